@@ -1,0 +1,48 @@
+// byteorder.h - byte order of binary files and file-name extensions.
+//
+// All binary formats store little-endian integers and little-endian IEEE-754
+// floats. Marked formats (SLI, VEC, BFF) begin with the writer's representation
+// of 0x0201 and 0x04030201, from which a reader learns the writer's order.
+// The flags and permutation tables describe the file most recently opened.
+#pragma once
+
+#include <cstdint>
+
+extern int16_t px16;            // 0x0201 in host order
+extern int32_t px32;            // 0x04030201 in host order
+extern const uint8_t lowFirst16[2];
+extern const uint8_t lowFirst32[4];
+extern int swapShorts;          // 16-bit fields of the file being read need swapping
+extern int swapLongs;           // 32-bit fields of the file being read need permuting
+extern int ftop32[4];           // host byte i = file byte ftop32[i]
+extern int lowShorts;           // host 16-bit order differs from little-endian
+extern int lowLongs;            // host 32-bit order differs from little-endian
+extern int lowto32[4];          // host byte i = little-endian byte lowto32[i]
+
+void DetermineLowOrdering();
+void DetermineByteOrdering(int16_t fileShort, int32_t fileLong);
+void DoSwapShorts(int16_t* buf, int n);
+void DoSwapLongs(int32_t* buf, int n);
+void DoSwapLowLongs(int32_t* buf, int n);
+int WriteByteOrdering(int fd, char c);  // 0 on success
+int WriteLowOrdering(int fd, char c);   // 0 on success
+void FltConvToIris(float* buf, int n);
+void FltConvFromIris(float* buf, int n);
+
+// Copies in to out without its extension and appends ext (".stl"). The extension
+// starts at the last '.' at index 1 or later that is not followed by '/'.
+// out must hold strlen(in) + strlen(ext) + 1 bytes.
+char* SetFileExtension(char* out, const char* in, const char* ext);
+// The same into a string.
+#include <string>
+std::string WithFileExtension(const std::string& in, const char* ext);
+
+// Little-endian field access for readers parsing from memory.
+inline uint16_t LE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t LE32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+float LEFloat(const unsigned char* p);
+void PutLE16(unsigned char* p, uint16_t v);
+void PutLE32(unsigned char* p, uint32_t v);
+void PutLEFloat(unsigned char* p, float f);

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "byteorder.h"
+#include "scene.h"
+#include "sliced.h"
+
+TEST(ByteOrder, MarksSetTheSwapFlags) {
+    DetermineByteOrdering(0x0201, 0x04030201);
+    EXPECT_FALSE(swapShorts);
+    EXPECT_FALSE(swapLongs);
+    DetermineByteOrdering(0x0102, 0x01020304);
+    EXPECT_TRUE(swapShorts);
+    EXPECT_TRUE(swapLongs);
+    int32_t v = 0x11223344;
+    DoSwapLongs(&v, 1);
+    EXPECT_EQ(v, 0x44332211);
+    int16_t s = 0x1122;
+    DoSwapShorts(&s, 1);
+    EXPECT_EQ(s, 0x2211);
+}
+
+TEST(ByteOrder, OneIsStoredAs0000803F) {
+    unsigned char b[4];
+    PutLEFloat(b, 1.0f);
+    const unsigned char want[4] = {0x00, 0x00, 0x80, 0x3F};
+    EXPECT_EQ(memcmp(b, want, 4), 0);
+    EXPECT_EQ(LEFloat(b), 1.0f);
+}
+
+TEST(SetFileExtension, ReplacesOnlyTheLastExtensionOfTheName) {
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"part.STL", "part.stl"}, {"part", "part.stl"}, {"../part", "../part.stl"},
+        {".hidden", ".hidden.stl"}, {"a.b.stl", "a.b.stl"}, {"dir.d/part", "dir.d/part.stl"},
+        {"x/.hidden", "x/.hidden.stl"},
+    };
+    for (auto& c : cases) {
+        char out[64];
+        EXPECT_STREQ(SetFileExtension(out, c.in, ".stl"), c.out) << c.in;
+        EXPECT_EQ(WithFileExtension(c.in, ".stl"), c.out);
+    }
+}
+
+TEST(Transform, OrderListMovesRepeatsToTheEnd) {
+    TRANSFORM t;
+    ClearTransform(&t, 0);
+    AdjustTransformationOrder(&t, 1);
+    AdjustTransformationOrder(&t, 2);
+    AdjustTransformationOrder(&t, 3);
+    AdjustTransformationOrder(&t, 1);
+    EXPECT_EQ(t.order[0], 2);
+    EXPECT_EQ(t.order[1], 3);
+    EXPECT_EQ(t.order[2], 1);
+    EXPECT_EQ(t.order[3], -1);
+    AdjustTransformationOrder(&t, 99);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(t.order[i], -1);
+}
+
+TEST(ViewData, ObjectLimitColoursAndBounds) {
+    VIEW_DATA* vd = AllocViewData();
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(vd->bounds.xmax, 1.0f);
+    for (int i = 0; i < 49; i++) {
+        STL_OBJ* o = NewSTLObj();
+        o->head.extents = EXTENTS{float(-i), 1, 0, 2, 0, 3};
+        SetSTLColors(vd, o);
+        if (i == 13) {
+            EXPECT_EQ(o->color, 0);
+        }
+        ASSERT_EQ(AppendViewObject(vd, &o->head), 0);
+    }
+    STL_OBJ* extra = NewSTLObj();
+    EXPECT_EQ(AppendViewObject(vd, &extra->head), 1);
+    FreeSTLObj(extra);
+    GetViewBounds(vd);
+    EXPECT_EQ(vd->bounds.xmin, -48.0f);
+    EXPECT_EQ(vd->bounds.zmax, 3.0f);
+    GetViewLayerBounds(vd);  // STL objects do not count
+    EXPECT_EQ(vd->layerZMin, 1.0e20f);
+    RemoveViewObjectAt(vd, 0);
+    EXPECT_EQ(vd->objectCount, 48);
+    ReleaseViewData(vd);
+}
+
+TEST(ViewConfig, VatTextsInTheChosenUnits) {
+    viewConfig.vatKB[1] = viewConfig.vatKB[3] = viewConfig.vatKB[5] = 10.25f;
+    SetViewConfig(MACHINE_KB, UNITS_IN);
+    EXPECT_STREQ(viewConfig.vatXText, "X:     10.2500 in");
+    SetViewConfig(MACHINE_KB, UNITS_MM);
+    EXPECT_STREQ(viewConfig.vatYText, "Y:    260.3500 mm");
+    SetViewConfig(77, UNITS_IN);
+    EXPECT_STREQ(viewConfig.vatZText, "Z:     10.0000 in");
+}

@@ -1,0 +1,2 @@
+// main.cpp - start-up (placeholder until the spine lands).
+int KelmoMain(int, char**) { return 0; }

@@ -1,0 +1,41 @@
+// params.h - the parameters file: "key = value" lines with typed values.
+//
+// Blank lines and lines starting with '#' are ignored; a key is compared
+// case-insensitively and must match whole; any run of blanks and '=' separates it
+// from the value, which runs to the end of the line. Every parameter line must end
+// with a newline. Lists are written "(a, b, c)".
+#pragma once
+
+enum {
+    PARAM_INT16 = 0, PARAM_INT32 = 1, PARAM_FLOAT = 2, PARAM_STRING = 3,
+    PARAM_INT16_LIST = 4, PARAM_INT32_LIST = 5, PARAM_FLOAT_LIST = 6, PARAM_STRING_LIST = 7,
+};
+
+// Size of each caller buffer of a string list, and the longest string read when a
+// string is read without a count.
+constexpr int PARAM_STRLEN = 256;
+
+// The whole file as one NUL-terminated heap buffer (release with free), or null.
+char* ReadParamsFile(const char* path);
+// Same from memory: a NUL-terminated heap copy of len bytes.
+char* ParamsFromMemory(const char* data, long len);
+
+// Finds key and converts its value into out by type. Returns the offset just past the
+// value's line (nonzero) when found, else 0. For strings, *count (when given) is the
+// most characters stored (out holds *count + 1); for lists, *count is the capacity on
+// entry and the number of elements read on return. A string list's out is an array of
+// char* buffers of PARAM_STRLEN bytes each.
+long GetParameter(const char* buffer, const char* key, void* out, int type, int* count);
+
+// Appends a formatted parameter line when it fits in capacity bytes (NUL included).
+// 0 when appended.
+int AddParameter(char* buffer, int capacity, const char* key, const void* value, int type,
+                 int count);
+
+// Formats one parameter line into out (outSize bytes); 0 when it fits.
+int FormatParameter(char* out, int outSize, const char* key, const void* value, int type,
+                    int count);
+
+// Rewrites path with the key's line replaced. 0 when the key was found and written.
+int UpdParameter(const char* path, const char* key, const void* value, int type, int count,
+                 int lineMax);

@@ -1,0 +1,34 @@
+// smallbuf.h - the small-block allocator for toolkit and object records.
+//
+// Blocks come in size classes (24 to 1024 bytes as shipped) carved from chunks
+// taken from the heap; a request larger than the largest class goes to the heap.
+// Every block carries a header in front of the user area: the class index with
+// 0x8000 set while in use, or 0xFFFFFFFF for a heap block. The header is 16 bytes
+// (not 4) so that the user area is aligned for any type on 64-bit hosts.
+// Errors: 0x60001 heap exhausted, 0x60002 freed twice, 0x60003 foreign block,
+// 0x60004 null pointer freed - all through errorFunc.
+#pragma once
+
+#include <cstddef>
+
+constexpr int SMBUF_MAX_CLASSES = 10;
+
+struct SMBUF_CLASS {
+    int size;          // block size in bytes (user area)
+    int initCount;     // blocks in the first chunk
+    int growCount;     // blocks in every later chunk
+    int inUse;         // blocks handed out
+    int allocated;     // blocks carved from chunks
+    char* freeList;    // first free block (header address)
+    char* chunks;      // chunk list, linked through each chunk's first word
+};
+
+extern SMBUF_CLASS blockTable[SMBUF_MAX_CLASSES];
+extern int numSMBufEntries;
+
+void SMBUF_Init();
+// Zero-filled block of at least size bytes, or null when the heap is exhausted.
+void* SMBUF_Allocate(int size);
+int SMBUF_ChunkAllocate(int cls, int grow);
+void SMBUF_Free(void* p);
+void SMBUF_Dispose();

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tkerrors.h"
+
+static std::string ReportToLog(int code, const char* text, const char* file, int line) {
+    std::string path = std::string(KELMO_TEST_OUT_DIR) + "/errlog.txt";
+    remove(path.c_str());
+    EMF_SetErrorLog(path.c_str(), 'w');
+    EMF_StdErr(code, text, file, line);
+    EMF_SetErrorLog("", 0);
+    std::string out;
+    if (FILE* f = fopen(path.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, f)) out += buf;
+        fclose(f);
+    }
+    return out;
+}
+
+TEST(StdErrReporter, FormatsSeverityModuleNumberTableTextAndDetail) {
+    struct Case {
+        int code;
+        const char* text;
+        const char* file;
+        int line;
+        const char* expected;
+    } cases[] = {
+        {0x210004, "part.stl", "STLFileType", 12,
+         "Error: [STLFileType : 12] module # 8, error # 4\nUnable to open stl file for read, part.stl\n"},
+        {0x11000E, "lotwarden.cnf", "main", 217,
+         "Error: [main : 217] module # 4, error # 14\nError reading configuration file, lotwarden.cnf\n"},
+        {0x80009, nullptr, nullptr, 0, "Warning: module # 2, error # 9\nCurrent Window Stack overflow\n"},
+        {7, nullptr, nullptr, 0, "Warning: module # 0, error # 7\n\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReportToLog(c.code, c.text, c.file, c.line), c.expected);
+}
+
+static int fatalSeen = 0;
+TEST(StdErrReporter, FatalCodeEndsThroughTheFatalHookWarningDoesNot) {
+    fatalSeen = 0;
+    EMF_SetFatalHook([](int code) { fatalSeen = code; });
+    ReportToLog(0x80009, nullptr, nullptr, 0);
+    EXPECT_EQ(fatalSeen, 0);
+    std::string out = ReportToLog(0x60002, nullptr, nullptr, 0);
+    EXPECT_EQ(fatalSeen, 0x60002);
+    EXPECT_EQ(out.rfind("FATAL ERROR: ", 0), 0u);
+    EMF_SetFatalHook(nullptr);
+}
+
+TEST(ErrorTable, EveryModuleHasItsNameEntryAndLookupsUseTheFullCode) {
+    EXPECT_STREQ(EMF_LookupText(0x200000), "stl file acess module");
+    EXPECT_STREQ(EMF_LookupText(0x90010), "Window already added, attempt to add window multiple times");
+    EXPECT_EQ(EMF_LookupText(0x10010), nullptr);  // same number, other module
+    EXPECT_EQ(EMF_LookupText(0x1d0001), nullptr);  // the fatal code is 0x1e0001
+    EXPECT_STREQ(EMF_LookupText(0x1e0001), "Non-Sequential Attribute in aTable");
+}
