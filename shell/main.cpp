@@ -1,2 +1,195 @@
-// main.cpp - start-up (placeholder until the spine lands).
-int KelmoMain(int, char**) { return 0; }
+// main.cpp - the program's start-up.
+#include "main.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "byteorder.h"
+#include "loadmnu.h"
+#include "params.h"
+#include "querytext.h"
+#include "tkerrors.h"
+#include "viewdata.h"
+
+const char* const releaseNum = "1.9.1";
+std::string zel_bin_dir;
+std::string zel_lib_dir;
+char lotwarden_config[16] = ".cnf";
+int all_my_children[2] = {0, 0};
+int SimulateIndigo = 0;
+
+// [SECTION] Directories and switches
+static std::string FirstWord(const char* s) {
+    while (*s == ' ' || *s == '\t' || *s == '\n') s++;
+    const char* e = s;
+    while (*e && *e != ' ' && *e != '\t' && *e != '\n') e++;
+    return std::string(s, size_t(e - s));
+}
+
+void init_default_dirs() {
+    const char* bin = getenv("ZELBINDIR");
+    const char* lib = getenv("ZELLIBDIR");
+    zel_bin_dir = bin ? FirstWord(bin) : "/usr/zel/bin/";
+    zel_lib_dir = lib ? FirstWord(lib) : "/usr/zel/lib/";
+    zel_bin_dir += "/";
+    zel_lib_dir += "/";
+}
+
+STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
+    STARTUP_OPTIONS opt{};
+    static const struct {
+        const char* sw;
+        int machine;
+        int units;
+    } machineSwitches[] = {
+        {"-KEin", MACHINE_KE, UNITS_IN}, {"-KEmm", MACHINE_KE, UNITS_MM},
+        {"-KDin", MACHINE_KD, UNITS_IN}, {"-KDmm", MACHINE_KD, UNITS_MM},
+        {"-KCin", MACHINE_KC, UNITS_IN}, {"-KCmm", MACHINE_KC, UNITS_MM},
+        {"-KBin", MACHINE_KB, UNITS_IN}, {"-KBmm", MACHINE_KB, UNITS_MM},
+        {"-KAin", MACHINE_KA, UNITS_IN}, {"-KAmm", MACHINE_KA, UNITS_MM},
+    };
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (a[0] != '-') {
+            opt.files.push_back(a);
+            continue;
+        }
+        if (strcmp(a, "-i") == 0) SimulateIndigo = 1;
+        else if (strcmp(a, "-query") == 0) opt.query = true;
+        else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
+        else if (strcmp(a, "-in") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_IN;
+        for (const auto& m : machineSwitches) {
+            if (strcmp(a, m.sw) != 0) continue;
+            opt.machineSwitch = true;
+            viewConfig.machineType = int16_t(m.machine);
+            viewConfig.units = int16_t(m.units);
+            snprintf(lotwarden_config, sizeof lotwarden_config, ".%s", a + 1);
+        }
+    }
+    return opt;
+}
+
+// [SECTION] Configuration
+void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt) {
+    if (!opt.machineSwitch) {
+        if (viewConfig.units == UNITS_MM) {
+            char units[11] = "";
+            int n = 10;
+            if (GetParameter(params, "units", units, PARAM_STRING, &n))
+                viewConfig.units = strcmp(units, "in") == 0 ? UNITS_IN : UNITS_MM;
+        }
+        int16_t machine = 0;
+        if (GetParameter(params, "MachineType", &machine, PARAM_INT16, nullptr) && MachineName(machine))
+            viewConfig.machineType = machine;
+        if (viewConfig.machineType == 0) viewConfig.machineType = MACHINE_KB;
+    }
+    static const struct {
+        const char* key;
+        int machine;
+        int index;  // 1 xmax, 3 ymax, 5 zmax
+        float def;
+    } vatKeys[] = {
+        {"vatKE_xmax", MACHINE_KE, 1, 20.0f},  {"vatKE_ymax", MACHINE_KE, 3, 20.0f},
+        {"vatKE_zmax", MACHINE_KE, 5, 23.2f},  {"vatKD_xmax", MACHINE_KD, 1, 20.0f},
+        {"vatKD_ymax", MACHINE_KD, 3, 20.0f},  {"vatKD_zmax", MACHINE_KD, 5, 23.2f},
+        {"vatKC_xmax", MACHINE_KC, 1, 13.8f},  {"vatKC_ymax", MACHINE_KC, 3, 13.8f},
+        {"vatKC_zmax", MACHINE_KC, 5, 15.7f},  {"vatKB_xmax", MACHINE_KB, 1, 10.25f},
+        {"vatKB_ymax", MACHINE_KB, 3, 10.25f}, {"vatKB_zmax", MACHINE_KB, 5, 10.25f},
+        {"vatKA_xmax", MACHINE_KA, 1, 7.87f},  {"vatKA_ymax", MACHINE_KA, 3, 7.87f},
+        {"vatKA_zmax", MACHINE_KA, 5, 7.87f},
+    };
+    for (const auto& k : vatKeys) {
+        float v = k.def;
+        if (!GetParameter(params, k.key, &v, PARAM_FLOAT, nullptr)) v = k.def;
+        MachineVat(&viewConfig, k.machine)[k.index] = v;
+    }
+}
+
+int ReadConfiguration(const STARTUP_OPTIONS& opt) {
+    char name[64];
+    SetFileExtension(name, "lotwarden", lotwarden_config);
+    char* params = ReadParamsFile(name);
+    if (!params) params = ReadParamsFile((zel_lib_dir + name).c_str());
+    if (!params) {
+        errorFunc(ERR_CONFIG_READ, name, "main", 217);
+        return 1;
+    }
+    ApplyConfiguration(params, opt);
+    free(params);
+    return 0;
+}
+
+// [SECTION] File arguments
+int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
+                      bool reportSkipped) {
+    int failed = 0;
+    for (std::string arg : files) {
+        if (arg.find('.') == std::string::npos) arg += ".stl";
+        std::string name = arg;
+        size_t slash = arg.rfind('/');
+        if (slash != std::string::npos) {
+            std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
+            if (chdir(dir.c_str()) != 0) perror(dir.c_str());
+            name = arg.substr(slash + 1);
+        }
+        char cwd[513];
+        if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+        size_t dot = name.find('.');
+        std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+        int loaded = 0;
+        if (ext == "stl") {
+            loaded = LoadSTLInto(vd, view, name.c_str(), cwd);
+        } else if (reportSkipped) {
+            fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads (extension \"%s\")\n",
+                    arg.c_str(), ext.c_str());
+        }
+        if (!loaded) failed++;
+    }
+    return failed;
+}
+
+// [SECTION] Batch query
+static void PrintQuery(VIEW_DATA* vd) {
+    for (int i = 0; i < vd->objectCount; i++) {
+        for (const std::string& l : QueryFigureLines(GatherQueryFigures(vd, vd->objects[i])))
+            printf("%s\n", l.c_str());
+        printf("\n");
+    }
+    for (const std::string& l : QueryFigureLines(GatherQueryFigures(vd, nullptr)))
+        printf("%s\n", l.c_str());
+    fflush(stdout);
+}
+
+// [SECTION] Start-up
+int KelmoMain(int argc, char** argv) {
+    init_default_dirs();
+    all_my_children[0] = all_my_children[1] = 0;
+    if (argc > 0 && argv[0] && strlen(argv[0]) >= 5) {
+        size_t room = strlen(argv[0]);
+        memset(argv[0], 0, room);
+        memcpy(argv[0], "Kelmo", 5);
+    }
+    snprintf(lotwarden_config, sizeof lotwarden_config, ".cnf");
+    viewConfig.machineType = 0;
+    viewConfig.units = UNITS_MM;
+    viewConfig.vatDisplay = 0;
+    viewConfig.snapToOrigin = 0;
+    viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
+
+    STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
+    if (ReadConfiguration(opt) != 0) return opt.query ? 1 : 0;
+    SetViewConfig(viewConfig.machineType, viewConfig.units);
+
+    VIEW_DATA* vd = NewViewData();
+    if (!vd) {
+        errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
+        return 1;
+    }
+    int failed = LoadFileArguments(vd, nullptr, opt.files, true);
+    PrintQuery(vd);
+    FreeViewData(vd);
+    return failed ? 1 : 0;
+}

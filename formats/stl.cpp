@@ -1,0 +1,577 @@
+// stl.cpp - STL reading and writing.
+#include "stl.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "byteorder.h"
+#include "tkerrors.h"
+
+// [SECTION] File type
+static bool IsVerified(const unsigned char* head, size_t got) {
+    return got >= 79 && memcmp(head + 75, "QMX*", 4) == 0;
+}
+
+int STLFileTypeOfBytes(const unsigned char* head, size_t got, long fileSize, const char* path) {
+    if (fileSize < 81) {
+        EMF_REPORT(ERR_STL_BOGUS, path);
+        return STL_TYPE_ERROR;
+    }
+    size_t text = 0;
+    for (size_t i = 80; i < got; i++) {
+        unsigned char c = head[i];
+        if ((c >= 0x20 && c <= 0x7e) || c == '\n' || c == '\r') text++;
+    }
+    int verified = IsVerified(head, got) ? STL_TYPE_VERIFIED : 0;
+    if (text + 80 != got) return STL_TYPE_BINARY | verified;
+    size_t i = 0;
+    while (i < got && head[i] == ' ') i++;
+    static const char solid[] = "SOLID";
+    bool match = got - i >= 5;
+    for (size_t k = 0; match && k < 5; k++)
+        match = toupper(head[i + k]) == solid[k];
+    if (!match) {
+        EMF_REPORT(ERR_STL_BOGUS, path);
+        return STL_TYPE_ERROR;
+    }
+    return STL_TYPE_ASCII | verified;
+}
+
+// Opens path for reading; a directory or other non-file counts as unopenable.
+static int OpenForRead(const char* path, struct stat* st) {
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+static size_t ReadFully(int fd, void* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, static_cast<char*>(buf) + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    return got;
+}
+
+int STLFileType(const char* path) {
+    struct stat st;
+    int fd = OpenForRead(path, &st);
+    if (fd < 0) {
+        EMF_REPORT(ERR_STL_OPENREAD, path);
+        return STL_TYPE_ERROR;
+    }
+    unsigned char head[160];
+    size_t got = st.st_size < 81 ? 0 : ReadFully(fd, head, sizeof head);
+    close(fd);
+    return STLFileTypeOfBytes(head, got, long(st.st_size), path);
+}
+
+// [SECTION] ASCII
+static const char* const kKeywords[] = {"VERTEX", "FACET", "OUTER", "OUTERLOOP",
+                                        "ENDLOOP", "ENDFACET", "ENDSOLID", "SOLID"};
+enum { KW_VERTEX, KW_FACET, KW_NONE = -1 };
+
+// Index of the first keyword that the word abbreviates, or KW_NONE.
+static int MatchKeyword(const char* w, size_t n) {
+    char up[10];
+    if (n == 0 || n > 9) return KW_NONE;
+    for (size_t i = 0; i < n; i++) up[i] = (w[i] >= 'a' && w[i] <= 'z') ? char(w[i] - 32) : w[i];
+    for (int k = 0; k < 8; k++)
+        if (strlen(kKeywords[k]) >= n && memcmp(kKeywords[k], up, n) == 0) return k;
+    return KW_NONE;
+}
+
+// Decimal number at the start of [s, e) as atof reads it (0 when there is none).
+static float WordNumber(const char* s, const char* e) {
+    while (s < e && (*s == '\t' || *s == '\v' || *s == '\f')) s++;
+    const char* p = s;
+    if (p < e && *p == '+') p++;
+    double v = 0.0;
+    auto r = std::from_chars(p, e, v, std::chars_format::general);
+    if (r.ec == std::errc()) return float(v);
+    // Rare forms (hexadecimal, out of range): the C library decides, as atof would.
+    std::string copy(s, size_t(e - s));
+    return float(strtod(copy.c_str(), nullptr));
+}
+
+// Next space-separated word of [p, e): sets ws/we, returns the position after it.
+static const char* NextWord(const char* p, const char* e, const char** ws, const char** we) {
+    while (p < e && *p == ' ') p++;
+    *ws = p;
+    while (p < e && *p != ' ') p++;
+    *we = p;
+    return p;
+}
+
+int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* name,
+                  std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
+                  char* header, PROGRESS* progress) {
+    if (header) snprintf(header, OBJ_HEADER_LEN, "Originally an ASCII STL file: %s", name);
+    verts.clear();
+    normals.clear();
+    ResetExtents(extents);
+    // Sized from the file so that most files never grow; growth is geometric with
+    // at least the classic steps of 3000 vertices and 1000 normals.
+    size_t vcap = len / 250 + 100, ncap = vcap;
+    try {
+        verts.reserve(vcap);
+        normals.reserve(ncap);
+    } catch (const std::bad_alloc&) {
+        EMF_REPORT(ERR_STL_NOMEM, path);
+        return 1;
+    }
+    size_t pos = 0, nextPoint = 100000;
+    int lineNo = 0;
+    char line[STL_LINE_MAX + 1];
+    while (pos < len) {
+        if (verts.size() >= vcap || normals.size() >= ncap) {
+            fprintf(stderr, "Reallocating ... %ld\n", long(vcap));
+            try {
+                if (verts.size() >= vcap) vcap += vcap / 2 > 3000 ? vcap / 2 : 3000;
+                if (normals.size() >= ncap) ncap += ncap / 2 > 1000 ? ncap / 2 : 1000;
+                verts.reserve(vcap);
+                normals.reserve(ncap);
+            } catch (const std::bad_alloc&) {
+                EMF_REPORT(ERR_STL_REALLOC, path);
+                verts.clear();
+                normals.clear();
+                return 1;
+            }
+        }
+        if (progress && pos > nextPoint) {
+            ProgressSet(progress, long(pos));
+            nextPoint = pos + 100000;
+            if (ProgressCancelled(progress)) {
+                std::vector<VERTEX>().swap(verts);
+                std::vector<NORMAL>().swap(normals);
+                return 1;
+            }
+        }
+        // One line, or a piece of at most STL_LINE_MAX characters of a longer one.
+        size_t room = len - pos < STL_LINE_MAX ? len - pos : STL_LINE_MAX;
+        const char* s = data + pos;
+        const char* nl = static_cast<const char*>(memchr(s, '\n', room));
+        size_t n = nl ? size_t(nl - s) + 1 : room;
+        pos += n;
+        const char* e = s + n;
+        // Trailing LF and CR count as spaces.
+        const char* t = e;
+        while (t > s && (t[-1] == '\n' || t[-1] == '\r')) t--;
+        const char *ws, *we;
+        const char* p = NextWord(s, t, &ws, &we);
+        if (n < 3 || ws == t) {
+            lineNo++;
+            continue;
+        }
+        int kw = MatchKeyword(ws, size_t(we - ws));
+        if (kw == KW_VERTEX) {
+            float c[3];
+            for (float& v : c) {
+                p = NextWord(p, t, &ws, &we);
+                v = WordNumber(ws, we);
+            }
+            verts.push_back(VERTEX{c[0], c[1], c[2]});
+            WidenExtents(extents, c[0], c[1], c[2]);
+        } else if (kw == KW_FACET) {
+            p = NextWord(p, t, &ws, &we);  // "normal"
+            float c[3];
+            for (float& v : c) {
+                p = NextWord(p, t, &ws, &we);
+                v = WordNumber(ws, we);
+            }
+            normals.push_back(NORMAL{c[0], c[1], c[2]});
+        } else if (kw == KW_NONE) {
+            memcpy(line, s, size_t(t - s));
+            line[t - s] = 0;
+            EMF_REPORT(ERR_STL_PARSE, line);
+            fprintf(stderr, "unable to parse line # %d:\n'%s'\n", lineNo, line);
+            std::vector<VERTEX>().swap(verts);
+            std::vector<NORMAL>().swap(normals);
+            return 1;
+        }
+        lineNo++;
+    }
+    fprintf(stderr, "read %d verts and %d lines\n", int(verts.size()), lineNo);
+    if (verts.empty() || verts.size() % 3 != 0 || normals.size() != verts.size() / 3 ||
+        verts.size() > size_t(INT32_MAX)) {
+        EMF_REPORT(ERR_STL_BOGUS, path);
+        std::vector<VERTEX>().swap(verts);
+        std::vector<NORMAL>().swap(normals);
+        return 1;
+    }
+    return 0;
+}
+
+int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
+                 EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
+                 char* header) {
+    std::string path = WithFileExtension(name, ".stl");
+    int type = STLFileType(path.c_str());
+    if (fileType) *fileType = type;
+    if (type == STL_TYPE_ERROR) return 1;
+    if (type & STL_TYPE_BINARY)
+        return ReadBinarySTL(path.c_str(), verts, normals, extents, progressParent, cancelAllowed,
+                             fileType, header);
+    verts.clear();
+    normals.clear();
+    struct stat st;
+    int fd = OpenForRead(path.c_str(), &st);
+    if (fd < 0) {
+        EMF_REPORT(ERR_STL_OPENREAD, path.c_str());
+        return 1;
+    }
+    size_t len = size_t(st.st_size);
+    void* map = len ? mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    std::vector<char> copy;
+    const char* data = static_cast<const char*>(map);
+    if (map == MAP_FAILED) {  // not mappable: read it whole
+        try {
+            copy.resize(len);
+        } catch (const std::bad_alloc&) {
+            close(fd);
+            EMF_REPORT(ERR_STL_NOMEM, path.c_str());
+            return 1;
+        }
+        len = ReadFully(fd, copy.data(), len);
+        data = copy.data();
+    } else {
+        madvise(map, len, MADV_SEQUENTIAL);
+    }
+    close(fd);
+    PROGRESS* prog = nullptr;
+    if (progressParent) {
+        std::string title = "Reading " + path;
+        prog = ProgressOpen(progressParent, 200, 100, title.c_str(), 0, long(len), cancelAllowed);
+    }
+    int rc = ParseAsciiSTL(data, len, path.c_str(), name, verts, normals, extents, header, prog);
+    ProgressClose(prog);
+    if (map != MAP_FAILED) munmap(map, st.st_size);
+    return rc;
+}
+
+// [SECTION] Binary
+// Where the facets come from: a file read in large blocks, or memory.
+struct BYTE_SOURCE {
+    int fd;                      // file, or -1 for memory
+    const unsigned char* data;   // memory source
+    size_t size;                 // bytes in the source
+    size_t pos;                  // bytes consumed
+};
+
+static size_t SourceRead(BYTE_SOURCE* src, void* buf, size_t n) {
+    size_t left = src->size - src->pos;
+    if (n > left) n = left;
+    size_t got = src->fd >= 0 ? ReadFully(src->fd, buf, n) : (memcpy(buf, src->data + src->pos, n), n);
+    src->pos += got;
+    return got;
+}
+
+static void ClearArrays(std::vector<VERTEX>& verts, std::vector<NORMAL>& normals) {
+    std::vector<VERTEX>().swap(verts);
+    std::vector<NORMAL>().swap(normals);
+}
+
+static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VERTEX>& verts,
+                              std::vector<NORMAL>& normals, EXTENTS* extents, char* header,
+                              PROGRESS* prog) {
+    ClearArrays(verts, normals);
+    ResetExtents(extents);
+    std::vector<unsigned char> buffer;
+    try {
+        buffer.resize(STL_BUFFER_BYTES);
+    } catch (const std::bad_alloc&) {
+        EMF_REPORT(ERR_STL_NOMEM, path);
+        fprintf(stderr, "UNABLE to allocate memory for STL input buffer\n");
+        return 1;
+    }
+    size_t total = 0;
+    for (;;) {
+        unsigned char head[84];
+        if (SourceRead(src, head, 80) < 80) break;
+        if (header) {
+            memcpy(header, head, 80);
+            header[80] = 0;
+        }
+        if (SourceRead(src, head + 80, 4) < 4) break;
+        size_t count = LE32(head + 80);
+        total += count;
+        if (total == 0) {
+            EMF_REPORT(ERR_STL_BOGUS, path);
+            fprintf(stderr, "STL file contains no triangles\n");
+            ClearArrays(verts, normals);
+            return 1;
+        }
+        // A count larger than what the file holds is a short file: say so before
+        // allocating anything for it.
+        if (count > (src->size - src->pos) / STL_FACET_BYTES) {
+            EMF_REPORT(ERR_STL_READTRI, path);
+            fprintf(stderr, "ReadBinarySTL:  error reading triangle data, errno = %d\n", 0);
+            ClearArrays(verts, normals);
+            return 1;
+        }
+        bool first = verts.empty();
+        try {
+            verts.resize(3 * total);
+        } catch (const std::bad_alloc&) {
+            EMF_REPORT(first ? ERR_STL_NOMEM : ERR_STL_REALLOC, path);
+            fprintf(stderr, first ? "UNABLE to allocate memory for %ld Vertices\n"
+                                  : "UNABLE to re-allocate memory for %ld Vertices\n", long(3 * total));
+            ClearArrays(verts, normals);
+            return 1;
+        }
+        try {
+            normals.resize(total);
+        } catch (const std::bad_alloc&) {
+            EMF_REPORT(first ? ERR_STL_NOMEM : ERR_STL_REALLOC, path);
+            fprintf(stderr, first ? "UNABLE to allocate memory for %ld Normals\n"
+                                  : "UNABLE to re-allocate memory for %ld Normals\n", long(total));
+            ClearArrays(verts, normals);
+            return 1;
+        }
+        ProgressSetRange(prog, 0, long(total));
+        if (ProgressCancelled(prog)) {
+            ClearArrays(verts, normals);
+            return 1;
+        }
+        size_t at = total - count;  // first triangle of this section
+        size_t done = 0;
+        while (done < count) {
+            size_t n = count - done;
+            if (n > STL_BUFFER_BYTES / STL_FACET_BYTES) n = STL_BUFFER_BYTES / STL_FACET_BYTES;
+            if (SourceRead(src, buffer.data(), n * STL_FACET_BYTES) != n * STL_FACET_BYTES) {
+                EMF_REPORT(ERR_STL_READTRI, path);
+                fprintf(stderr, "ReadBinarySTL:  error reading triangle data, errno = %d\n", errno);
+                ClearArrays(verts, normals);
+                return 1;
+            }
+            const unsigned char* r = buffer.data();
+            NORMAL* nout = normals.data() + at + done;
+            VERTEX* vout = verts.data() + 3 * (at + done);
+            for (size_t i = 0; i < n; i++, r += STL_FACET_BYTES) {
+                nout[i] = NORMAL{LEFloat(r), LEFloat(r + 4), LEFloat(r + 8)};
+                for (int k = 0; k < 3; k++) {
+                    const unsigned char* q = r + 12 + 12 * k;
+                    VERTEX v{LEFloat(q), LEFloat(q + 4), LEFloat(q + 8)};
+                    vout[3 * i + k] = v;
+                    WidenExtents(extents, v.x, v.y, v.z);
+                }
+            }
+            done += n;
+            ProgressSet(prog, long(done));
+            if (ProgressCancelled(prog)) {
+                ClearArrays(verts, normals);
+                return 1;
+            }
+        }
+        if (3 * total > size_t(INT32_MAX)) {  // counts are 32-bit throughout
+            EMF_REPORT(ERR_STL_REALLOC, path);
+            ClearArrays(verts, normals);
+            return 1;
+        }
+    }
+    if (total == 0) {  // not even one complete section
+        EMF_REPORT(ERR_STL_BOGUS, path);
+        fprintf(stderr, "STL file contains no triangles\n");
+        return 1;
+    }
+    return 0;
+}
+
+int ParseBinarySTL(const unsigned char* data, size_t len, const char* path,
+                   std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
+                   char* header) {
+    BYTE_SOURCE src{-1, data, len, 0};
+    if (len == 0) {
+        EMF_REPORT(ERR_STL_BOGUS, path);
+        return 1;
+    }
+    return ReadBinarySections(&src, path, verts, normals, extents, header, nullptr);
+}
+
+int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
+                  EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
+                  char* header) {
+    (void)fileType;
+    verts.clear();
+    normals.clear();
+    std::string path = WithFileExtension(name, ".stl");
+    struct stat st;
+    int fd = OpenForRead(path.c_str(), &st);
+    if (fd < 0) {
+        EMF_REPORT(ERR_STL_OPENREAD, path.c_str());
+        return 1;
+    }
+    if (st.st_size == 0) {
+        close(fd);
+        EMF_REPORT(ERR_STL_BOGUS, path.c_str());
+        return 1;
+    }
+    DetermineLowOrdering();
+    PROGRESS* prog = nullptr;
+    if (progressParent) {
+        std::string title = "Reading " + path;
+        prog = ProgressOpen(progressParent, 200, 100, title.c_str(), 0, 100, cancelAllowed);
+    }
+    BYTE_SOURCE src{fd, nullptr, size_t(st.st_size), 0};
+    int rc = ReadBinarySections(&src, path.c_str(), verts, normals, extents, header, prog);
+    close(fd);
+    ProgressClose(prog);
+    return rc;
+}
+
+// [SECTION] Normals
+float ComputeNormal(const VERTEX* tri, float* nx, float* ny, float* nz) {
+    float ex = tri[1].x - tri[0].x, ey = tri[1].y - tri[0].y, ez = tri[1].z - tri[0].z;
+    float fx = tri[2].x - tri[0].x, fy = tri[2].y - tri[0].y, fz = tri[2].z - tri[0].z;
+    double cx = double(ey) * fz - double(ez) * fy;
+    double cy = double(ez) * fx - double(ex) * fz;
+    double cz = double(ex) * fy - double(ey) * fx;
+    double l2 = cx * cx + cy * cy + cz * cz;
+    if (l2 < 1.0e-20) return 0.0f;
+    double l = std::sqrt(l2);
+    *nx = float(cx / l);
+    *ny = float(cy / l);
+    *nz = float(cz / l);
+    return float(l);
+}
+
+// [SECTION] Writing
+static bool WriteAll(int fd, const void* buf, size_t n) {
+    const char* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
+                     int append, WINDOW* progressParent) {
+    printf("Writing %d verts\n", nverts);
+    std::string path = WithFileExtension(name, ".stl");
+    int fd = append ? open(path.c_str(), O_RDWR | O_CREAT, 0666)
+                    : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        EMF_REPORT(ERR_STL_OPENWRITE, path.c_str());
+        return 1;
+    }
+    if (append && lseek(fd, 0, SEEK_END) < 0) {
+        close(fd);
+        EMF_REPORT(ERR_STL_SEEK, path.c_str());
+        return 1;
+    }
+    char head[81];
+    if (header) snprintf(head, sizeof head, "%.79s", header);
+    else snprintf(head, sizeof head, "Ardenic, Binary STL file: %s\n", name);
+    size_t hl = strlen(head);
+    memset(head + hl, ' ', 80 - hl);
+    off_t countPos = lseek(fd, 0, SEEK_CUR) + 80;
+    unsigned char countBytes[4];
+    int triangles = nverts / 3;
+    PutLE32(countBytes, uint32_t(triangles));
+    if (!WriteAll(fd, head, 80) || !WriteAll(fd, countBytes, 4)) {
+        close(fd);
+        EMF_REPORT(ERR_STL_WRITE, path.c_str());
+        return 1;
+    }
+    PROGRESS* prog = nullptr;
+    if (progressParent) {
+        std::string title = std::string("Writing ") + name;
+        prog = ProgressOpen(progressParent, 200, 100, title.c_str(), 0, nverts, 0);
+    }
+    std::vector<unsigned char> buffer;
+    try {
+        buffer.resize(STL_BUFFER_BYTES);
+    } catch (const std::bad_alloc&) {
+        EMF_REPORT(ERR_STL_NOMEM, path.c_str());
+        fprintf(stderr, "UNABLE to allocate memory for STL input buffer\n");
+        close(fd);
+        ProgressClose(prog);
+        return 1;
+    }
+    DetermineLowOrdering();
+    long written = 0, collapsed = 0;
+    size_t used = 0;
+    auto flush = [&]() {
+        if (used && !WriteAll(fd, buffer.data(), used)) return false;
+        used = 0;
+        ProgressSet(prog, 3 * written);
+        return true;
+    };
+    for (int t = 0; t < triangles; t++) {
+        const VERTEX* tri = verts + 3 * t;
+        float n[3];
+        if (ComputeNormal(tri, &n[0], &n[1], &n[2]) == 0.0f) {
+            collapsed++;
+            continue;
+        }
+        unsigned char* r = buffer.data() + used;
+        for (int k = 0; k < 3; k++) PutLEFloat(r + 4 * k, n[k]);
+        for (int v = 0; v < 3; v++) {
+            PutLEFloat(r + 12 + 12 * v, tri[v].x);
+            PutLEFloat(r + 16 + 12 * v, tri[v].y);
+            PutLEFloat(r + 20 + 12 * v, tri[v].z);
+        }
+        r[48] = r[49] = 0;
+        used += STL_FACET_BYTES;
+        written++;
+        if (used == STL_BUFFER_BYTES && !flush()) {
+            close(fd);
+            ProgressClose(prog);
+            EMF_REPORT(ERR_STL_WRITE, path.c_str());
+            return 1;
+        }
+    }
+    if (!flush()) {
+        close(fd);
+        ProgressClose(prog);
+        EMF_REPORT(ERR_STL_WRITE, path.c_str());
+        return 1;
+    }
+    if (written != triangles) {
+        printf("\n%ld colapsed triangles eliminated\n", collapsed);
+        if (lseek(fd, countPos, SEEK_SET) < 0) {
+            close(fd);
+            ProgressClose(prog);
+            EMF_REPORT(ERR_STL_SEEK, path.c_str());
+            return 1;
+        }
+        PutLE32(countBytes, uint32_t(written));
+        if (!WriteAll(fd, countBytes, 4)) {
+            close(fd);
+            ProgressClose(prog);
+            EMF_REPORT(ERR_STL_WRITE, path.c_str());
+            return 1;
+        }
+    }
+    int rc = close(fd) == 0 ? 0 : 1;  // a failed close can lose buffered data
+    ProgressClose(prog);
+    if (rc) EMF_REPORT(ERR_STL_WRITE, path.c_str());
+    return rc;
+}
+
+int WriteBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
+                   WINDOW* progressParent) {
+    return Wrt_AppBinarySTL(name, header, verts, nverts, 0, progressParent);
+}

@@ -1,0 +1,57 @@
+// stl.h - STL files: deciding the form, reading ASCII and binary, writing binary.
+//
+// Reading fills flat vertex and normal arrays (three vertices and one normal per
+// triangle, file order) and the extents; a binary file may hold several sections
+// (header, count, facets) that form one object, and an ASCII file several solids.
+// Writing always produces binary STL with freshly computed normals, leaving
+// collapsed triangles out. Errors are reported through errorFunc (0x21xxxx codes).
+// Depends on: scene.h (records), byteorder.h, toolkit/base (errors, progress hook).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "progress.h"
+#include "scene.h"
+
+enum {  // STLFileType results (bits)
+    STL_TYPE_ERROR = 1, STL_TYPE_ASCII = 2, STL_TYPE_BINARY = 4, STL_TYPE_VERIFIED = 8,
+};
+
+constexpr size_t STL_BUFFER_BYTES = 1000000;  // binary transfer buffer: 20,000 facets
+constexpr size_t STL_FACET_BYTES = 50;
+constexpr size_t STL_LINE_MAX = 255;          // longer ASCII lines are read in pieces
+
+// Form of the file at path (opened exactly as passed); failures are reported.
+int STLFileType(const char* path);
+// The same decision over the first bytes of a file (got <= 160) and its size.
+int STLFileTypeOfBytes(const unsigned char* head, size_t got, long fileSize, const char* path);
+
+// Reads name (".stl" set first); hands binary files on to ReadBinarySTL.
+// 0 on success; 1 on failure (reported) or cancel (silent). header holds 81 bytes.
+int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
+                 EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
+                 char* header);
+int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
+                  EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
+                  char* header);
+
+// The parsers behind the readers, over a file's bytes in memory; path names the file
+// in reports, name goes into the ASCII header text. progress may be null.
+int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* name,
+                  std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
+                  char* header, PROGRESS* progress);
+int ParseBinarySTL(const unsigned char* data, size_t len, const char* path,
+                   std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
+                   char* header);
+
+// Writes verts as binary STL; append adds a section at the end of an existing file.
+// header may be null. 0 on success, 1 on failure (reported).
+int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
+                     int append, WINDOW* progressParent);
+int WriteBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
+                   WINDOW* progressParent);
+
+// Unit normal of the triangle tri[0..2] into nx, ny, nz; returns the cross product's
+// length, or 0 for a collapsed triangle (outputs then unchanged).
+float ComputeNormal(const VERTEX* tri, float* nx, float* ny, float* nz);

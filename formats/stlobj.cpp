@@ -1,0 +1,101 @@
+// stlobj.cpp - building an STL object from a file.
+#include "stlobj.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "stl.h"
+
+float area_triangle(const float* tri) {
+    const float* A = tri;
+    const float* B = tri + 3;
+    const float* C = tri + 6;
+    auto d2 = [](const float* p, const float* q) {
+        float dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+        return dx * dx + dy * dy + dz * dz;
+    };
+    float ab = d2(A, B), ac = d2(A, C), bc = d2(B, C);
+    const float *P, *Q, *R;
+    float base2, side2;  // squared base |PQ| and squared side |QR|
+    if (ab >= ac && ab >= bc) {
+        P = A, Q = B, R = C, base2 = ab, side2 = bc;
+    } else if (ac >= ab && ac >= bc) {
+        P = A, Q = C, R = B, base2 = ac, side2 = bc;
+    } else {
+        P = B, Q = C, R = A, base2 = bc, side2 = ac;
+    }
+    double t = 0.0, b2 = 0.0;
+    for (int i = 0; i < 3; i++) {
+        t += (double(Q[i]) - P[i]) * (double(Q[i]) - R[i]);
+        b2 += (double(P[i]) - Q[i]) * (double(P[i]) - Q[i]);
+    }
+    if (b2 <= 0.0) return 0.0f;  // all three corners coincide
+    double h = double(base2) * (double(side2) - t * t / b2);
+    if (h < 0.0) h = 0.0;
+    return float(std::sqrt(h) / 2.0);
+}
+
+double CalcTriVolume(const VERTEX* tri) {
+    double ax = tri[0].x, ay = tri[0].y, az = tri[0].z;
+    double bx = tri[1].x, by = tri[1].y, bz = tri[1].z;
+    double cx = tri[2].x, cy = tri[2].y, cz = tri[2].z;
+    return (ax * by * cz + ay * bz * cx + az * bx * cy - az * by * cx - ay * bx * cz - ax * bz * cy) / 6.0;
+}
+
+void FinishSTLobject(STL_OBJ* obj, int fileType) {
+    EXTENTS& e = obj->head.extents;
+    float d[3] = {0.0f, 0.0f, 0.0f};
+    if (viewConfig.snapToOrigin) {
+        const float* o = viewConfig.snapOrigin;
+        d[0] = o[0] - e.xmin;
+        d[1] = o[1] - e.ymin;
+        d[2] = o[2] - e.zmin;
+        e.xmax = o[0] + (e.xmax - e.xmin);
+        e.ymax = o[1] + (e.ymax - e.ymin);
+        e.zmax = o[2] + (e.zmax - e.zmin);
+        e.xmin = o[0];
+        e.ymin = o[1];
+        e.zmin = o[2];
+        obj->head.flags |= OBJF_MODIFIED;
+    }
+    obj->head.initialExtents = e;
+    bool computeVolume = !strstr(obj->header, "ZEL-ASG") && !strstr(obj->header, "BWSTL") &&
+                         !strstr(obj->header, "Magics");
+    bool move = d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f;
+    float area = 0.0f;
+    double volume = 0.0;
+    size_t triangles = obj->vertices.size() / 3;
+    VERTEX* v = obj->vertices.data();
+    NORMAL* n = obj->normals.data();
+    for (size_t t = 0; t < triangles; t++, v += 3) {
+        if (move)
+            for (int k = 0; k < 3; k++) {
+                v[k].x += d[0];
+                v[k].y += d[1];
+                v[k].z += d[2];
+            }
+        area += area_triangle(&v[0].x);
+        if (computeVolume) volume += CalcTriVolume(v);
+        ComputeNormal(v, &n[t].x, &n[t].y, &n[t].z);  // a collapsed one keeps its normal
+    }
+    obj->volume = float(volume);
+    obj->area = area;
+    obj->marks.assign(triangles, 0);
+    if (fileType & STL_TYPE_VERIFIED) obj->head.flags = OBJF_VERIFIED;
+}
+
+STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory) {
+    STL_OBJ* obj = NewSTLObj();
+    if (!obj) return nullptr;
+    SetObjectName(&obj->head, path);
+    obj->path = path;
+    obj->directory = directory ? directory : "";
+    int fileType = 0;
+    if (ReadAsciiSTL(path, obj->vertices, obj->normals, &obj->head.extents, view, 1, &fileType,
+                     obj->header) != 0) {
+        FreeSTLObj(obj);
+        return nullptr;
+    }
+    FinishSTLobject(obj, fileType);
+    return obj;
+}

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "byteorder.h"
+#include "stl.h"
+#include "stlobj.h"
+#include "tkerrors.h"
+
+// [SECTION] Fixtures
+namespace {
+
+struct Reports {
+    static std::vector<int>& codes() {
+        static std::vector<int> c;
+        return c;
+    }
+    static std::vector<std::string>& details() {
+        static std::vector<std::string> d;
+        return d;
+    }
+    static void Catch(int code, const char* text, const char*, int) {
+        codes().push_back(code);
+        details().push_back(text ? text : "");
+    }
+};
+
+class StlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reports::codes().clear();
+        Reports::details().clear();
+        EMF_SetErrorHandler(Reports::Catch);
+        viewConfig.snapToOrigin = 0;
+    }
+    void TearDown() override { EMF_SetErrorHandler(nullptr); }
+
+    std::string Out(const std::string& name) {
+        return std::string(KELMO_TEST_OUT_DIR) + "/" + name;
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::string p = Out(name);
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    int Read(const std::string& path, std::vector<VERTEX>& v, std::vector<NORMAL>& n,
+             int* type = nullptr, char* header = nullptr) {
+        EXTENTS e;
+        char h[81];
+        int t = 0;
+        int rc = ReadAsciiSTL(path.c_str(), v, n, &e, nullptr, 0, &t, header ? header : h);
+        if (type) *type = t;
+        last = e;
+        return rc;
+    }
+    EXTENTS last{};
+};
+
+// The 12 outward triangles of the cube [lo, lo+1]^3.
+std::vector<VERTEX> Cube(float lo = 0.0f, float size = 1.0f) {
+    float a = lo, b = lo + size;
+    VERTEX c[8] = {{a, a, a}, {b, a, a}, {b, b, a}, {a, b, a}, {a, a, b}, {b, a, b}, {b, b, b}, {a, b, b}};
+    int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                    {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    std::vector<VERTEX> v;
+    for (auto& t : f)
+        for (int k : t) v.push_back(c[k]);
+    return v;
+}
+
+std::string AsciiOf(const std::vector<VERTEX>& v, const char* solid = "solid cube") {
+    std::ostringstream s;
+    s << solid << "\n";
+    for (size_t i = 0; i < v.size(); i += 3) {
+        s << "  facet normal 0 0 0\n    outer loop\n";
+        for (int k = 0; k < 3; k++) s << "      vertex " << v[i + k].x << " " << v[i + k].y << " " << v[i + k].z << "\n";
+        s << "    endloop\n  endfacet\n";
+    }
+    s << "endsolid\n";
+    return s.str();
+}
+
+std::string BinarySection(const std::vector<VERTEX>& v, const char* header = "binary part") {
+    std::string s(80, ' ');
+    memcpy(&s[0], header, strlen(header));
+    unsigned char c[4];
+    PutLE32(c, uint32_t(v.size() / 3));
+    s.append(reinterpret_cast<char*>(c), 4);
+    for (size_t i = 0; i < v.size(); i += 3) {
+        unsigned char r[50] = {};
+        for (int k = 0; k < 3; k++) {
+            PutLEFloat(r + 12 + 12 * k, v[i + k].x);
+            PutLEFloat(r + 16 + 12 * k, v[i + k].y);
+            PutLEFloat(r + 20 + 12 * k, v[i + k].z);
+        }
+        s.append(reinterpret_cast<char*>(r), 50);
+    }
+    return s;
+}
+
+}  // namespace
+
+// [SECTION] File type
+TEST_F(StlTest, FileTypeDecision) {
+    std::string ascii = AsciiOf(Cube());
+    std::string tabbed = ascii;
+    tabbed[100] = '\t';  // a TAB among bytes 80..159 makes it binary
+    std::string noSolid = "  facet" + ascii.substr(10);
+    std::string verified = ascii;
+    memcpy(&verified[75], "QMX*", 4);
+    std::string binSolid = BinarySection(Cube(), "solid but binary");
+    struct {
+        const char* name;
+        std::string bytes;
+        int type;
+    } cases[] = {
+        {"a.stl", ascii, STL_TYPE_ASCII},
+        {"tab.stl", tabbed, STL_TYPE_BINARY},
+        {"nosolid.stl", noSolid, STL_TYPE_ERROR},
+        {"ver.stl", verified, STL_TYPE_ASCII | STL_TYPE_VERIFIED},
+        {"binsolid.stl", binSolid, STL_TYPE_BINARY},
+        {"short.stl", std::string(80, 's'), STL_TYPE_ERROR},
+        {"lower.stl", "   sOlId x" + std::string(100, ' '), STL_TYPE_ASCII},
+    };
+    for (auto& c : cases) EXPECT_EQ(STLFileType(Write(c.name, c.bytes).c_str()), c.type) << c.name;
+    EXPECT_EQ(STLFileType(Out("missing.stl").c_str()), STL_TYPE_ERROR);
+    EXPECT_EQ(Reports::codes().back(), ERR_STL_OPENREAD);
+    EXPECT_EQ(STLFileType(KELMO_TEST_OUT_DIR), STL_TYPE_ERROR);  // a directory
+}
+
+// [SECTION] ASCII
+TEST_F(StlTest, AsciiCubeReadsWithExtentsAndHeader) {
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    char header[81];
+    ASSERT_EQ(Read(Write("cube.stl", AsciiOf(Cube(-1, 2))), v, n, nullptr, header), 0);
+    EXPECT_EQ(v.size(), 36u);
+    EXPECT_EQ(n.size(), 12u);
+    EXPECT_EQ(last.xmin, -1.0f);
+    EXPECT_EQ(last.zmax, 1.0f);
+    EXPECT_EQ(std::string(header).rfind("Originally an ASCII STL file: ", 0), 0u);
+}
+
+TEST_F(StlTest, AsciiKeywordsAnyCaseAndAbbreviatedSeveralSolidsFormOneObject) {
+    std::string text =
+        "SOLID one\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\n"
+        "ENDLOOP\nENDFACET\nENDSOLID one\n"
+        "sol two\nfac normal 0 0 1\nout loop\nv 0 0 1E+000\nvert 1 0 1\nve 0 1 1.5e0\nendl\nendf\nends two\n";
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    ASSERT_EQ(Read(Write("multi.stl", text), v, n), 0);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[5].z, 1.5f);
+    EXPECT_EQ(n[1].z, 1.0f);
+}
+
+TEST_F(StlTest, AsciiFailuresReportTheirCodes) {
+    std::string oneFacet = "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    struct {
+        const char* name;
+        std::string text;
+        int code;
+    } cases[] = {
+        {"badkw.stl", oneFacet + "garbage here\n", ERR_STL_PARSE},
+        {"sixverts.stl", oneFacet + "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\n", ERR_STL_BOGUS},
+        {"emptysolid.stl", "solid empty" + std::string(90, ' ') + "\nendsolid empty\n", ERR_STL_BOGUS},
+        {"longline.stl", "solid x" + std::string(100, ' ') + "\n" + std::string(10000, 'x') + "\n", ERR_STL_PARSE},
+    };
+    for (auto& c : cases) {
+        Reports::codes().clear();
+        std::vector<VERTEX> v;
+        std::vector<NORMAL> n;
+        EXPECT_EQ(Read(Write(c.name, c.text), v, n), 1) << c.name;
+        ASSERT_FALSE(Reports::codes().empty()) << c.name;
+        EXPECT_EQ(Reports::codes().back(), c.code) << c.name;
+        EXPECT_TRUE(v.empty()) << c.name;
+    }
+}
+
+TEST_F(StlTest, AsciiVertexKeywordFollowedByTabFailsToParse) {
+    // Past byte 160 the TAB does not make the file binary, so the line itself fails.
+    std::string text = "solid x" + std::string(200, ' ') + "\nfacet normal 0 0 1\nvertex\t0 0 0\n";
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    EXPECT_EQ(Read(Write("tabline.stl", text), v, n), 1);
+    EXPECT_EQ(Reports::codes().back(), ERR_STL_PARSE);
+    EXPECT_EQ(Reports::details().back(), "vertex\t0 0 0");
+}
+
+TEST_F(StlTest, AsciiLongLinesAreReadInPiecesAndGrowthKeepsEveryVertex) {
+    // A big file whose size estimate is too small (long comment-free lines of
+    // spaces) forces the arrays to grow several times.
+    std::vector<VERTEX> cube = Cube();
+    std::ostringstream s;
+    s << "solid big\n";
+    for (int r = 0; r < 400; r++)
+        for (size_t i = 0; i < cube.size(); i += 3) {
+            s << "facet normal 0 0 1\n";
+            for (int k = 0; k < 3; k++) s << "vertex " << cube[i + k].x + r << " " << cube[i + k].y << " " << cube[i + k].z << "\n";
+        }
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    ASSERT_EQ(Read(Write("big.stl", s.str()), v, n), 0);
+    EXPECT_EQ(v.size(), 400u * 36u);
+    EXPECT_EQ(last.xmax, 400.0f);
+}
+
+// [SECTION] Binary
+TEST_F(StlTest, BinarySectionsJoinAndTheLastHeaderWins) {
+    std::vector<VERTEX> c0 = Cube(), c5 = Cube(5);
+    std::vector<VERTEX> ten(c0.begin(), c0.begin() + 30);
+    std::vector<VERTEX> five(c5.begin(), c5.begin() + 15);
+    std::string bytes = BinarySection(ten, "first") + BinarySection(five, "second");
+    bytes[75] = 'Q', bytes[76] = 'M', bytes[77] = 'X', bytes[78] = '*';
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    char header[81];
+    int type = 0;
+    ASSERT_EQ(Read(Write("sections.stl", bytes), v, n, &type, header), 0);
+    EXPECT_EQ(type, STL_TYPE_BINARY | STL_TYPE_VERIFIED);
+    EXPECT_EQ(v.size(), 45u);
+    EXPECT_EQ(n.size(), 15u);
+    EXPECT_EQ(std::string(header, 6), "second");
+    EXPECT_EQ(last.xmax, 6.0f);
+}
+
+TEST_F(StlTest, BinaryFailures) {
+    std::string zero = BinarySection({}, "nothing");
+    std::string cube = BinarySection(Cube());
+    std::string hostile = cube;
+    PutLE32(reinterpret_cast<unsigned char*>(&hostile[80]), 0xFFFFFFFFu);
+    std::string truncated = cube.substr(0, cube.size() - 7);
+    struct {
+        const char* name;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"zero.stl", zero + std::string(10, '\1'), ERR_STL_BOGUS},
+        {"hostile.stl", hostile, ERR_STL_READTRI},
+        {"truncated.stl", truncated, ERR_STL_READTRI},
+    };
+    for (auto& c : cases) {
+        Reports::codes().clear();
+        std::vector<VERTEX> v;
+        std::vector<NORMAL> n;
+        EXPECT_EQ(Read(Write(c.name, c.bytes), v, n), 1) << c.name;
+        ASSERT_FALSE(Reports::codes().empty()) << c.name;
+        EXPECT_EQ(Reports::codes().back(), c.code) << c.name;
+        EXPECT_TRUE(v.empty() && n.empty()) << c.name;
+    }
+}
+
+// [SECTION] Writing
+TEST_F(StlTest, WriteLeavesOutCollapsedTrianglesAndFixesTheCount) {
+    std::vector<VERTEX> c0 = Cube();
+    std::vector<VERTEX> v(c0.begin(), c0.begin() + 9);
+    v.push_back({1, 1, 1});
+    v.push_back({1, 1, 1});
+    v.push_back({1, 1, 1});
+    std::string path = Out("written");  // ".stl" is added
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(WriteBinarySTL(path.c_str(), nullptr, v.data(), int(v.size()), nullptr), 0);
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Writing 12 verts"), std::string::npos);
+    EXPECT_NE(printed.find("1 colapsed triangles eliminated"), std::string::npos);
+
+    std::ifstream f(path + ".stl", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 84u + 3 * 50u);
+    std::string expectHeader = "Ardenic, Binary STL file: " + path + "\n";
+    expectHeader.resize(80, ' ');
+    EXPECT_EQ(bytes.substr(0, 80), expectHeader);
+    EXPECT_EQ(LE32(reinterpret_cast<const unsigned char*>(&bytes[80])), 3u);
+    // the normal is computed, not copied: first triangle (0,2,1) of the bottom face
+    EXPECT_EQ(LEFloat(reinterpret_cast<const unsigned char*>(&bytes[84 + 8])), -1.0f);
+
+    std::vector<VERTEX> back;
+    std::vector<NORMAL> n;
+    ASSERT_EQ(Read(path + ".stl", back, n), 0);
+    EXPECT_EQ(back.size(), 9u);
+}
+
+TEST_F(StlTest, AppendAddsASectionThatReadsBackAsOneObject) {
+    std::string path = Out("appended.stl");
+    std::vector<VERTEX> a = Cube(), b = Cube(3);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(Wrt_AppBinarySTL(path.c_str(), "first part", a.data(), int(a.size()), 0, nullptr), 0);
+    ASSERT_EQ(Wrt_AppBinarySTL(path.c_str(), "second part", b.data(), int(b.size()), 1, nullptr), 0);
+    ::testing::internal::GetCapturedStdout();
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    char header[81];
+    ASSERT_EQ(Read(path, v, n, nullptr, header), 0);
+    EXPECT_EQ(v.size(), 72u);
+    EXPECT_EQ(std::string(header, 11), "second part");
+    EXPECT_EQ(Wrt_AppBinarySTL("/nonexistent/dir/x", nullptr, a.data(), 36, 0, nullptr), 1);
+    EXPECT_EQ(Reports::codes().back(), ERR_STL_OPENWRITE);
+}
+
+// [SECTION] Object figures
+TEST(StlFigures, AreaVolumeAndNormals) {
+    float right[9] = {0, 0, 0, 3, 0, 0, 0, 4, 0};
+    EXPECT_FLOAT_EQ(area_triangle(right), 6.0f);
+    float point[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(area_triangle(point), 0.0f);
+    std::vector<VERTEX> cube = Cube();
+    double vol = 0;
+    for (size_t i = 0; i < cube.size(); i += 3) vol += CalcTriVolume(&cube[i]);
+    EXPECT_NEAR(vol, 1.0, 1e-12);
+    VERTEX tri[3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    float nx = 9, ny = 9, nz = 9;
+    EXPECT_FLOAT_EQ(ComputeNormal(tri, &nx, &ny, &nz), 4.0f);
+    EXPECT_EQ(nz, 1.0f);
+    VERTEX flat[3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+    EXPECT_EQ(ComputeNormal(flat, &nx, &ny, &nz), 0.0f);
+    EXPECT_EQ(nz, 1.0f);  // unchanged
+}
+
+TEST_F(StlTest, LoadedObjectSnapsAndComputesVolumeUnlessAProducerMarkSaysNot) {
+    std::vector<VERTEX> cube = Cube(-1, 2);
+    std::vector<VERTEX> inverted = cube;
+    for (size_t i = 0; i < inverted.size(); i += 3) std::swap(inverted[i + 1], inverted[i + 2]);
+    Write("obj_cube.stl", BinarySection(cube));
+    Write("obj_inv.stl", BinarySection(inverted));
+    Write("obj_magics.stl", BinarySection(cube, "exported by Magics"));
+
+    STL_OBJ* o = LoadSTLobject(nullptr, Out("obj_cube.stl").c_str(), KELMO_TEST_OUT_DIR);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(o->volume, 8.0f, 1e-5);
+    EXPECT_NEAR(o->area, 24.0f, 1e-5);
+    EXPECT_EQ(o->marks.size(), 12u);
+    EXPECT_EQ(o->normals[0].z, -1.0f);  // recomputed from the vertices
+    EXPECT_EQ(o->head.flags, 0u);
+    FreeSTLObj(o);
+
+    o = LoadSTLobject(nullptr, Out("obj_inv.stl").c_str(), "");
+    EXPECT_NEAR(o->volume, -8.0f, 1e-5);
+    FreeSTLObj(o);
+
+    o = LoadSTLobject(nullptr, Out("obj_magics.stl").c_str(), "");
+    EXPECT_EQ(o->volume, 0.0f);
+    EXPECT_NEAR(o->area, 24.0f, 1e-5);
+    FreeSTLObj(o);
+
+    viewConfig.snapToOrigin = 1;
+    viewConfig.snapOrigin[0] = 10.0f;
+    viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
+    o = LoadSTLobject(nullptr, Out("obj_cube.stl").c_str(), "");
+    viewConfig.snapToOrigin = 0;
+    EXPECT_EQ(o->head.extents.xmin, 10.0f);
+    EXPECT_EQ(o->head.extents.xmax, 12.0f);
+    EXPECT_EQ(o->head.extents.zmax, 2.0f);
+    EXPECT_EQ(o->head.initialExtents.xmin, 10.0f);
+    EXPECT_EQ(o->head.flags & OBJF_MODIFIED, unsigned(OBJF_MODIFIED));
+    float lo = 1e9f;
+    for (const VERTEX& v : o->vertices) lo = std::min(lo, v.x);
+    EXPECT_EQ(lo, 10.0f);
+    FreeSTLObj(o);
+
+    EXPECT_EQ(LoadSTLobject(nullptr, Out("absent.stl").c_str(), ""), nullptr);
+}
+
+// [SECTION] Real-world files
+TEST_F(StlTest, RealWorldFilesMatchTheirReferenceFigures) {
+    std::string dir = KELMO_TESTDATA_DIR "/stl";
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) GTEST_SKIP() << "no shared test data";
+    struct Ref {
+        const char* file;
+        long triangles;  // 0: the file is refused
+        double volume, area, xmin, xmax, ymin, ymax, zmin, zmax;
+    } refs[] = {
+        {"7_8ths_cube.stl", 24, 56000, 9600, -20, 20, -20, 20, -20, 20},
+        {"empty.stl", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"emptyIO_stl_empty_ascii.stl", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"emptyIO_stl_empty_bin.stl", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"multibody.stl", 32, 0.00369775, 0.367239, -0.51079, 0.125242, -0.71881, 0.369622, -0.0519321, 0.287996},
+        {"teapot.stl", 894, 22963, 4941.37, -28.8592, 34.3105, -19.6542, 19.6542, 0.870107, 30.3514},
+        {"two_objects_mixed_case_names.stl", 24, 2, 12, 0, 6, 0, 1, 0, 1},
+        {"1002_tray_bottom.STL", 4520, 347866, 224415, 0, 355.6, 0, 3.175, -355.6, 0},
+        {"angle_block.STL", 704, 1.14552, 9.38734, -0.669291, 0.669291, -5.12222e-17, 1, -1.35198, 3.06162e-17},
+        {"unit_cube.STL", 12, 1, 6, -0.5, 0.5, -0.5, 0.5, -0.5, 0.5},
+    };
+    for (const Ref& r : refs) {
+        // The loader insists on a lower-case ".stl"; read the upper-case ones through a copy.
+        std::ifstream in(dir + "/" + r.file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string path = Write(std::string("rw_") + r.file + ".stl", bytes);
+        Reports::codes().clear();
+        STL_OBJ* o = LoadSTLobject(nullptr, path.c_str(), "");
+        if (r.triangles == 0) {
+            EXPECT_EQ(o, nullptr) << r.file;
+            EXPECT_EQ(Reports::codes().size(), 1u) << r.file;
+            continue;
+        }
+        ASSERT_NE(o, nullptr) << r.file;
+        auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-4 * std::max(1.0, std::fabs(b)); };
+        EXPECT_EQ(o->triangleCount(), r.triangles) << r.file;
+        EXPECT_TRUE(near(o->volume, r.volume)) << r.file << " volume " << o->volume;
+        EXPECT_TRUE(near(o->area, r.area)) << r.file << " area " << o->area;
+        const EXTENTS& e = o->head.extents;
+        double got[6] = {e.xmin, e.xmax, e.ymin, e.ymax, e.zmin, e.zmax};
+        double want[6] = {r.xmin, r.xmax, r.ymin, r.ymax, r.zmin, r.zmax};
+        for (int i = 0; i < 6; i++) EXPECT_TRUE(near(got[i], want[i])) << r.file << " extent " << i << " " << got[i];
+        FreeSTLObj(o);
+    }
+}

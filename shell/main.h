@@ -1,0 +1,41 @@
+// main.h - start-up: installation directories, command line, configuration file,
+// the global configuration record, loading the files named on the command line.
+// Depends on: formats, toolkit/base (parameters, errors), viewdata, loadmnu.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scene.h"
+
+extern const char* const releaseNum;  // "1.9.1"
+extern std::string zel_bin_dir;       // installation directories, ending in "/"
+extern std::string zel_lib_dir;
+extern char lotwarden_config[16];     // configuration file suffix, ".cnf" by default
+extern int all_my_children[2];        // [0] help browser, [1] shell window; 0 = none
+extern int SimulateIndigo;            // "-i": assume a 1024 x 768 screen
+
+void init_default_dirs();
+
+// What the first pass over the command line found.
+struct STARTUP_OPTIONS {
+    bool machineSwitch;   // a -KXin / -KXmm switch was given
+    bool query;           // -query: print the figures and exit without a window
+    std::vector<std::string> files;  // arguments not starting with '-', in order
+};
+
+// First pass: switches into viewConfig, lotwarden_config and SimulateIndigo.
+STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
+// Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
+// success, 1 when neither can be read (reported as 0x11000E).
+int ReadConfiguration(const STARTUP_OPTIONS& opt);
+// Applies a parameters buffer to viewConfig (units and machine only without a
+// machine switch; vat maxima always).
+void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt);
+
+// Second pass: loads every file argument into vd (directory changes included).
+// Returns the number of arguments that did not give an object.
+int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
+                      bool reportSkipped);
+
+int KelmoMain(int argc, char** argv);

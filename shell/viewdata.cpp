@@ -1,0 +1,51 @@
+// viewdata.cpp - the object list of a view.
+#include "viewdata.h"
+
+#include "tkerrors.h"
+
+static VIEW_CHANGE_HOOK changeHook = nullptr;
+
+void SetViewChangeHook(VIEW_CHANGE_HOOK hook) { changeHook = hook; }
+
+int IsHardwareZBuffer() { return 1; }
+
+VIEW_DATA* NewViewData() {
+    VIEW_DATA* vd = AllocViewData();
+    if (vd && !IsHardwareZBuffer()) vd->displayFlags |= DF_NO_ZBUFFER;
+    return vd;
+}
+
+void FreeViewData(VIEW_DATA* vd) { ReleaseViewData(vd); }
+
+int AddViewObject(VIEW_DATA* vd, OBJ_HEADER* obj) {
+    if (AppendViewObject(vd, obj) != 0) {
+        errorFunc(ERR_VIEW_TOOMANY, nullptr, "viewdata", 884);
+        FreeObject(obj);
+        return 1;
+    }
+    GetViewBounds(vd);
+    if (changeHook) changeHook(vd, 1);
+    return 0;
+}
+
+void DeleteObject(VIEW_DATA* vd) {
+    for (int i = 0; i < vd->objectCount; i++) {
+        if (vd->objects[i] != vd->current) continue;
+        FreeObject(vd->objects[i]);
+        RemoveViewObjectAt(vd, i);
+        vd->current = nullptr;
+        GetViewBounds(vd);
+        if (changeHook) changeHook(vd, 0);
+        return;
+    }
+}
+
+void FreeViewObjects(VIEW_DATA* vd) {
+    for (int i = 0; i < vd->objectCount; i++) {
+        FreeObject(vd->objects[i]);
+        vd->objects[i] = nullptr;
+    }
+    vd->objectCount = 0;
+    vd->current = nullptr;
+    if (changeHook) changeHook(vd, 0);
+}
