@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds Kelmo and runs the whole test suite twice: a normal build, then one with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Tests that draw run on a
+# private Xvfb display (1280x1024x24).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+
+display=
+for n in $(seq 140 199); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=:$n; break; fi
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+status=0
+echo "== normal build"
+"$root/scripts/build.sh" "$root/build-test"
+(cd "$root/build-test" && ctest -j2 --output-on-failure --timeout 300) || status=1
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+"$root/scripts/build.sh" "$root/build-asan" -DKELMO_SANITIZE=ON
+(cd "$root/build-asan" && ctest -j2 --output-on-failure --timeout 600) || status=1
+exit $status
