@@ -1,0 +1,26 @@
+// fuzz_stl.cpp - the STL type decision and both parsers over arbitrary bytes.
+#include <cstdint>
+#include <vector>
+
+#include "stl.h"
+#include "tkerrors.h"
+
+static void Quiet(int, const char*, const char*, int) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EMF_SetErrorHandler(Quiet);
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    EXTENTS e;
+    char header[81];
+    size_t head = size < 160 ? size : 160;
+    int type = STLFileTypeOfBytes(data, head, long(size), "fuzz.stl");
+    if (type & STL_TYPE_BINARY) {
+        ParseBinarySTL(data, size, "fuzz.stl", v, n, &e, header);
+    } else {
+        // The ASCII parser runs on every input, whatever the type says.
+        ParseAsciiSTL(reinterpret_cast<const char*>(data), size, "fuzz.stl", "fuzz", v, n, &e, header, nullptr);
+    }
+    if (!v.empty() && (v.size() % 3 != 0 || n.size() * 3 != v.size())) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "main.h"
+
+// [SECTION] Switches and configuration
+namespace {
+STARTUP_OPTIONS Parse(std::vector<std::string> args) {
+    viewConfig.machineType = 0;
+    viewConfig.units = UNITS_MM;
+    snprintf(lotwarden_config, sizeof lotwarden_config, ".cnf");
+    std::vector<char*> argv;
+    static std::vector<std::string> keep;
+    keep = args;
+    keep.insert(keep.begin(), "kelmo");
+    for (auto& a : keep) argv.push_back(&a[0]);
+    return ParseSwitches(int(argv.size()), argv.data());
+}
+}  // namespace
+
+TEST(Switches, MachineSwitchesFixUnitsAndTheConfigurationSuffix) {
+    struct {
+        std::vector<std::string> args;
+        int machine, units;
+        const char* suffix;
+    } cases[] = {
+        {{"-KEin", "-mm"}, MACHINE_KE, UNITS_IN, ".KEin"},
+        {{"-mm", "-KEin"}, MACHINE_KE, UNITS_IN, ".KEin"},
+        {{"-in"}, 0, UNITS_IN, ".cnf"},
+        {{"-KAmm", "-KCin"}, MACHINE_KC, UNITS_IN, ".KCin"},
+        {{"-bogus", "-KDmm"}, MACHINE_KD, UNITS_MM, ".KDmm"},
+    };
+    for (auto& c : cases) {
+        STARTUP_OPTIONS o = Parse(c.args);
+        EXPECT_EQ(viewConfig.machineType, c.machine) << c.args[0];
+        EXPECT_EQ(viewConfig.units, c.units) << c.args[0];
+        EXPECT_STREQ(lotwarden_config, c.suffix) << c.args[0];
+        EXPECT_EQ(o.machineSwitch, c.machine != 0);
+    }
+    STARTUP_OPTIONS o = Parse({"-query", "a.stl", "-i", "dir/b"});
+    EXPECT_TRUE(o.query);
+    EXPECT_EQ(o.files, (std::vector<std::string>{"a.stl", "dir/b"}));
+}
+
+TEST(Configuration, ParametersApplyOnlyWithoutAMachineSwitch) {
+    const char* cnf = "units = \"in\"\nMachineType = 5\nvatKB_xmax = 12.5\n";
+    STARTUP_OPTIONS o = Parse({});
+    ApplyConfiguration(cnf, o);
+    EXPECT_EQ(viewConfig.machineType, MACHINE_KE);
+    EXPECT_EQ(viewConfig.units, UNITS_IN);
+    EXPECT_EQ(viewConfig.vatKB[1], 12.5f);
+    EXPECT_EQ(viewConfig.vatKB[3], 10.25f);  // absent key: default
+    EXPECT_EQ(viewConfig.vatKE[5], 23.2f);
+
+    o = Parse({"-KAmm"});
+    ApplyConfiguration(cnf, o);
+    EXPECT_EQ(viewConfig.machineType, MACHINE_KA);
+    EXPECT_EQ(viewConfig.units, UNITS_MM);
+
+    o = Parse({});
+    ApplyConfiguration("MachineType = 77\nunits = \"furlongs\"\n", o);
+    EXPECT_EQ(viewConfig.machineType, MACHINE_KB);  // unknown code ignored, KB by default
+    EXPECT_EQ(viewConfig.units, UNITS_MM);
+}
+
+TEST(Directories, EnvironmentFirstWordWithATrailingSlash) {
+    setenv("ZELLIBDIR", "  /opt/kelmo/lib extra", 1);
+    unsetenv("ZELBINDIR");
+    init_default_dirs();
+    EXPECT_EQ(zel_lib_dir, "/opt/kelmo/lib/");
+    EXPECT_EQ(zel_bin_dir, "/usr/zel/bin//");
+}
+
+// [SECTION] The batch query, end to end
+namespace {
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+RunResult Kelmo(const std::string& args, const std::string& cwd = KELMO_TEST_OUT_DIR) {
+    std::string outPath = std::string(KELMO_TEST_OUT_DIR) + "/stdout.txt";
+    std::string errPath = std::string(KELMO_TEST_OUT_DIR) + "/stderr.txt";
+    std::string cmd = "cd '" + cwd + "' && ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' -query " + args +
+                      " >'" + outPath + "' 2>'" + errPath + "'";
+    int st = system(cmd.c_str());
+    auto slurp = [](const std::string& p) {
+        std::ifstream f(p);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(outPath), slurp(errPath)};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+}  // namespace
+
+TEST(BatchQuery, SamplePartFigures) {
+    RunResult r = Kelmo("'" KELMO_SOURCE_DIR "/samples/part.stl'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("part.stl\nExtents:\nX: 20.0000  min: -10.0000  max: 10.0000\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nAll\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Volume: 4704.8228\nSurface Area: 2354.6738\nTriangles: 512\n"), std::string::npos);
+}
+
+TEST(BatchQuery, BadFilesAreReportedAndTheNextFileStillLoads) {
+    std::string dir = KELMO_TEST_OUT_DIR;
+    mkdir((dir + "/sub").c_str(), 0755);
+    WriteFile(dir + "/empty.stl", "");
+    WriteFile(dir + "/garbage.stl", "solid x" + std::string(200, ' ') + "\nnot a keyword\n");
+    std::string hostile(80, 'h');
+    hostile += std::string("\xff\xff\xff\x7f", 4) + std::string(100, '\0');
+    WriteFile(dir + "/hostile.stl", hostile);
+    WriteFile(dir + "/long.stl", "solid x\n" + std::string(10000, 'v') + "\n");
+    mkdir((dir + "/adir.stl").c_str(), 0755);
+    std::ifstream part(KELMO_SOURCE_DIR "/samples/part.stl", std::ios::binary);
+    WriteFile(dir + "/sub/good.stl",
+              std::string((std::istreambuf_iterator<char>(part)), std::istreambuf_iterator<char>()));
+
+    RunResult r = Kelmo("empty garbage.stl hostile.stl long.stl adir.stl sub/good.stl good");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Bogus file: Wrong number of vertices, empty.stl"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("UNABLE to parse line, not a keyword"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to read tri from stl file, hostile.stl"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to open stl file for read, adir.stl"), std::string::npos) << r.err;
+    // sub/good.stl changed into sub/, so the bare "good" that follows is found there too
+    EXPECT_NE(r.out.find("Triangles: 1024"), std::string::npos) << r.out;
+}
+
+TEST(BatchQuery, MissingConfigurationIsReportedAndNothingLoads) {
+    std::string cmd = std::string("cd '" KELMO_TEST_OUT_DIR "' && ZELLIBDIR=/nonexistent '" KELMO_BIN
+                                  "' -query x.stl >/dev/null 2>'" KELMO_TEST_OUT_DIR "/cfg.txt'");
+    int st = system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    std::ifstream f(KELMO_TEST_OUT_DIR "/cfg.txt");
+    std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(err.find("Error reading configuration file, lotwarden.cnf"), std::string::npos) << err;
+}
