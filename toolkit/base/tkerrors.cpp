@@ -96,6 +96,16 @@ const ERROR_ENTRY EMF_builtinTable[] = {
     {0x25000b, "Unable to read contour data"},
     {0x25000c, "Unable to write contour data"},
     {0x25000d, "Unable to seek contour file"},
+
+    {0x280000, "graphics and input layer"},
+    {0x290001, "Unable to open the X display"},
+    {0x290002, "Unable to open the program window"},
+    {0x280003, "Bad argument to a graphics call"},
+    {0x290004, "Bad or truncated font file"},
+    {0x290005, "Unable to write font file"},
+    {0x280006, "Matrix or name stack overflow or underflow"},
+    {0x290007, "Out of memory in the graphics layer"},
+    {0x280008, "Raster font not defined"},
     {0, nullptr},
 };
 
