@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -89,27 +88,16 @@ static const char* const kKeywords[] = {"VERTEX", "FACET", "OUTER", "OUTERLOOP",
                                         "ENDLOOP", "ENDFACET", "ENDSOLID", "SOLID"};
 enum { KW_VERTEX, KW_FACET, KW_NONE = -1 };
 
+static const unsigned char kKeywordLen[] = {6, 5, 5, 9, 7, 8, 8, 5};
+
 // Index of the first keyword that the word abbreviates, or KW_NONE.
 static int MatchKeyword(const char* w, size_t n) {
     char up[10];
     if (n == 0 || n > 9) return KW_NONE;
     for (size_t i = 0; i < n; i++) up[i] = (w[i] >= 'a' && w[i] <= 'z') ? char(w[i] - 32) : w[i];
     for (int k = 0; k < 8; k++)
-        if (strlen(kKeywords[k]) >= n && memcmp(kKeywords[k], up, n) == 0) return k;
+        if (kKeywordLen[k] >= n && kKeywords[k][0] == up[0] && memcmp(kKeywords[k], up, n) == 0) return k;
     return KW_NONE;
-}
-
-// Decimal number at the start of [s, e) as atof reads it (0 when there is none).
-static float WordNumber(const char* s, const char* e) {
-    while (s < e && (*s == '\t' || *s == '\v' || *s == '\f')) s++;
-    const char* p = s;
-    if (p < e && *p == '+') p++;
-    double v = 0.0;
-    auto r = std::from_chars(p, e, v, std::chars_format::general);
-    if (r.ec == std::errc()) return float(v);
-    // Rare forms (hexadecimal, out of range): the C library decides, as atof would.
-    std::string copy(s, size_t(e - s));
-    return float(strtod(copy.c_str(), nullptr));
 }
 
 // Next space-separated word of [p, e): sets ws/we, returns the position after it.
@@ -119,6 +107,58 @@ static const char* NextWord(const char* p, const char* e, const char** ws, const
     while (p < e && *p != ' ') p++;
     *we = p;
     return p;
+}
+
+// The next space-separated word of [p, e) read as a decimal number the way atof
+// reads it (0 when there is none, or no word); returns the position after the word.
+// Most numbers in STL files have few digits: those are converted exactly by the
+// classic fast path (an integer mantissa below 2^53 scaled by an exact power of ten
+// gives the correctly rounded double). Long mantissas, large exponents, hexadecimal,
+// inf and nan go to strtod (the program never changes the C locale).
+static const char* NumberWord(const char* p, const char* e, float* out) {
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    while (p < e && *p == ' ') p++;
+    const char* s = p;
+    bool neg = false;
+    if (p < e && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    uint64_t mant = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; p < e && unsigned(*p - '0') < 10; p++, any = true) {
+        if (digits < 19) mant = mant * 10 + unsigned(*p - '0'), digits += mant != 0;
+        else scale++;
+    }
+    if (p < e && *p == '.')
+        for (p++; p < e && unsigned(*p - '0') < 10; p++, any = true)
+            if (digits < 19) mant = mant * 10 + unsigned(*p - '0'), digits += mant != 0, scale--;
+    if (any && p < e && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool eneg = false;
+        if (q < e && (*q == '-' || *q == '+')) eneg = *q++ == '-';
+        int ex = 0;
+        bool edig = false;
+        for (; q < e && unsigned(*q - '0') < 10; q++, edig = true)
+            if (ex < 100000) ex = ex * 10 + (*q - '0');
+        if (edig) scale += eneg ? -ex : ex, p = q;
+    }
+    const char* we = p;
+    while (we < e && *we != ' ') we++;
+    bool simple = any && mant < (uint64_t(1) << 53) && scale >= -22 && scale <= 22 &&
+                  (p == we || (*p != 'x' && *p != 'X'));
+    if (simple) {
+        double v = double(mant);
+        v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+        *out = float(neg ? -v : v);
+    } else {
+        char copy[STL_LINE_MAX + 1];
+        size_t n = size_t(we - s);
+        memcpy(copy, s, n);
+        copy[n] = 0;
+        *out = float(strtod(copy, nullptr));
+    }
+    return we;
 }
 
 int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* name,
@@ -184,19 +224,13 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
         int kw = MatchKeyword(ws, size_t(we - ws));
         if (kw == KW_VERTEX) {
             float c[3];
-            for (float& v : c) {
-                p = NextWord(p, t, &ws, &we);
-                v = WordNumber(ws, we);
-            }
+            for (float& v : c) p = NumberWord(p, t, &v);
             verts.push_back(VERTEX{c[0], c[1], c[2]});
             WidenExtents(extents, c[0], c[1], c[2]);
         } else if (kw == KW_FACET) {
             p = NextWord(p, t, &ws, &we);  // "normal"
             float c[3];
-            for (float& v : c) {
-                p = NextWord(p, t, &ws, &we);
-                v = WordNumber(ws, we);
-            }
+            for (float& v : c) p = NumberWord(p, t, &v);
             normals.push_back(NORMAL{c[0], c[1], c[2]});
         } else if (kw == KW_NONE) {
             memcpy(line, s, size_t(t - s));

@@ -413,3 +413,23 @@ TEST_F(StlTest, RealWorldFilesMatchTheirReferenceFigures) {
         FreeSTLObj(o);
     }
 }
+
+TEST_F(StlTest, AsciiNumbersReadAsAtofReadsThem) {
+    const char* words[] = {"1e-3", "+2", "-3.5E+02", "0x1p3", "1.5abc", "+-1", ".5", "-0", "abc",
+                           "123456789012345678901234", "1e", "1e+400", "4.9e-324", "\t7.25",
+                           "0.1", "3.4028235e38", "1.17549435e-38", "-2.5e-7", "0.000000000000000000000000001",
+                           "12345678.9", "1.2.3", "inf", "1e-22", "9007199254740993"};
+    std::string text = "solid n" + std::string(200, ' ') + "\n";
+    size_t n = sizeof words / sizeof words[0];
+    for (size_t i = 0; i < n; i++) text += std::string("vertex ") + words[i] + " 0 0\n";
+    for (size_t i = n; i % 3; i++) text += "vertex 0 0 0\n", n++;
+    for (size_t i = 0; i < n / 3; i++) text += "facet normal 0 0 0\n";
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> nn;
+    ASSERT_EQ(Read(Write("numbers.stl", text), v, nn), 0);
+    for (size_t i = 0; i < sizeof words / sizeof words[0]; i++) {
+        float want = float(atof(words[i]));
+        EXPECT_TRUE(v[i].x == want || (std::isnan(v[i].x) && std::isnan(want))) << words[i] << " " << v[i].x;
+        EXPECT_EQ(std::signbit(v[i].x), std::signbit(want)) << words[i];
+    }
+}
