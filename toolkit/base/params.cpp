@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 // [SECTION] Reading the file
 char* ParamsFromMemory(const char* data, long len) {
     if (len < 0) return nullptr;
@@ -21,15 +23,14 @@ char* ParamsFromMemory(const char* data, long len) {
 char* ReadParamsFile(const char* path) {
     FILE* f = fopen(path, "rb");
     if (!f) return nullptr;
-    if (fseek(f, 0, SEEK_END) != 0) {
+    // Only a regular file has a size to go by (a directory opens too, but its
+    // "size" means nothing).
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
         fclose(f);
         return nullptr;
     }
-    long size = ftell(f);
-    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {  // a directory or a pipe
-        fclose(f);
-        return nullptr;
-    }
+    long size = long(st.st_size);
     char* buf = static_cast<char*>(malloc(size_t(size) + 1));
     if (!buf) {
         printf("Out of memory: %s is too large (%ld bytes)\n", path, size);
