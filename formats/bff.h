@@ -1,0 +1,101 @@
+// bff.h - BFF build files: block names, the descriptor, the section readers, loading
+// into a BFF object, and the writer (sample files and tests).
+//
+// Layout: header text ending with 0x1A 0xFF (within the first 256 bytes), the
+// writer's byte-order mark and a mark byte, the 16-bit version 304, then sections,
+// each a 16-bit type and its content: 0 part, 1 component (16-bit number), 2 layer
+// (float z), 3 (16-bit number), each followed by a checksummed attribute block
+// (attrops.h); 4 block: code byte, flag byte, 32-bit float count N, N floats, 32-bit
+// data checksum. 32767 (or the end of the file) ends the sections. Integers are in
+// the writer's order as the mark announces; floats are always little-endian.
+// Reading works on a memory image; problems are reported through errorFunc (codes
+// 0x1d00xx) and reading goes on where the file allows.
+// Depends on: sliced.h, sli.h (names), attrops.h, byteorder.h, toolkit/base
+// (errors, units, progress). No X11 or GL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "attrops.h"
+#include "sliced.h"
+
+constexpr int BFF_VERSION = 304;         // 3.04
+constexpr int BFF_HEADER_SEARCH = 256;   // the header's end mark lies in these bytes
+constexpr int BFF_ATTR_BUFFER = 4096;    // largest attribute block
+constexpr int BFF_END_SECTION = 32767;
+
+enum { BFF_SEC_PART = 0, BFF_SEC_COMPONENT = 1, BFF_SEC_LAYER = 2, BFF_SEC_3 = 3, BFF_SEC_BLOCK = 4 };
+
+// [SECTION] Block names (the SLI names in BFF code order)
+void GetBFFBlockName(int code, char* name);  // name: at least 8 bytes; "" for an unknown code
+const char* BFFBlockName(int code);
+int GetBFFBlockCodeFromName(const char* name);  // -1 when unknown
+// The BFF code whose name is the SLI name of sliCode; -1 when none; negative inputs
+// are returned unchanged.
+int GetBFFBlockCode(int sliCode);
+inline bool IsBFFTextBlock(int code) { return code == 19 || code == 21; }  // N bytes, not floats
+
+// [SECTION] Descriptor
+struct BFF_FD {
+    std::vector<uint8_t> image;  // the file being read (mode 0, opened by name)
+    BYTE_CURSOR c;               // read position
+    std::vector<uint8_t> out;    // bytes written and not yet flushed (mode 1)
+    int file;                    // file handle of a writer, -1 for memory
+    int mode;                    // 0 read, 1 write
+    int blockCode;               // code of the block being read
+    long left;                   // floats (bytes for text blocks) still to read in it
+    uint32_t checksum;           // running data checksum of the block
+    bool headerRead;             // marks and version were read: sections follow
+    bool swap16;                 // 16-bit fields of the file need swapping
+    bool swap32;                 // 32-bit fields need permuting by perm
+    int perm[4];                 // host byte i = file byte perm[i]
+    uint8_t attrBuf[BFF_ATTR_BUFFER];
+};
+
+// name gets the extension ".bff". Mode 0 reads the file, 1 creates or truncates it
+// (permissions 0666); another mode reports 0x1d0005. A failed open reports 0x1d0003 or
+// 0x1d0004 with "<name>, errno = <n>" and gives null.
+BFF_FD* OpenBFF(const char* name, int mode);
+BFF_FD* OpenBFFMemory(const uint8_t* data, size_t size);  // reading caller-owned memory
+// A writer into fd->out. bigEndian writes 16/32-bit fields and the mark as a
+// big-endian machine would (floats stay little-endian).
+BFF_FD* OpenBFFMemoryWriter(int bigEndian);
+// Flushes a writer; 0, or non-zero when bytes could not be written. Accepts null.
+int CloseBFF(BFF_FD* fd);
+
+// [SECTION] Reading
+// 0, or 1 after a report (header missing: 0x1d0006; other version: 0x1d0007, after which
+// the sections are still readable: fd->headerRead tells).
+int ReadBFFHeader(BFF_FD* fd, std::string* text);
+// Section type; its z (type 2) or number (types 1, 3) in value. 32767 at the end of
+// the file or when the section's value is cut short.
+int ReadBFFSectionType(BFF_FD* fd, float* value);
+// 0, or 1 after reporting a problem; values of a block with a bad checksum are not stored.
+int ReadBFFAttribs(BFF_FD* fd, ATTRIBUTE* set);
+// Block code, flag byte and count N; -1 when the block header is cut short or N
+// cannot be held by the file (reported).
+int ReadBFFBlockHeader(BFF_FD* fd, char* flag, int* count, ATTRIBUTE* set);
+// Reads up to count floats of the current block (bytes for text blocks) into buf and
+// checks the block checksum after the last one. Floats read.
+int ReadBFFBlockData(BFF_FD* fd, float* buf, int count);
+
+// 0 on success, also after reported attribute, checksum and version problems; 1 when
+// the file cannot be opened or holds no BFF header, or on Cancel.
+int LoadBFFObj(const char* name, BFF_OBJ* obj, WINDOW* progressParent);
+int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* progressParent,
+                      const char* name);
+
+// [SECTION] Writing. Each returns 0, or non-zero when the bytes could not be written.
+int WriteBFFHeader(BFF_FD* fd, const char* text, int version);
+int WriteBFFSectionType(BFF_FD* fd, int type, float value);
+// The present attributes of the set in id order, with their checksum (length 0 when
+// none is present). 1 when they exceed BFF_ATTR_BUFFER.
+int WriteBFFAttribs(BFF_FD* fd, const ATTRIBUTE* set);
+// A block section (type 4): n floats (for text blocks 19 and 21, n bytes) and checksum.
+int WriteBFFBlock(BFF_FD* fd, int code, int flag, const void* data, int n);
+int WriteBFFEnd(BFF_FD* fd);
+// The checksum of a block's data as the file stores it.
+uint32_t BFFDataChecksum(const void* data, int n, bool text);

@@ -1,0 +1,65 @@
+// slc.h - SLC contour files: reading into an SLC object, its bounds, snapping it to
+// the configured origin, and writing it back out through a 4x4 matrix.
+//
+// Layout (all fields little-endian, floats IEEE-754 single): a text header ending
+// with 0x1A (at most 2048 bytes), a 256-byte reserved key section passed through
+// unchanged, a sample table (count byte N, N entries of four floats), then layers:
+// float z, uint32 boundary count B, and per boundary uint32 V, uint32 G and V
+// x, y float pairs; the contour data ends with a z and the count 0xFFFFFFFF.
+// The reader parses a memory image; LoadSLCObj reads the file and calls it.
+// Failures are reported through errorFunc (codes 0x2500xx); an open failure and an
+// allocation failure are noted on the error log (standard error).
+// Depends on: sliced.h, byteorder.h, toolkit/base (errors, progress). No X11 or GL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "sliced.h"
+
+// The open stream of an SLC file being read or written.
+struct SLC_FD {
+    FILE* fp;      // null when the open failed
+    int reserved1;  // 0
+    int reserved2;  // 0
+    float lastZ;   // -1.0
+};
+
+// Opens name exactly as passed ("rb" / "wb"); the descriptor has no stream when that
+// fails (noted as "OpenBinarySLC: Unable to open <name>: <reason>"). Null only when
+// the descriptor itself cannot be allocated.
+SLC_FD* OpenBinarySLC(const char* name, int forWrite);
+void CloseBinarySLC(SLC_FD* fd);  // accepts null
+
+// The three leading sections. Each returns 0, or non-zero after reporting.
+// `name` is the file name used in reports.
+int read_slc_header(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name);
+int read_key_section(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name);
+int read_table_entry(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name);  // count byte and entries
+void write_slc_header(std::vector<uint8_t>* out, const SLC_OBJ* obj);
+void write_key_section(std::vector<uint8_t>* out, const SLC_OBJ* obj);
+// Table entries with their minimum z moved by the matrix; 0, or non-zero (reported)
+// for an empty table.
+int write_table_entry(std::vector<uint8_t>* out, const SLC_OBJ* obj, const float m[4][4]);
+
+// 0 on success; 1 on a failure or Cancel (reported; the caller frees the object);
+// -1 when memory runs out. progressParent may be null (no progress bar).
+int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent);
+int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* progressParent,
+                      const char* name);
+
+void BoundSLCObj(SLC_OBJ* obj);
+// Moves the object so its minimum corner lies on viewConfig.snapOrigin; sets the
+// modified flag. The initial extents keep their values.
+void SnapSLCObj(SLC_OBJ* obj);
+
+// Writes obj with m applied (m[row][col], row vectors (x, y, z, 1)): layer z and the
+// sample-table minimum z become m[0][2] + m[1][2] + m[2][2]*z + m[3][2], vertices
+// x' = m00 x + m10 y + m20 z + m30, y' = m01 x + m11 y + m21 z + m31 with z the layer's.
+// The object is not changed. 0 on success, 1 when the file cannot be opened or
+// written or the object has no sample table (reported), -1 when memory runs out.
+int SaveSLCObj(const char* name, const SLC_OBJ* obj, WINDOW* progressParent, const float m[4][4]);
+int WriteSLCToMemory(const SLC_OBJ* obj, const float m[4][4], std::vector<uint8_t>* out,
+                     WINDOW* progressParent, const char* name);

@@ -1,0 +1,483 @@
+// sli.cpp - SLI slice files: block names, the ASCII and binary readers, loading into
+// an SLI object, bounds, and byte-image encoders.
+#include "sli.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "byteorder.h"
+#include "tkerrors.h"
+
+// [SECTION] Block names
+// Searched in this order; the position is the code.
+static const char* const SliToBlockCodes[SLI_CODES] = {
+    "L",    "LB",   "LH",    "NFUB",  "NFUH",  "NFUF", "NFDB", "NFDH", "NFDF", "FDB",   "FDH", "FDF",
+    "FUB",  "FUH",  "FUF",   "NFUBC", "NFDBC", "FDBC", "FUBC", ">",    "@",    "LASER", "LBP",
+};
+
+const char* SLIBlockName(int code) { return (code >= 0 && code < SLI_CODES) ? SliToBlockCodes[code] : ""; }
+
+void GetSLIBlockName(int code, char* name) { strcpy(name, SLIBlockName(code)); }
+
+int GetSLIBlockCode(const char* name) {
+    if (!name) return -1;
+    for (int i = 0; i < SLI_CODES; i++)
+        if (strcmp(SliToBlockCodes[i], name) == 0) return i;
+    return -1;
+}
+
+bool IsSLIBorderCode(int code) {
+    return code == SLI_LB || code == SLI_NFUB || code == SLI_NFDB || code == SLI_FDB || code == SLI_FUB ||
+           code == SLI_LBP;
+}
+
+static const char* ReadFailText(int err) { return err ? strerror(err) : "unexpected end of file"; }
+
+// [SECTION] ASCII form: lines
+static const size_t SLI_LINE_MAX = 79;  // longer lines are read in pieces
+
+// The next piece of a line, without its line end (LF, CR or CR LF).
+static bool NextPiece(BYTE_CURSOR* c, std::string* line) {
+    if (c->pos >= c->size) return false;
+    line->clear();
+    while (c->pos < c->size && line->size() < SLI_LINE_MAX) {
+        char ch = char(c->data[c->pos]);
+        if (ch == '\n' || ch == '\r') break;
+        line->push_back(ch);
+        c->pos++;
+    }
+    if (c->pos < c->size) {
+        if (c->data[c->pos] == '\r') {
+            c->pos++;
+            if (c->pos < c->size && c->data[c->pos] == '\n') c->pos++;
+        } else if (c->data[c->pos] == '\n') {
+            c->pos++;
+        }
+    }
+    return true;
+}
+
+enum { LK_END, LK_KEYWORD, LK_DATA, LK_TEXT, LK_OTHER };
+
+// Reads the next significant line. A keyword sets *code (and, for "L", the layer; for
+// ">" and "@", the text); inside a "LASER" block any other line is text.
+static int GetBlockCode(ASLI_FD* fd, std::string* line, int* code) {
+    for (;;) {
+        if (!NextPiece(&fd->c, line)) return LK_END;
+        size_t s = 0;
+        while (s < line->size() && ((*line)[s] == ' ' || (*line)[s] == '\t')) s++;
+        line->erase(0, s);
+        if (line->size() < 2 || (*line)[0] == '#') continue;
+        char first = (*line)[0];
+        if (first == '>' || first == '@') {
+            *code = first == '>' ? SLI_TEXT1 : SLI_TEXT2;
+            fd->text = line->substr(1);
+            return LK_KEYWORD;
+        }
+        size_t w = 0;
+        while (w < line->size() && (*line)[w] != ' ' && (*line)[w] != '\t') w++;
+        int k = GetSLIBlockCode(line->substr(0, w).c_str());
+        if (k >= 0) {
+            *code = k;
+            if (k == SLI_L) fd->layer = int(uint16_t(strtol(line->c_str() + w, nullptr, 10)));
+            return LK_KEYWORD;
+        }
+        if (fd->code == SLI_LASER) return LK_TEXT;
+        if (isdigit(static_cast<unsigned char>(first))) return LK_DATA;
+        return LK_OTHER;
+    }
+}
+
+// Up to four integers of a data line; the values missing from a short line are 0.
+static void ParseDataLine(const std::string& line, uint16_t out[4]) {
+    const char* p = line.c_str();
+    for (int i = 0; i < 4; i++) {
+        out[i] = 0;
+        char* end;
+        long v = strtol(p, &end, 10);
+        if (end == p) {
+            for (int k = i + 1; k < 4; k++) out[k] = 0;
+            return;
+        }
+        out[i] = uint16_t(v);
+        p = end;
+    }
+}
+
+// [SECTION] ASCII form: descriptor, header and blocks
+static ASLI_FD* NewAsciiFD() {
+    ASLI_FD* fd = new (std::nothrow) ASLI_FD();
+    if (!fd) return nullptr;
+    fd->c = BYTE_CURSOR{nullptr, 0, 0};
+    fd->code = -1;
+    fd->pending = -1;
+    fd->layer = 65535;
+    fd->failAfterBlock = false;
+    return fd;
+}
+
+ASLI_FD* OpenAsciiSLI(const char* name) {
+    std::string path = WithFileExtension(name, ".sli");
+    ASLI_FD* fd = NewAsciiFD();
+    if (!fd) return nullptr;
+    int err = ReadFileImage(path.c_str(), &fd->image);
+    if (err) {
+        SlicedNote("OpenAsciiSLI: Unable to read %s: %s", path.c_str(), strerror(err));
+        delete fd;
+        return nullptr;
+    }
+    fd->c = BYTE_CURSOR{fd->image.data(), fd->image.size(), 0};
+    return fd;
+}
+
+ASLI_FD* OpenAsciiSLIMemory(const uint8_t* data, size_t size) {
+    ASLI_FD* fd = NewAsciiFD();
+    if (fd) fd->c = BYTE_CURSOR{data, size, 0};
+    return fd;
+}
+
+void CloseAsciiSLI(ASLI_FD* fd) { delete fd; }
+
+int ReadAsciiSLIHeader(ASLI_FD* fd, std::string* header) {
+    header->clear();
+    BYTE_CURSOR* c = &fd->c;
+    if (c->pos >= c->size) return 0;
+    uint8_t ch = c->data[c->pos];
+    if (ch == 0x1A) return -2;
+    if (ch != '!') return 0;
+    for (;;) {
+        // A header line; a 0x1A inside it can only be the end of a binary header.
+        while (c->pos < c->size && c->data[c->pos] != '\n' && c->data[c->pos] != '\r') {
+            if (c->data[c->pos] == 0x1A) return -2;
+            if (header->size() < size_t(SLI_HEADER_MAX)) header->push_back(char(c->data[c->pos]));
+            c->pos++;
+        }
+        for (int n = 0; n < 2 && c->pos < c->size && (c->data[c->pos] == '\n' || c->data[c->pos] == '\r'); n++) {
+            if (header->size() < size_t(SLI_HEADER_MAX)) header->push_back(char(c->data[c->pos]));
+            c->pos++;
+        }
+        if (c->pos >= c->size) break;
+        ch = c->data[c->pos];
+        if (ch == 0x1A) return -2;
+        if (ch != '!') break;
+    }
+    return int(header->size());
+}
+
+// Opens the keyword read ahead. Layer and text blocks are whole at once.
+static int OpenPending(ASLI_FD* fd, uint16_t* buf, int* count) {
+    int code = fd->pending;
+    fd->pending = -1;
+    if (code == SLI_L) {
+        buf[0] = uint16_t(fd->layer);
+        *count = 1;
+        return code;
+    }
+    if (code == SLI_TEXT1 || code == SLI_TEXT2) {
+        memcpy(buf, fd->text.data(), fd->text.size());
+        *count = int(fd->text.size());
+        return code;
+    }
+    fd->code = code;
+    return -1;  // a block to collect
+}
+
+int ReadAsciiSLIBlock(ASLI_FD* fd, uint16_t* buf, int* count) {
+    *count = 0;
+    std::string line;
+    int kw = -1;
+    if (fd->code < 0) {
+        if (fd->failAfterBlock) return -9;
+        while (fd->pending < 0) {
+            int kind = GetBlockCode(fd, &line, &kw);
+            if (kind == LK_END) return -3;
+            if (kind == LK_OTHER) return -9;
+            if (kind == LK_KEYWORD) fd->pending = kw;
+            // data outside a vector block belongs to no block: passed over
+        }
+        int whole = OpenPending(fd, buf, count);
+        if (whole >= 0) return whole;
+    }
+    for (;;) {
+        int kind = GetBlockCode(fd, &line, &kw);
+        if (kind == LK_END || kind == LK_KEYWORD || kind == LK_OTHER) {
+            int code = fd->code;
+            fd->code = -1;
+            if (kind == LK_KEYWORD) fd->pending = kw;
+            // The block collected so far is delivered; the load ends at the next call.
+            if (kind == LK_OTHER) fd->failAfterBlock = true;
+            return code;
+        }
+        if (kind == LK_DATA) {
+            uint16_t v[4];
+            ParseDataLine(line, v);
+            memcpy(buf + *count, v, sizeof v);
+            *count += 4;
+        } else {  // LK_TEXT: NUL-terminated, counted in bytes
+            char* bytes = reinterpret_cast<char*>(buf);
+            memcpy(bytes + *count, line.c_str(), line.size() + 1);
+            *count += int(line.size()) + 1;
+        }
+        if (*count >= SLI_CUT_VALUES) return fd->code + SLI_CONTINUED;
+    }
+}
+
+// [SECTION] Binary form
+static BSLI_FD* NewBinaryFD() {
+    BSLI_FD* fd = new (std::nothrow) BSLI_FD();
+    if (!fd) return nullptr;
+    fd->c = BYTE_CURSOR{nullptr, 0, 0};
+    fd->contCode = -1;
+    fd->delivered = 0;
+    fd->layer = 65535;
+    fd->swap = false;
+    return fd;
+}
+
+BSLI_FD* OpenBinarySLI(const char* name) {
+    std::string path = WithFileExtension(name, ".sli");
+    BSLI_FD* fd = NewBinaryFD();
+    if (!fd) return nullptr;
+    int err = ReadFileImage(path.c_str(), &fd->image);
+    if (err) {
+        SlicedNote("OpenBinarySLI: Unable to read %s: %s", path.c_str(), strerror(err));
+        delete fd;
+        return nullptr;
+    }
+    fd->c = BYTE_CURSOR{fd->image.data(), fd->image.size(), 0};
+    return fd;
+}
+
+BSLI_FD* OpenBinarySLIMemory(const uint8_t* data, size_t size) {
+    BSLI_FD* fd = NewBinaryFD();
+    if (fd) fd->c = BYTE_CURSOR{data, size, 0};
+    return fd;
+}
+
+void CloseBinarySLI(BSLI_FD* fd) { delete fd; }
+
+int ReadBinarySLIHeader(BSLI_FD* fd, std::string* header) {
+    header->clear();
+    BYTE_CURSOR* c = &fd->c;
+    c->pos = 0;
+    size_t limit = c->size < size_t(SLI_HEADER_MAX) ? c->size : size_t(SLI_HEADER_MAX);
+    const void* end = memchr(c->data, 0x1A, limit);
+    if (!end) return -2;
+    size_t len = size_t(static_cast<const uint8_t*>(end) - c->data);
+    if (c->size - len - 1 < 6) {
+        SlicedNote("ReadBinarySLIHeader: Unable to read header: %s", ReadFailText(0));
+        return -1;
+    }
+    header->assign(reinterpret_cast<const char*>(c->data), len);
+    int16_t m16;
+    int32_t m32;
+    memcpy(&m16, c->data + len + 1, 2);
+    memcpy(&m32, c->data + len + 3, 4);
+    DetermineByteOrdering(m16, m32);
+    fd->swap = swapShorts != 0;
+    c->pos = len + 8 < c->size ? len + 8 : c->size;
+    return int(len);
+}
+
+static bool TakeU16(BSLI_FD* fd, uint16_t* v) {
+    if (!CursorTake(&fd->c, v, 2)) return false;
+    if (fd->swap) *v = uint16_t((*v >> 8) | (*v << 8));
+    return true;
+}
+
+int ReadBinarySLIBlock(BSLI_FD* fd, uint16_t* buf, int* count, uint32_t mask) {
+    *count = 0;
+    for (;;) {
+        uint8_t raw;
+        if (!CursorTake(&fd->c, &raw, 1)) return -1;
+        int code = raw & 0x1F;
+        bool continues = (raw & SLI_CONTINUED) != 0;
+        bool wanted = (mask >> code) & 1u;
+        if (code == SLI_L) {
+            uint16_t layer;
+            if (!TakeU16(fd, &layer)) {
+                SlicedNote("ReadBinarySLIBlock: Error reading layer number: %s", ReadFailText(0));
+                return -1;
+            }
+            fd->layer = layer;
+            buf[0] = layer;
+            if (wanted) {
+                *count = 1;
+                return SLI_L;
+            }
+            continue;
+        }
+        uint16_t n;
+        if (!TakeU16(fd, &n)) {
+            SlicedNote("ReadBinarySLIBlock: Error reading block len: %s", ReadFailText(0));
+            return -1;
+        }
+        if (CursorLeft(&fd->c) < size_t(n) * 2) {
+            SlicedNote("ReadBinarySLIBlock: Error reading block[%ld]: %s", long(n), ReadFailText(0));
+            return -1;
+        }
+        if (!wanted) {
+            fd->c.pos += size_t(n) * 2;
+            continue;
+        }
+        memcpy(buf, fd->c.data + fd->c.pos, size_t(n) * 2);
+        fd->c.pos += size_t(n) * 2;
+        if (fd->swap) DoSwapShorts(reinterpret_cast<int16_t*>(buf), n);
+        if (fd->contCode != code) fd->delivered = 0;
+        fd->delivered += n;
+        fd->contCode = continues ? code : -1;
+        *count = continues ? -int(n) : int(n);
+        return code;
+    }
+}
+
+// [SECTION] Loading
+int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* progressParent,
+                      const char* name) {
+    if (!name) name = "";
+    std::string header;
+    ASLI_FD* afd = OpenAsciiSLIMemory(data, size);
+    BSLI_FD* bfd = nullptr;
+    if (!afd) return 1;
+    int h = ReadAsciiSLIHeader(afd, &header);
+    if (h == -2) {
+        CloseAsciiSLI(afd);
+        afd = nullptr;
+        bfd = OpenBinarySLIMemory(data, size);
+        if (!bfd || ReadBinarySLIHeader(bfd, &header) < 0) {
+            CloseBinarySLI(bfd);
+            return 1;
+        }
+    }
+
+    std::vector<uint16_t> block;
+    try {
+        block.resize(SLI_BLOCK_VALUES);
+    } catch (const std::bad_alloc&) {
+        SlicedNote("LoadSLIObj:  UNABLE to allocate data block");
+        CloseAsciiSLI(afd);
+        CloseBinarySLI(bfd);
+        return 1;
+    }
+
+    READ_PROGRESS rp;
+    ReadProgressOpen(&rp, progressParent, name, long(size), 50, 500);
+    int cancelled = 0;
+    int result = 0;
+    try {
+        obj->entries.clear();
+        obj->entries.reserve(500);
+        obj->layerCount = 0;
+        uint16_t layer = 65535;
+        const uint32_t everyCode = (1u << SLI_CODES) - 1;
+        while (!(cancelled = ReadProgressCancelled(&rp))) {
+            int count;
+            int code = afd ? ReadAsciiSLIBlock(afd, block.data(), &count)
+                           : ReadBinarySLIBlock(bfd, block.data(), &count, everyCode);
+            if (code < 0) break;
+            ReadProgressUpdate(&rp, long(afd ? afd->c.pos : bfd->c.pos));
+            if (count < 0) count = -count;
+            int plain = code >= SLI_CONTINUED ? code - SLI_CONTINUED : code;
+            if (plain == SLI_L) {
+                layer = block[0];
+                obj->layerCount++;
+            } else if (IsSLIVectorCode(plain)) {
+                SLI_ENTRY e;
+                e.type = uint16_t(code);
+                e.layer = layer;
+                e.count = uint16_t(count);
+                e.data.assign(block.begin(), block.begin() + count);
+                obj->entries.push_back(std::move(e));
+            }
+        }
+        ResetSlicedMarks(&obj->head);
+    } catch (const std::bad_alloc&) {
+        SlicedNote("LoadSLIObj: %s", strerror(ENOMEM));
+        result = 1;
+    }
+    CloseAsciiSLI(afd);
+    CloseBinarySLI(bfd);
+    BoundSLIObj(obj);
+    obj->sel.layerZMin = obj->zLow;
+    obj->sel.layerZMax = obj->zHigh;
+    ReadProgressClose(&rp);
+    return result ? result : (cancelled ? 1 : 0);
+}
+
+int LoadSLIObj(const char* name, SLI_OBJ* obj, WINDOW* progressParent) {
+    std::string path = WithFileExtension(name, ".sli");
+    std::vector<uint8_t> image;
+    int err = ReadFileImage(path.c_str(), &image);
+    if (err) {
+        SlicedNote("OpenAsciiSLI: Unable to read %s: %s", path.c_str(), strerror(err));
+        return 1;
+    }
+    obj->path = path;
+    return LoadSLIFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
+}
+
+void BoundSLIObj(SLI_OBJ* obj) {
+    obj->head.extents = BoundBorderEntries(obj->entries);
+    obj->zLow = obj->head.extents.zmin;
+    obj->zHigh = obj->head.extents.zmax;
+}
+
+// [SECTION] Encoders
+void PutAsciiSLILayer(std::string* out, int layer) { *out += "L " + std::to_string(layer) + "\n"; }
+
+void PutAsciiSLIBlock(std::string* out, int code, const uint16_t* values, size_t n) {
+    *out += SLIBlockName(code);
+    *out += "\n";
+    for (size_t i = 0; i < n; i += 4) {
+        for (size_t k = i; k < i + 4 && k < n; k++) {
+            if (k > i) *out += ' ';
+            *out += std::to_string(values[k]);
+        }
+        *out += "\n";
+    }
+}
+
+void PutAsciiSLIText(std::string* out, int code, const char* text) {
+    if (code == SLI_LASER) {
+        *out += "LASER\n";
+        *out += text;
+        if (!out->empty() && out->back() != '\n') *out += "\n";
+        return;
+    }
+    *out += SLIBlockName(code);
+    *out += text;
+    *out += "\n";
+}
+
+static void PutLE16v(std::vector<uint8_t>* out, uint16_t v) {
+    out->push_back(uint8_t(v));
+    out->push_back(uint8_t(v >> 8));
+}
+
+void PutBinarySLIHeader(std::vector<uint8_t>* out, const char* header) {
+    out->insert(out->end(), header, header + strlen(header));
+    out->push_back(0x1A);
+    out->insert(out->end(), lowFirst16, lowFirst16 + 2);
+    out->insert(out->end(), lowFirst32, lowFirst32 + 4);
+    out->push_back(0);
+}
+
+void PutBinarySLILayer(std::vector<uint8_t>* out, int layer) {
+    out->push_back(uint8_t(SLI_L));
+    PutLE16v(out, uint16_t(layer));
+}
+
+void PutBinarySLIBlock(std::vector<uint8_t>* out, int code, const uint16_t* values, size_t n) {
+    size_t done = 0;
+    do {
+        size_t piece = n - done > 65535 ? 65535 : n - done;
+        bool more = done + piece < n;
+        out->push_back(uint8_t(code | (more ? SLI_CONTINUED : 0)));
+        PutLE16v(out, uint16_t(piece));
+        for (size_t i = 0; i < piece; i++) PutLE16v(out, values[done + i]);
+        done += piece;
+    } while (done < n);
+}

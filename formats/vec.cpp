@@ -1,0 +1,239 @@
+// vec.cpp - VEC vector files: reader, loading into a VEC object, bounds, encoder.
+#include "vec.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "byteorder.h"
+#include "sli.h"
+
+int openVECCount = 0;
+
+// [SECTION] Codes
+int mapVECtoSLI(int vecCode) {
+    static const int table[13] = {
+        SLI_L,    // 0 (not written by producers; read as a layer record)
+        SLI_L,    // 1
+        SLI_LB,   // 2
+        SLI_LH,   // 3
+        SLI_FUF,  // 4
+        SLI_NFUB, // 5
+        SLI_NFUF, // 6
+        SLI_FDF,  // 7
+        SLI_NFDB, // 8
+        SLI_NFDH, // 9
+        SLI_NFDF, // 10
+        SLI_FUB,  // 11
+        SLI_FDB,  // 12
+    };
+    return (vecCode >= 0 && vecCode <= 12) ? table[vecCode] : vecCode;
+}
+
+static const char* EndText() { return "unexpected end of file"; }
+
+// [SECTION] Descriptor
+static BVEC_FD* NewVECFD() {
+    BVEC_FD* fd = new (std::nothrow) BVEC_FD();
+    if (!fd) return nullptr;
+    fd->c = BYTE_CURSOR{nullptr, 0, 0};
+    fd->contCode = -1;
+    fd->delivered = 0;
+    openVECCount++;
+    // VEC files carry no mark: their fields are little-endian. The shared flags are
+    // set as for a little-endian mark, whatever the host.
+    int16_t m16;
+    int32_t m32;
+    memcpy(&m16, lowFirst16, 2);
+    memcpy(&m32, lowFirst32, 4);
+    DetermineByteOrdering(m16, m32);
+    return fd;
+}
+
+BVEC_FD* OpenBinaryVEC(const char* name) {
+    std::string path = WithFileExtension(name, ".v");
+    BVEC_FD* fd = NewVECFD();
+    if (!fd) return nullptr;
+    int err = ReadFileImage(path.c_str(), &fd->image);
+    if (err) {
+        SlicedNote("OpenBinaryV: Unable to read %s: %s", path.c_str(), strerror(err));
+        CloseBinaryVEC(fd);
+        return nullptr;
+    }
+    fd->c = BYTE_CURSOR{fd->image.data(), fd->image.size(), 0};
+    return fd;
+}
+
+BVEC_FD* OpenBinaryVECMemory(const uint8_t* data, size_t size) {
+    BVEC_FD* fd = NewVECFD();
+    if (fd) fd->c = BYTE_CURSOR{data, size, 0};
+    return fd;
+}
+
+void CloseBinaryVEC(BVEC_FD* fd) {
+    if (!fd) return;
+    openVECCount--;
+    delete fd;
+}
+
+int ReadBinaryVECHeader(BVEC_FD* fd) {
+    uint8_t token;
+    if (!CursorTake(&fd->c, &token, 1)) {
+        SlicedNote("ReadBinaryVHeader: Unable to read binary token: %s", EndText());
+        return -1;
+    }
+    if (token != 0) {
+        SlicedNote("ReadBinaryVHeader: Not a binary vector file");
+        return -2;
+    }
+    return 1;
+}
+
+// [SECTION] Records
+int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* count,
+                       std::vector<uint16_t>* data, uint32_t mask) {
+    BYTE_CURSOR* c = &fd->c;
+    for (;;) {
+        *count = 0;
+        uint8_t raw;
+        if (!CursorTake(c, &raw, 1)) return -1;
+        int code = mapVECtoSLI(raw);
+        bool wanted = code < 32 && ((mask >> code) & 1u);
+        if (!CursorTake(c, mergeSet, 1)) {
+            SlicedNote("ReadBinaryVECBlock: Error reading merge set number: %s", EndText());
+            return -1;
+        }
+        if (CursorLeft(c) < 2) {
+            SlicedNote("ReadBinaryVECBlock: Error reading layer number: %s", EndText());
+            return -1;
+        }
+        *layer = LE16(c->data + c->pos);
+        c->pos += 2;
+        if (CursorLeft(c) < 4) {
+            if (code == SLI_L) SlicedNote("ReadBinaryVECBlock: Error reading block len: %s", EndText());
+            else SlicedNote("ReadBinarySLIBlock: Error reading block len: %s", EndText());
+            return -1;
+        }
+        uint32_t n = LE32(c->data + c->pos);
+        c->pos += 4;
+        if (code == SLI_L) {
+            if (wanted) return SLI_L;
+            continue;
+        }
+        // The vectors must be in the file, and their value count must fit an int.
+        if (n > CursorLeft(c) / 8 || n > uint32_t(INT_MAX / 4)) {
+            SlicedNote("ReadBinarySLIBlock: Error reading block[%lld]: %s", 4LL * n, EndText());
+            return -1;
+        }
+        if (!wanted) {
+            c->pos += size_t(n) * 8;
+            continue;
+        }
+        try {
+            data->resize(size_t(n) * 4);
+        } catch (const std::bad_alloc&) {
+            SlicedNote("ReadBinaryVECBlock: Error allocating memory for vector blockreading block[%lld]", 8LL * n);
+            return -1;
+        }
+        for (size_t i = 0; i < size_t(n) * 4; i++) (*data)[i] = LE16(c->data + c->pos + 2 * i);
+        c->pos += size_t(n) * 8;
+        if (fd->contCode != code) fd->delivered = 0;
+        fd->delivered += long(n) * 4;
+        fd->contCode = code;
+        *count = int(n) * 4;
+        return code;
+    }
+}
+
+// [SECTION] Loading
+int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* progressParent,
+                      const char* name) {
+    if (!name) name = "";
+    BVEC_FD* fd = OpenBinaryVECMemory(data, size);
+    if (!fd) return 1;
+    if (ReadBinaryVECHeader(fd) < 0) {
+        CloseBinaryVEC(fd);
+        return 1;
+    }
+    READ_PROGRESS rp;
+    ReadProgressOpen(&rp, progressParent, name, long(size), 50, 500);
+    int cancelled = 0, result = 0;
+    try {
+        obj->entries.clear();
+        obj->entries.reserve(500);
+        obj->layerCount = 0;
+        uint16_t current = 65535;
+        std::vector<uint16_t> values;
+        while (!(cancelled = ReadProgressCancelled(&rp))) {
+            uint8_t merge;
+            uint16_t layer;
+            int count;
+            int code = ReadBinaryVECBlock(fd, &merge, &layer, &count, &values, 0xFFFFFFFFu);
+            if (code < 0) break;
+            ReadProgressUpdate(&rp, long(fd->c.pos));
+            if (code == SLI_L) {
+                current = layer;
+                obj->layerCount++;
+            } else if (IsSLIVectorCode(code)) {
+                VEC_ENTRY e;
+                e.type = uint16_t(code);
+                e.mergeSet = merge;
+                e.layer = current;
+                e.count = count;
+                e.data.swap(values);
+                obj->entries.push_back(std::move(e));
+                values.clear();
+            }
+        }
+        ResetSlicedMarks(&obj->head);
+    } catch (const std::bad_alloc&) {
+        SlicedNote("LoadVECObj: %s", strerror(ENOMEM));
+        result = 1;
+    }
+    CloseBinaryVEC(fd);
+    BoundVECObj(obj);
+    obj->sel.layerZMin = obj->zLow;
+    obj->sel.layerZMax = obj->zHigh;
+    ReadProgressClose(&rp);
+    return result ? result : (cancelled ? 1 : 0);
+}
+
+int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent) {
+    std::string path = WithFileExtension(name, ".v");
+    std::vector<uint8_t> image;
+    int err = ReadFileImage(path.c_str(), &image);
+    if (err) {
+        SlicedNote("OpenBinaryV: Unable to read %s: %s", path.c_str(), strerror(err));
+        return 1;
+    }
+    obj->path = path;
+    return LoadVECFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
+}
+
+void BoundVECObj(VEC_OBJ* obj) {
+    obj->head.extents = BoundBorderEntries(obj->entries);
+    obj->zLow = obj->head.extents.zmin;
+    obj->zHigh = obj->head.extents.zmax;
+}
+
+// [SECTION] Encoder
+void PutVECToken(std::vector<uint8_t>* out) { out->push_back(0); }
+
+void PutVECRecord(std::vector<uint8_t>* out, int vecCode, int mergeSet, int layer, const uint16_t* values,
+                  size_t vectors) {
+    bool isLayer = mapVECtoSLI(vecCode) == SLI_L;
+    if (isLayer) vectors = 0;
+    unsigned char b[8];
+    out->push_back(uint8_t(vecCode));
+    out->push_back(uint8_t(mergeSet));
+    PutLE16(b, uint16_t(layer));
+    out->insert(out->end(), b, b + 2);
+    PutLE32(b, uint32_t(vectors));
+    out->insert(out->end(), b, b + 4);
+    for (size_t i = 0; i < vectors * 4; i++) {
+        PutLE16(b, values[i]);
+        out->insert(out->end(), b, b + 2);
+    }
+}

@@ -1,0 +1,53 @@
+// vec.h - VEC vector files ("*.v") read into a VEC object, and a byte-image encoder.
+//
+// Layout (little-endian): a binary token byte 0, then records: VEC block code byte,
+// merge set byte, 16-bit layer number, 32-bit vector count N, and for every code but
+// a layer code N vectors of four unsigned 16-bit values. VEC codes are translated to
+// SLI block codes (sli.h) as they are read, so VEC and SLI objects draw alike; VEC
+// codes 0 and 1 translate to the layer code 0.
+// The reader works on a memory image; LoadVECObj reads the file (name with ".v").
+// Failures are noted on the error log (standard error); a failure inside the records
+// ends the load with what was read.
+// Depends on: sliced.h, sli.h (block codes), byteorder.h, toolkit/base. No X11 or GL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sliced.h"
+
+// The SLI code of a VEC block code; codes outside the table are returned unchanged.
+int mapVECtoSLI(int vecCode);
+
+struct BVEC_FD {
+    std::vector<uint8_t> image;
+    BYTE_CURSOR c;
+    int contCode;    // block code being continued, -1 none
+    long delivered;  // values delivered so far
+};
+extern int openVECCount;  // descriptors open now
+
+BVEC_FD* OpenBinaryVEC(const char* name);  // ".v"; null (noted) when it cannot be read
+BVEC_FD* OpenBinaryVECMemory(const uint8_t* data, size_t size);
+void CloseBinaryVEC(BVEC_FD* fd);  // accepts null
+// 1, -1 when the token cannot be read, -2 when it is not 0 (both noted).
+int ReadBinaryVECHeader(BVEC_FD* fd);
+// Translated code of the next record whose bit (1 << code) is set in mask (codes of 32
+// and above are never wanted); 0 for a layer record when bit 0 is set; -1 at the end
+// or on a record cut short (noted). For a wanted vector record *data receives its
+// 4 N values and *count their number.
+int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* count,
+                       std::vector<uint16_t>* data, uint32_t mask);
+
+// 0 on success; 1 when the file cannot be read, is not a vector file, or on Cancel.
+int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent);
+int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* progressParent,
+                      const char* name);
+void BoundVECObj(VEC_OBJ* obj);
+
+// [SECTION] Encoder (sample files and tests)
+void PutVECToken(std::vector<uint8_t>* out);
+// A record of VEC code vecCode; a layer record (code 1) takes no values and count 0.
+void PutVECRecord(std::vector<uint8_t>* out, int vecCode, int mergeSet, int layer, const uint16_t* values,
+                  size_t vectors);
