@@ -1,0 +1,43 @@
+// children.h - the two programs Kelmo may start for the user: a shell window (a
+// terminal emulator) and the help browser, with their bookkeeping.
+//
+// Programs are found in PATH and started with argument vectors (never through a
+// shell). all_my_children (main.h) holds their process ids: [0] help browser,
+// [1] shell window; the SIGCHLD handler clears a slot when its child ends.
+// Depends on: main.h (all_my_children).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// 1 when name is an executable file in one of PATH's directories.
+int inpath(const char* name);
+// 1 when dir holds an executable regular file called name.
+int findtarget(const char* dir, const char* name);
+// Full path of name found through PATH, or empty.
+std::string FindInPath(const char* name);
+
+// Starts argv[0] (looked up in PATH) as a child; its id, or -1 when fork failed
+// ("Unable to fork" on standard error). A child whose program cannot be run prints
+// failMessage with perror and exits with status 1.
+int StartChild(const std::vector<std::string>& argv, const char* failMessage);
+
+// The shell window: a terminal emulator found on the system, titled
+// "Quillon - UNIX window", 80 columns by 40 lines at (200, 200). Records the child
+// in all_my_children[1]; 0 when started, 1 when no terminal program was found or
+// fork failed (messages on standard error only).
+int StartShellWindow();
+
+enum {
+    HELP_STARTED = 0, HELP_MISSING_FILE, HELP_ALREADY_RUNNING, HELP_NO_BROWSER, HELP_FORK_FAILED,
+};
+// The help browser on the page at path: the desktop's opener or a browser found in
+// PATH. Records the child in all_my_children[0].
+int StartHelpBrowser(const std::string& path);
+// The help page under the library directory.
+std::string HelpPagePath();
+
+// SIGCHLD handler: reaps ended children, clears their slots, re-installs itself.
+void DoneChild(int sig);
+// Installs DoneChild; "signal failed" on standard error when that fails.
+void InstallChildHandler();

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "children.h"
+#include "main.h"
+
+namespace {
+// A folder on PATH holding fake programs that record their arguments.
+struct FakePrograms {
+    std::string dir = std::string(KELMO_TEST_OUT_DIR) + "/bin";
+    std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    FakePrograms() { mkdir(dir.c_str(), 0755); }
+    ~FakePrograms() { setenv("PATH", oldPath.c_str(), 1); }
+    void Add(const std::string& name, int exitStatus = 0) {
+        std::string p = dir + "/" + name;
+        std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << dir << "/" << name
+                         << ".args'\nexit " << exitStatus << "\n";
+        chmod(p.c_str(), 0755);
+    }
+    std::string Args(const std::string& name) {
+        std::ifstream f(dir + "/" + name + ".args");
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    void Only() { setenv("PATH", dir.c_str(), 1); }
+};
+
+void WaitForSlot(int slot) {
+    for (int i = 0; i < 200 && all_my_children[slot] != 0; i++) usleep(10000);
+}
+}  // namespace
+
+TEST(Children, PathLookupRefusesMissingAndNonExecutableEntries) {
+    FakePrograms f;
+    f.Add("tool");
+    std::ofstream(f.dir + "/plain") << "data";
+    f.Only();
+    EXPECT_EQ(inpath("tool"), 1);
+    EXPECT_EQ(inpath("plain"), 0);
+    EXPECT_EQ(inpath("absent"), 0);
+    setenv("PATH", std::string(1100, 'x').c_str(), 1);
+    EXPECT_EQ(inpath("tool"), 0);
+}
+
+TEST(Children, HelpBrowserGetsThePageAsOneArgumentAndIsReapedWhenItEnds) {
+    FakePrograms f;
+    f.Add("xdg-open");
+    f.Only();
+    InstallChildHandler();
+    std::string page = std::string(KELMO_TEST_OUT_DIR) + "/help page; rm -rf x.html";
+    std::ofstream(page) << "<html></html>";
+    all_my_children[0] = 0;
+    ASSERT_EQ(StartHelpBrowser(page), HELP_STARTED);
+    EXPECT_NE(all_my_children[0], 0);
+    WaitForSlot(0);
+    EXPECT_EQ(all_my_children[0], 0);
+    EXPECT_EQ(f.Args("xdg-open"), f.dir + "/xdg-open\n" + page + "\n");
+    EXPECT_EQ(StartHelpBrowser(page + ".missing"), HELP_MISSING_FILE);
+    all_my_children[0] = 12345;  // still running
+    EXPECT_EQ(StartHelpBrowser(page), HELP_ALREADY_RUNNING);
+    all_my_children[0] = 0;
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(StartHelpBrowser(page), HELP_NO_BROWSER);
+}
+
+TEST(Children, ShellWindowIsATerminalWithTitleAndGeometry) {
+    FakePrograms f;
+    f.Add("xterm");
+    f.Only();
+    InstallChildHandler();
+    ASSERT_EQ(StartShellWindow(), 0);
+    WaitForSlot(1);
+    EXPECT_EQ(all_my_children[1], 0);
+    EXPECT_EQ(f.Args("xterm"), f.dir + "/xterm\n-T\nQuillon - UNIX window\n-geometry\n80x40+200+200\n");
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(StartShellWindow(), 1);
+}
