@@ -197,7 +197,9 @@ void gfx_prefposition(int x1, int x2, int y1, int y2);
 // Opens the program window (mapped, placed where asked when no window manager interferes)
 // and returns its id (1), or -1 when the display, visual or GL context cannot be had
 // (reported). Only one window: a second call while it is open fails with -1. The first
-// GFX_REDRAW arrives when the X server exposes the window.
+// GFX_REDRAW arrives when the X server exposes the window. Unless a viewport was set
+// before, the window starts with the viewport over all of it and, in GFX_MSINGLE,
+// gfx_ortho2(0, w, 0, h) (bottom-up pixel coordinates).
 int gfx_winopen(const char* title);
 // Closes the window and the display connection; queue, valuators and drawing state are
 // reset, so gfx_winopen may open a fresh window afterwards (tests do).
@@ -267,9 +269,10 @@ void gfx_ringbell();
 // [SECTION] Buffers, draw mode, viewport
 void gfx_frontbuffer(int on);                    // draw into the front buffer (start: on)
 void gfx_backbuffer(int on);                     // draw into the back buffer (start: off)
-// Shows the back buffer. What the back buffer holds afterwards is what it held before
-// (the front and back then show the same picture), so a program that redraws per buffer
-// as for an exchange of buffers also draws correctly.
+// Exchanges the buffers: the back buffer is shown, and the old front becomes the back
+// buffer, holding what it held (so a program that redraws per buffer stays right).
+// The picture lives in buffers of the layer's own: after an exposure by the X server the
+// window is repainted from the front buffer at once (GFX_REDRAW still arrives).
 void gfx_swapbuffers();
 void gfx_gflush();                               // hand everything drawn to the X server
 void gfx_finish();                               // and wait until it is on the screen
@@ -396,12 +399,15 @@ void gfx_cmov2(float x, float y);
 void gfx_getcpos(int* x, int* y);                // current position, top-down window coordinates
 void gfx_charstr(const char* s);
 // Raster font n (1 .. GFX_MAXFONT - 1) from character descriptors and raster words as in
-// GfxFontFile; nc = 0 deletes the font. `height` is kept as the font's height. Every
-// descriptor's bitmap must lie inside the raster (else reported, nothing defined).
-// Returns 0 or -1. Font 0 is a built-in fixed font (8 x 13 pixels, descent 3).
+// GfxFontFile; nc = 0 deletes the font. `height` is kept as the font's height, the
+// descent is the deepest bitmap's. Every descriptor's bitmap must lie inside the raster
+// (else reported, nothing defined). Returns 0 or -1. Font 0 is built in: the X server's
+// "8x13" (or "fixed") font, made when the window opens.
 int gfx_defrasterfont(int n, int height, int nc, const GfxFontchar* chars, int nr,
                       const uint16_t* raster);
-int gfx_deffont(int n, const GfxFontFile* f);    // gfx_defrasterfont from a font file record
+// gfx_defrasterfont from a font file record, keeping its descent. Defined fonts, patterns,
+// line styles, cursors and the colour map survive gfx_winclose.
+int gfx_deffont(int n, const GfxFontFile* f);
 void gfx_font(int n);                            // select a defined font (else reported)
 int gfx_getfont();
 int gfx_strwidth(const char* s);                 // pixels, in the current font
@@ -409,17 +415,22 @@ int gfx_getheight();                             // height + descent of the curr
 int gfx_getdescender();                          // descent of the current font
 
 // [SECTION] Font files
-// Parse a font file from memory: every count, offset and bitmap checked against the
-// buffer. Returns 0, or -1 (reported with ERR_GFX_FONTFILE).
-int gfx_parsefontfile(const unsigned char* data, size_t len, GfxFontFile* out);
-int gfx_readfontfile(const char* path, GfxFontFile* out);         // 0 or -1 (reported)
-int gfx_writefontfile(const char* path, const GfxFontFile* f);    // 0 or -1 (reported)
+// These do not report through errorFunc: they return -1 and, when `why` is given, a short
+// reason, and the caller (the font manager) reports the failure once in its own terms.
+// Parse a font file from memory: every count, offset and bitmap is checked against the
+// buffer. Returns 0 or -1.
+int gfx_parsefontfile(const unsigned char* data, size_t len, GfxFontFile* out,
+                      std::string* why = nullptr);
+int gfx_readfontfile(const char* path, GfxFontFile* out, std::string* why = nullptr);
+// Writes the record (name cut to 79 characters); -1 when a bitmap lies outside the
+// raster, a table is too large for the format, or the file cannot be written.
+int gfx_writefontfile(const char* path, const GfxFontFile* f, std::string* why = nullptr);
 // Rasterises the X11 font `xFontName` (an XLFD name such as
 // "-*-helvetica-bold-r-*-*-14-*-100-100-*-*-*-*") into the font file `path`: characters
-// 0 .. 255 (those the font lacks are empty with the font's default advance). Opens its own
-// display connection, so it works with or without the window. Returns 0, or -1 after
-// printing "Cannot open display\n", a message naming a missing font, or
-// "Cannot open %s\n" on standard error (the caller reports the failure).
+// 0 .. 255; those the font lacks are empty and do not advance. Opens its own display
+// connection, so it works with or without the window. Returns 0, or -1 after printing
+// "Cannot open display\n", "Cannot load font %s\n" or "Cannot open %s\n" (the file) on
+// standard error.
 int FM_make3dfont(const char* xFontName, const char* path);
 
 // [SECTION] Reading pixels

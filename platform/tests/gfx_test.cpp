@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "gfx.h"
+TEST(Gfx, Build) { EXPECT_EQ(0, 0); }
