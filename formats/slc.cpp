@@ -2,6 +2,7 @@
 #include "slc.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -58,6 +59,10 @@ static void PutFloat(std::vector<uint8_t>* out, float v) {
 // [SECTION] Leading sections
 int read_slc_header(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
     size_t avail = CursorLeft(c);
+    if (avail == 0) {
+        EMF_REPORT(ERR_SLC_NOHEADER, name);
+        return 1;
+    }
     size_t limit = avail < size_t(SLC_HEADER_MAX) ? avail : size_t(SLC_HEADER_MAX);
     const uint8_t* start = c->data + c->pos;
     const void* end = memchr(start, 0x1A, limit);
@@ -171,9 +176,9 @@ static int ReadContourLayers(BYTE_CURSOR* c, SLC_OBJ* obj, READ_PROGRESS* rp, co
             return 1;
         }
         if (b == SLC_END_MARK) return 0;
-        // Every boundary takes at least its two counts: a larger count cannot be
-        // held by what is left, and would not fit the entry's int either.
-        if (b > CursorLeft(c) / 8) {
+        // Each boundary is read (or found missing) before its entry is made, so a
+        // large count costs nothing; it must only fit the entry's int.
+        if (b > uint32_t(INT32_MAX)) {
             EMF_REPORT(ERR_SLC_NVERTS, name);
             return 1;
         }
