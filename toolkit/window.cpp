@@ -636,7 +636,9 @@ void RMoveWindow(WINDOW* win, int dx, int dy, int dw, int dh, int isTop) {
 void GenerateExposureEvents(const RECT_LIST* rect, WINDOW* win, WINDOW* first) {
     if (!rect) return;
     RECT_LIST* pending = NewRectNode(rect->x, rect->y, rect->w, rect->h);
-    const bool overlay = win && (win->flags & WF_OVERLAY);
+    // Overlay windows have planes of their own only where the hardware has them;
+    // otherwise they share the normal planes and what lay under them is repainted.
+    const bool overlay = win && (win->flags & WF_OVERLAY) && WM_HaveOverlay();
     for (WINDOW* t = first; t && pending; t = t->next) {
         if (t == win || WinClosed(t) || !(t->state & WS_MAPPED)) continue;
         if (overlay && !(t->flags & WF_OVERLAY)) continue;

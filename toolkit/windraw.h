@@ -6,7 +6,9 @@
 // a 2D projection in the window's interior coordinates (origin top-left, y down).
 // ModifyWindow / NextFrame redraw only windows changed since they were last drawn
 // into the current buffer. FindWindow maps a root point to a window and a WP_ part.
-// Depends on: window, colors (SYSCLR, patterns), fontman, platform/gfx.h.
+// Without a graphics window the layer ignores the drawing calls, so the tree logic
+// (and WE_DRAW delivery) also runs headless.
+// Depends on: window, colors (SYSCLR, patterns), fontman, events, platform/gfx.h.
 #pragma once
 
 #include "rectlist.h"
@@ -56,7 +58,24 @@ void NextFrame();
 
 WINDOW* FindWindow(WINDOW* first, int x, int y, short* where);
 
-// Nonzero once the graphics layer has a window to draw into. Without one (tests of the
-// tree logic) the drawing functions still walk windows and send WE_DRAW but issue no
-// graphics calls.
-int WM_CanDraw();
+// Clears an overlay window's frame (transparent in real overlay planes, the erase
+// colour SYSCLR[0] where pop-ups share the normal planes).
+void DevClearOverlayFrame(WINDOW* win);
+
+// The viewport, screen mask and 2D projection the toolkit set last (root pixels,
+// y down; l, r, b, t as given to ortho2).
+struct TK_VIEWPORT {
+    int x, y, w, h;      // viewport
+    int mx, my, mw, mh;  // screen mask
+    float l, r, b, t;    // projection
+    int valid;
+};
+// 0 when the current viewport was not set by the toolkit.
+int DevGetViewport(TK_VIEWPORT* out);
+void DevSetViewport(const TK_VIEWPORT* v);
+// When (x, y) lies outside the current viewport's projection, widens the viewport to
+// the whole program window with the same mapping and mask, saving the old one in save
+// (restore with DevSetViewport) and returning 1; else 0. Raster text is positioned
+// through the projection, so a string starting outside a clipped piece of a window
+// would otherwise not be drawn at all.
+int DevWidenForText(int x, int y, TK_VIEWPORT* save);

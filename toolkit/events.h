@@ -1,0 +1,107 @@
+// events.h - the window manager's start-up and event loop: the program window and
+// root window, input translation and routing, moving and resizing windows by their
+// frames, redraw coalescing, the cursor.
+//
+// GetEvents reads the graphics layer's input queue one event at a time and turns it
+// into toolkit events: mouse buttons go through the dispatch table (the root's
+// WM_MouseDown / WM_MouseTrack / WM_MouseUp by default) to the window under the
+// pointer, keys to the keyboard focus (focus.h). While the queue is empty it waits in
+// 100 ms steps and ticks the timers once per full idle step. Redraw requests are
+// coalesced into one root redraw 0.5 s after the first of a burst (a deadline checked
+// by the loop; no signal handler is involved).
+// Depends on: window, windraw, focus, timers, colors, fontman, platform/gfx.h,
+// toolkit/base (small blocks, errors).
+#pragma once
+
+#include <cstdint>
+
+#include "window.h"
+
+// [SECTION] Records
+struct DIAL_REC {
+    int16_t dial;   // 0..8
+    float value;    // lower limit + scaled change since the previous reading, clamped
+};
+
+struct DIAL_CTRL {
+    float scale;
+    float lower, upper;   // limits of the value
+    int16_t mode;
+    int16_t last;         // last raw reading
+    int16_t rawMin, rawMax;
+};
+
+constexpr int WM_NUM_DIALS = 9;
+extern DIAL_CTRL dialCtrl[WM_NUM_DIALS];
+
+// [SECTION] Dispatch table
+typedef void (*PRINTSCREEN_FUNC)(int x, int y);
+typedef void (*REDRAW_FUNC)(int dw, int dh);
+typedef void (*INPUTCHANGE_FUNC)(int value);
+typedef void (*QUIT_FUNC)();
+
+extern EVENT_FUNC EM_LeftDownFunc, EM_LeftTrackFunc, EM_LeftUpFunc;
+extern EVENT_FUNC EM_MiddleDownFunc, EM_MiddleTrackFunc, EM_MiddleUpFunc;
+extern EVENT_FUNC EM_RightDownFunc, EM_RightTrackFunc, EM_RightUpFunc;
+extern PRINTSCREEN_FUNC EM_PrintScreenFunc;
+extern EVENT_FUNC EM_DialEventFunc;
+extern REDRAW_FUNC EM_RedrawFunc;
+extern INPUTCHANGE_FUNC EM_InputChangeFunc;
+extern QUIT_FUNC EM_QuitFunc;
+extern WINDOW* EM_cwp;     // window argument of the button functions
+extern WINDOW* EM_dialwp;  // window that gets dial events
+
+// [SECTION] Globals
+extern int rootWinX, rootWinY, rootWinXsz, rootWinYsz;  // program window, bottom-up screen
+extern int SimulateIndigo;                               // pretend a 1024 x 768 screen
+extern int animate_mouse;
+extern WINDOW* animate_window;
+extern int ontimer, doredraw, systemisup;
+extern int cursorplanes, pupplanes, overlayplanes, normalplanes;
+extern int buttonMask;      // 1 left, 2 middle, 4 right
+extern uint16_t modifierBits;  // KM_ bits currently down (lock keys: currently on)
+
+// [SECTION] Start-up and shut-down
+void InitPosition(int x, int y, int w, int h);
+int InitGL();
+// Palette, small blocks, the program window and its input, fonts, the root window.
+// 0, or non-zero when the program window could not be opened (reported by the layer).
+int InitWinMan(int flags, const char* title);
+// Everything InitWinMan built is released and the program window closed; the window
+// manager can be started again afterwards. Does not end the process.
+void WM_Shutdown();
+// The application's quit path: shuts down and ends the process with status.
+[[noreturn]] void ExitWinMan(int status);
+
+// [SECTION] Event loop
+// mode 0 until ExitGetEvents or quit; 1 one event (waiting for it); 2 one event if
+// one is queued, else returns at once (after ticking timers that are due). Returns 0.
+int GetEvents(int mode);
+void ExitGetEvents();
+
+// [SECTION] Window manager
+int RootWinEventFunc(int event, WINDOW* win, void* data);
+int WM_MouseDown(int event, WE_MOUSE_REC* rec);
+int WM_MouseTrack(int event, WE_MOUSE_REC* rec);
+int WM_MouseUp(int event, WE_MOUSE_REC* rec);
+// Outline moves and resizes. The outline is relative to parent's interior.
+void WM_StartMove(WE_MOUSE_REC* rec, int x, int y, int w, int h, WINDOW* parent);
+void WM_SetMoveBounds(int x, int y, int w, int h);
+void WM_TrackMove(WE_MOUSE_REC* rec);
+// The final outline rectangle (relative to the parent's interior).
+RECT WM_EndMove(WE_MOUSE_REC* rec);
+void WM_StartResize(WE_MOUSE_REC* rec, WINDOW* win, int part);
+void WM_StartResizeRect(WE_MOUSE_REC* rec, int x, int y, int w, int h, int part, int flags, WINDOW* parent);
+void WM_TrackResize(WE_MOUSE_REC* rec);
+RECT WM_EndResize(WE_MOUSE_REC* rec);
+void WM_RootRedraw(int dw, int dh);
+void WM_RootInput(int value);
+void WM_RootQuit();
+void set_animate_mouse(char on, WINDOW* win);
+short SetCursor(short n);
+
+// Nonzero when pop-up / overlay planes exist; without them WF_OVERLAY windows share
+// the normal planes and are repainted like any other window.
+int WM_HaveOverlay();
+// Drops the event module's references to a window being freed.
+void WM_EventsForget(WINDOW* win);

@@ -1,0 +1,52 @@
+// Shared helpers of the toolkit tests: an event-recording window function, a captured
+// error reporter, and a root window without a graphics window (the layer ignores
+// drawing calls until a window is open, so the tree logic runs headless).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "events.h"
+#include "focus.h"
+#include "smallbuf.h"
+#include "timers.h"
+#include "tkerrors.h"
+#include "window.h"
+#include "windraw.h"
+
+struct EV {
+    WINDOW* win;
+    std::string name;  // the window's name at the time
+    int event;
+    int x, y, w, h;    // rectangle (draw) or position (mouse); key in x, value in y
+};
+
+extern std::vector<EV> evLog;
+extern std::vector<int> errLog;
+
+// Per-window behaviour, kept in the window's userData.
+struct WinRec {
+    std::string name;
+    int takeButtons = 1;   // result for button-down events
+    int closeResult = 0;   // result for WE_CLOSE
+    int takeKeys = 0;      // result for keyboard events
+};
+
+int RecFunc(int event, WINDOW* win, void* data);
+void RecordErrors(int code, const char* text, const char* file, int line);
+
+// A window recording its events under name; the WinRec is freed on WE_DISPOSE.
+WINDOW* MakeRecWindow(const char* name, int x, int y, int w, int h, int flags = WF_NOTITLE, int border = 0,
+                      const char* title = nullptr);
+const WinRec* RecOf(const WINDOW* w);
+std::vector<EV> EventsOf(const std::string& name, int event);
+long DrawnArea(const std::string& name);
+
+// Root of 1280 x 1024 at (0, 0), mapped, without opening the program window.
+class HeadlessTree : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
