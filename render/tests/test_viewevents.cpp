@@ -1,0 +1,199 @@
+// The view window's event function in a real toolkit window: drags rotate, pan and
+// zoom with bounding boxes shown meanwhile; the right button picks objects and
+// triangles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "drawview.h"
+#include "events.h"
+#include "render_fixture.h"
+#include "trackball.h"
+#include "viewdata.h"
+#include "viewevents.h"
+#include "window.h"
+#include "windraw.h"
+
+namespace {
+
+int doubleBufferBox = 0, extentsBox = 0;
+int DoubleBufferBox(WINDOW*) { return doubleBufferBox; }
+int ExtentsBox(WINDOW*) { return extentsBox; }
+
+class ViewEvents : public testing::Test {
+protected:
+    // One program window for the suite; a fresh view window per test.
+    static void SetUpTestSuite() {
+        InitPosition(0, 0, 600, 600);
+        opened = InitWinMan(WF_NOTITLE, "view test") == 0;
+    }
+    static void TearDownTestSuite() {
+        if (opened) WM_Shutdown();
+        opened = false;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(opened) << "no display: these tests need an X server";
+        vd = NewViewData();
+        ASSERT_NE(vd, nullptr);
+        win = MakeWindow(20, 20, 400, 400, WF_NOTITLE, nullptr, 3, EF_View, vd);
+        ASSERT_NE(win, nullptr);
+        vd->window = win;
+        vd->aspect = float(win->inner.w) / float(win->inner.h);
+        vd->lightPosition[0] = vd->lightPosition[1] = vd->lightPosition[2] = 0.5f;
+        AddWindow(win);
+        MapWindow(win);
+        doubleBufferBox = 0;
+        extentsBox = 0;
+        ViewEventHooks()->doubleBuffer = DoubleBufferBox;
+        ViewEventHooks()->extents = ExtentsBox;
+        ResetViewDrag();
+        cube = NewBox(0, 0, 0, 10, 10, 10, 0);
+        ASSERT_EQ(AddViewObject(vd, &cube->head), 0);
+        vd->displayFlags = DF_LIGHTING;
+        DrawWindow(win, 1, win->visRects);
+    }
+    void TearDown() override {
+        *ViewEventHooks() = VIEW_EVENT_HOOKS{};
+        if (win) DeleteWindow(win, 1);  // disposes of the view and its scene record
+    }
+
+    void Send(int event, int x, int y, uint16_t mods = 0) {
+        WE_MOUSE_REC m{int16_t(x), int16_t(y), mods, WP_CONTENT};
+        gfx_postmotion(win->inner.x + x, win->inner.y + y);
+        EF_View(event, win, &m);
+    }
+    // Interior pixel of a model point, top view of the cube's scene.
+    void ModelToInterior(float x, float y, int* ix, int* iy) {
+        float half = 10 * 1.1f * 0.75f;
+        *ix = int((x - 5 + half) / (2 * half) * (win->inner.w + 1));
+        *iy = int((5 - y + half) / (2 * half) * (win->inner.h + 1));
+    }
+    uint32_t InteriorPixel(int x, int y) {
+        gfx_finish();
+        uint32_t p = 0;
+        gfx_lrectread(win->inner.x + x, win->inner.y + y, win->inner.x + x, win->inner.y + y, &p);
+        return p & 0xFFFFFF;
+    }
+
+    static inline bool opened = false;
+    VIEW_DATA* vd = nullptr;
+    WINDOW* win = nullptr;
+    STL_OBJ* cube = nullptr;
+};
+
+TEST_F(ViewEvents, ClickWithoutMotionChangesNothingAndExtentsBoxDecidesAfterwards) {
+    for (int box : {0, 1}) {
+        extentsBox = box;
+        vd->displayFlags = DF_LIGHTING;
+        Send(WE_LEFT_DOWN, 100, 100);
+        EXPECT_TRUE(vd->displayFlags & DF_EXTENTS);
+        EXPECT_EQ(animate_window, win);
+        Send(WE_LEFT_TRACK, 100, 100);
+        Send(WE_LEFT_UP, 100, 100);
+        EXPECT_EQ(vd->rotationQuat[3], 1.0f);
+        EXPECT_EQ(bool(vd->displayFlags & DF_EXTENTS), bool(box));
+        EXPECT_EQ(animate_window, nullptr);
+        EXPECT_EQ(viewDrag.lastX, -1);
+        EXPECT_EQ(viewDrag.rotateflag, 0);
+    }
+}
+
+TEST_F(ViewEvents, LeftDragRotatesAndShowsOnlyBoxesMeanwhile) {
+    int ix, iy;
+    ModelToInterior(7, 3, &ix, &iy);
+    EXPECT_NE(InteriorPixel(ix, iy), 0u);  // flat face before the drag
+    const int cx = win->inner.w / 2, cy = win->inner.h / 2;  // the window's centre
+    Send(WE_LEFT_DOWN, cx, cy);
+    Send(WE_LEFT_TRACK, cx + 3, cy);  // a few pixels: the box outline barely moves
+    const float* q = vd->rotationQuat;
+    EXPECT_NEAR(q[0], 0.0f, 1e-6f);  // horizontal drag: about the window's y axis
+    EXPECT_NEAR(q[2], 0.0f, 1e-6f);
+    EXPECT_GT(std::fabs(q[1]), 0.0f);
+    float m[4][4];
+    build_rotmatrix(m, vd->rotationQuat);
+    EXPECT_EQ(memcmp(m, vd->rotationMatrix, sizeof m), 0);
+    EXPECT_EQ(InteriorPixel(ix, iy), 0u);  // inside the box: empty while dragging
+    Send(WE_LEFT_UP, cx + 3, cy);
+    EXPECT_NE(InteriorPixel(ix, iy), 0u);  // full drawing again
+}
+
+TEST_F(ViewEvents, MiddleButtonDuringRotationZoomsUntilReleased) {
+    Send(WE_LEFT_DOWN, 200, 200);
+    Send(WE_MIDDLE_DOWN, 200, 200);
+    EXPECT_EQ(viewDrag.zoomflag, 1);
+    const float q3 = vd->rotationQuat[3];
+    Send(WE_MIDDLE_TRACK, 190, 190);  // up and left: zoom in
+    EXPECT_GT(vd->viewTransform.scale[0], 1.0f);
+    EXPECT_EQ(vd->viewTransform.scale[1], vd->viewTransform.scale[0]);
+    EXPECT_EQ(vd->rotationQuat[3], q3);  // no rotation while zooming
+    Send(WE_MIDDLE_UP, 190, 190);
+    EXPECT_EQ(viewDrag.zoomflag, 0);
+    EXPECT_EQ(viewDrag.rotateflag, 1);
+    EXPECT_TRUE(vd->displayFlags & DF_EXTENTS);  // still dragging
+    Send(WE_LEFT_TRACK, 150, 190);
+    EXPECT_NE(vd->rotationQuat[3], q3);  // rotating again
+    Send(WE_LEFT_UP, 150, 190);
+    EXPECT_FALSE(vd->displayFlags & DF_EXTENTS);
+}
+
+TEST_F(ViewEvents, ZoomingFarOutStopsAtOneHundredth) {
+    Send(WE_MIDDLE_DOWN, 10, 10);
+    Send(WE_LEFT_DOWN, 10, 10);
+    Send(WE_LEFT_TRACK, 390, 390);
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 0.01f);
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[2], 0.01f);
+    Send(WE_LEFT_UP, 390, 390);
+    Send(WE_MIDDLE_UP, 390, 390);
+    EXPECT_EQ(viewDrag.translateflag, 0);
+    EXPECT_EQ(animate_window, nullptr);
+}
+
+TEST_F(ViewEvents, MiddleDragPansByTheSceneWidthPerWindow) {
+    const int W = win->inner.w, H = win->inner.h;
+    Send(WE_MIDDLE_DOWN, 100, 100);
+    Send(WE_MIDDLE_TRACK, 100 + W / 2, 100 + H / 4);
+    Send(WE_MIDDLE_UP, 100 + W / 2, 100 + H / 4);
+    EXPECT_NEAR(vd->viewTransform.translation[0], float(W / 2) / W * 10, 1e-4f);
+    EXPECT_NEAR(vd->viewTransform.translation[1], -float(H / 4) / H * 10, 1e-4f);
+    EXPECT_EQ(vd->viewTransform.translation[2], 0.0f);
+}
+
+TEST_F(ViewEvents, RightClickSelectsAndClearsTheObject) {
+    int ix, iy;
+    ModelToInterior(5, 5, &ix, &iy);
+    Send(WE_RIGHT_DOWN, ix, iy);
+    EXPECT_EQ(vd->current, &cube->head);
+    EXPECT_TRUE(cube->head.flags & OBJF_HILITE);
+    ModelToInterior(7, 3, &ix, &iy);
+    EXPECT_EQ(InteriorPixel(ix, iy) & 0xFFFF00, 0xFFFF00u);  // redrawn in the highlight
+    Send(WE_RIGHT_DOWN, 5, 5);  // empty space
+    EXPECT_EQ(vd->current, nullptr);
+    EXPECT_FALSE(cube->head.flags & OBJF_HILITE);
+    EXPECT_EQ(InteriorPixel(ix, iy) & 0xFFFF00, 0u);  // red again
+}
+
+TEST_F(ViewEvents, ControlRightClickPicksATriangleAndShowsIt) {
+    int ix, iy;
+    ModelToInterior(7, 3, &ix, &iy);
+    Send(WE_RIGHT_DOWN, ix, iy, KM_CONTROL);
+    EXPECT_EQ(cube->marks[0], MARK_SELECTED);
+    EXPECT_EQ(vd->hitTriangle, 0);
+    // The partial update has drawn the hit triangle, which ends hit-triangle mode.
+    EXPECT_FALSE(vd->displayFlags & DF_HIT_TRIANGLE);
+    EXPECT_EQ(vd->current, nullptr);
+    Send(WE_RIGHT_DOWN, ix, iy, KM_CONTROL);
+    EXPECT_EQ(cube->marks[0], 0);
+    EXPECT_EQ(cube->selectedCount, 0);
+}
+
+TEST_F(ViewEvents, ShiftRightClickEntersHoleDisplay) {
+    int ix, iy;
+    ModelToInterior(7, 3, &ix, &iy);
+    Send(WE_RIGHT_DOWN, ix, iy, KM_SHIFT);
+    // No vent dialog: the hole display is drawn (nothing) and left at once.
+    EXPECT_FALSE(vd->displayFlags & DF_HOLES_ONLY);
+    EXPECT_EQ(cube->selectedCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// viewevents.cpp - EF_View: drawing, trackball, pan, zoom and picking in the view.
+#include "viewevents.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "drawview.h"
+#include "events.h"
+#include "gfx.h"
+#include "scene.h"
+#include "trackball.h"
+#include "units.h"
+#include "viewdata.h"
+#include "window.h"
+#include "windraw.h"
+
+VIEW_DRAG viewDrag = {0, 0, 0, -1, -1, -1, -1, 0, 0};
+
+static VIEW_EVENT_HOOKS hooks;
+
+VIEW_EVENT_HOOKS* ViewEventHooks() { return &hooks; }
+
+void ResetViewDrag() { viewDrag = VIEW_DRAG{0, 0, 0, -1, -1, -1, -1, 0, 0}; }
+
+// [SECTION] Helpers
+static VIEW_DATA* ViewOf(WINDOW* win) { return win ? static_cast<VIEW_DATA*>(win->userData) : nullptr; }
+
+static bool DoubleBuffer(WINDOW* win) { return hooks.doubleBuffer ? hooks.doubleBuffer(win) != 0 : true; }
+
+static bool ExtentsBox(WINDOW* win, VIEW_DATA* vd) {
+    return hooks.extents ? hooks.extents(win) != 0 : (vd->dialogFlags & 0x1) != 0;
+}
+
+static void Redraw(WINDOW* win) {
+    if (win && win->visRects) DrawWindow(win, 1, win->visRects);
+}
+
+static void RedrawRoot() {
+    if (!rootWindow) return;
+    RECT_LIST all{rootWindow->frame.x, rootWindow->frame.y, rootWindow->frame.w, rootWindow->frame.h,
+                  nullptr, nullptr};
+    DrawWindow(rootWindow, 1, &all);
+}
+
+// Interior size used to normalise pointer motion (the toolkit's inclusive width:
+// x runs 0 .. w across the interior).
+static bool StoreWindowSize(WINDOW* win) {
+    viewDrag.winW = win->inner.w;
+    viewDrag.winH = win->inner.h;
+    return viewDrag.winW > 0 && viewDrag.winH > 0;
+}
+
+static bool Moved() {
+    return std::abs(viewDrag.curX - viewDrag.lastX) >= 1 || std::abs(viewDrag.curY - viewDrag.lastY) >= 1;
+}
+
+static void FinishStep(WINDOW* win) {
+    Redraw(win);
+    if (DoubleBuffer(win)) gfx_swapbuffers();
+    viewDrag.lastX = viewDrag.curX;
+    viewDrag.lastY = viewDrag.curY;
+}
+
+static void CallUpdater(WINDOW* view, VIEW_DATA* vd, int which, int dialog) {
+    if (vd && vd->dialogs[dialog] && hooks.update[which]) hooks.update[which](view);
+}
+
+// [SECTION] Drags
+static void StartDrag(WINDOW* win, VIEW_DATA* vd, const WE_MOUSE_REC* m, char* mine, const char* other) {
+    if (!*other) {
+        set_animate_mouse(1, win);
+        vd->displayFlags |= DF_EXTENTS;
+        viewDrag.curX = m->x;
+        viewDrag.curY = m->y;
+        if (viewDrag.lastX == -1) viewDrag.lastX = m->x;
+        if (viewDrag.lastY == -1) viewDrag.lastY = m->y;
+        if (DoubleBuffer(win)) {
+            // Both buffers get the bounding-box picture before the first swap.
+            gfx_frontbuffer(0);
+            gfx_backbuffer(1);
+            RedrawRoot();
+            gfx_swapbuffers();
+            RedrawRoot();
+        }
+    } else {
+        viewDrag.zoomflag = 1;
+    }
+    *mine = 1;
+}
+
+static void EndDrag(WINDOW* win, VIEW_DATA* vd, char* mine, const char* other) {
+    if (*mine && !*other) {
+        set_animate_mouse(0, nullptr);
+        viewDrag.zoomflag = 0;
+        *mine = 0;
+        if (ExtentsBox(win, vd))
+            vd->displayFlags |= DF_EXTENTS;
+        else
+            vd->displayFlags &= ~uint32_t(DF_EXTENTS);
+        if (DoubleBuffer(win)) {
+            gfx_frontbuffer(1);
+            gfx_backbuffer(0);
+        }
+        Redraw(win);
+        viewDrag.lastX = viewDrag.lastY = viewDrag.curX = viewDrag.curY = -1;
+    } else if (*mine && *other) {
+        viewDrag.zoomflag = 0;
+        *mine = 0;
+    }
+}
+
+static void Track(WINDOW* win, const WE_MOUSE_REC* m, bool rotate) {
+    viewDrag.curX = m->x;
+    viewDrag.curY = m->y;
+    WE_MOUSE_REC* rec = const_cast<WE_MOUSE_REC*>(m);
+    if (viewDrag.zoomflag)
+        view_zoom(win, rec);
+    else if (rotate && viewDrag.rotateflag)
+        view_rotate(win, rec);
+    else if (!rotate && viewDrag.translateflag)
+        view_trans(win, rec);
+}
+
+// [SECTION] Motion steps
+void view_rotate(WINDOW* win, WE_MOUSE_REC*) {
+    VIEW_DATA* vd = ViewOf(win);
+    if (!vd || !Moved() || !StoreWindowSize(win)) return;
+    const double W = viewDrag.winW, H = viewDrag.winH;
+    float lx = float(2.0 * viewDrag.lastX / W - 1.0), ly = float(1.0 - 2.0 * viewDrag.lastY / H);
+    float cx = float(2.0 * viewDrag.curX / W - 1.0), cy = float(1.0 - 2.0 * viewDrag.curY / H);
+    float q[4];
+    trackball(q, lx, ly, cx, cy);
+    add_quats(q, vd->rotationQuat, vd->rotationQuat);
+    build_rotmatrix(vd->rotationMatrix, vd->rotationQuat);
+    FinishStep(win);
+}
+
+void view_trans(WINDOW* win, WE_MOUSE_REC*) {
+    VIEW_DATA* vd = ViewOf(win);
+    if (!vd || !Moved()) return;
+    const float W = win->inner.w > 0 ? win->inner.w : 1, H = win->inner.h > 0 ? win->inner.h : 1;
+    // A drag across the whole window pans by about the scene's x extent.
+    int k = int(float(int(vd->bounds.xmax)) - vd->bounds.xmin);
+    if (k == 0) k = 1;
+    vd->viewTransform.translation[0] += float(viewDrag.curX - viewDrag.lastX) / W * float(k);
+    vd->viewTransform.translation[1] += float(viewDrag.lastY - viewDrag.curY) / H * float(k);
+    FinishStep(win);
+}
+
+void view_zoom(WINDOW* win, WE_MOUSE_REC*) {
+    VIEW_DATA* vd = ViewOf(win);
+    if (!vd || !Moved() || !StoreWindowSize(win)) return;
+    const float W = float(viewDrag.winW), H = float(viewDrag.winH);
+    float d = (float(viewDrag.lastX - viewDrag.curX) / W + float(viewDrag.lastY - viewDrag.curY) / H) * 10.0f;
+    float s = vd->viewTransform.scale[0] + d;
+    // Never through zero: a scale of 0 or less would collapse or mirror the scene.
+    if (s < 0.01f) s = 0.01f;
+    vd->viewTransform.scale[0] = vd->viewTransform.scale[1] = vd->viewTransform.scale[2] = s;
+    FinishStep(win);
+}
+
+// [SECTION] Picking
+void PickObject(WINDOW* win, WE_MOUSE_REC*) {
+    VIEW_DATA* vd = ViewOf(win);
+    if (!vd) return;
+    OBJ_HEADER* before = vd->current;
+    short buf[2000];
+    memset(buf, 0, sizeof buf);
+    gfx_initnames();
+    gfx_pick(buf, 2000);
+    DrawView(win, vd, nullptr, VIEW_DRAW_PICK_OBJECT);
+    long hits = gfx_endpick(buf);
+    if (hits != 0) {
+        if (vd->current) UnhiliteObject(vd->current);
+        vd->current = nullptr;
+        // The first hit record is the lowest list index under the pointer.
+        int count = buf[0];
+        int index = count >= 1 ? buf[count] : -1;
+        if (index >= 0 && index < vd->objectCount && vd->objects[index]) {
+            OBJ_HEADER* obj = vd->objects[index];
+            vd->current = obj;
+            HiliteObject(obj);
+            char unit[3];
+            strcpy(unit, strcmp(obj->units, "in") == 0 ? "in" : "mm");
+            SetUnitTbl(unit);
+            SetDefaultUnit(unit);
+        }
+    } else {
+        if (vd->current) UnhiliteObject(vd->current);
+        vd->current = nullptr;
+    }
+    CallUpdater(win, vd, VDU_CROSS_SECTION, VDLG_CROSS_SECTION);
+    if (vd->current != before) Redraw(win);
+}
+
+void UpdateViewDialogs(WINDOW* view) {
+    VIEW_DATA* vd = ViewOf(view);
+    if (!vd) return;
+    static const int dialogOf[VDU_COUNT] = {VDLG_OBJECT_TRANSFORM, VDLG_COPY, VDLG_CROSS_SECTION,
+                                            VDLG_QUERY, VDLG_COLORS, VDLG_LAYERS, VDLG_TRIANGLES};
+    for (int i = 0; i < VDU_COUNT; i++) CallUpdater(view, vd, i, dialogOf[i]);
+}
+
+static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
+    if (m->mods & KM_CONTROL) {
+        DrawView(win, vd, nullptr, VIEW_DRAW_PICK_TRIANGLE);
+        if (vd->displayFlags & DF_HIT_TRIANGLE) PartialClippedUpdate(win);
+        CallUpdater(win, vd, VDU_TRIANGLES, VDLG_TRIANGLES);
+    } else if (m->mods & KM_SHIFT) {
+        DrawView(win, vd, nullptr, VIEW_DRAW_PICK_HOLE);
+        if (vd->displayFlags & DF_HOLES_ONLY) PartialClippedUpdate(win);
+    } else {
+        PickObject(win, m);
+        UpdateViewDialogs(win);
+    }
+}
+
+// [SECTION] Event function
+int EF_View(int event, WINDOW* win, void* data) {
+    VIEW_DATA* vd = ViewOf(win);
+    if (!vd) return 0;
+    WE_MOUSE_REC* m = static_cast<WE_MOUSE_REC*>(data);
+    switch (event) {
+    case WE_DRAW:
+        DrawView(win, vd, static_cast<RECT_LIST*>(data), VIEW_DRAW_DISPLAY);
+        break;
+    case WE_RESIZE:
+        // The interior's own ratio: the same as scaling by the resize ratios, without
+        // their rounding piling up over many resizes.
+        if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
+        break;
+    case WE_DISPOSE:
+        if (viewDrag.rotateflag || viewDrag.translateflag) {
+            set_animate_mouse(0, nullptr);
+            ResetViewDrag();
+        }
+        win->userData = nullptr;
+        FreeViewData(vd);
+        break;
+    case WE_LEFT_DOWN:
+        if (m) StartDrag(win, vd, m, &viewDrag.rotateflag, &viewDrag.translateflag);
+        break;
+    case WE_LEFT_TRACK:
+        if (m) Track(win, m, true);
+        break;
+    case WE_LEFT_UP:
+        EndDrag(win, vd, &viewDrag.rotateflag, &viewDrag.translateflag);
+        break;
+    case WE_MIDDLE_DOWN:
+        if (m) StartDrag(win, vd, m, &viewDrag.translateflag, &viewDrag.rotateflag);
+        break;
+    case WE_MIDDLE_TRACK:
+        if (m) Track(win, m, false);
+        break;
+    case WE_MIDDLE_UP:
+        EndDrag(win, vd, &viewDrag.translateflag, &viewDrag.rotateflag);
+        break;
+    case WE_RIGHT_DOWN:
+        if (m) RightDown(win, vd, m);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+// viewevents.h - mouse interaction in the 3D view window: its event function EF_View,
+// trackball rotation (left drag), panning (middle drag), zooming (both buttons), and
+// picking with the right button: an object, a triangle (control) or a vent/drain
+// hole (shift).
+//
+// While a drag is in progress the scene is drawn as bounding boxes (DF_EXTENTS) and,
+// when the view dialog's "Double Buffer" box is set, into the back buffer with a swap
+// per step. The drag state is process-wide: one view can be dragged at a time.
+// What this module needs from the dialogs (the "Double Buffer" and "Extents" boxes,
+// the refresh of each open dialog) comes through VIEW_EVENT_HOOKS, installed by the
+// view window and the dialogs as they come into being.
+// Depends on: render (DrawView, trackball), toolkit (windows, drawing, animate mode),
+// platform/gfx.h (buffers, picking), viewdata (FreeViewData), toolkit/base (units).
+#pragma once
+
+#include <cstdint>
+
+struct WINDOW;
+struct WE_MOUSE_REC;
+struct VIEW_DATA;
+
+// [SECTION] Drag state
+struct VIEW_DRAG {
+    char rotateflag;     // a left-button drag is in progress
+    char translateflag;  // a middle-button drag is in progress
+    char zoomflag;       // both buttons are down: motion zooms
+    int16_t lastX, lastY;  // position of the previous motion step; -1 when idle
+    int16_t curX, curY;    // position of the latest event; -1 when idle
+    int32_t winW, winH;    // interior size used by the last rotation or zoom step
+};
+extern VIEW_DRAG viewDrag;
+
+// [SECTION] Hooks
+// Dialogs refreshed by UpdateViewDialogs, in the order they are refreshed.
+enum {
+    VDU_OBJECT_TRANSFORM,  // UpdateOrientDlgParameters
+    VDU_COPY,              // UpdateCopyDlgParameters
+    VDU_CROSS_SECTION,     // UpdateCSectDlg
+    VDU_QUERY,             // UpdateObjDlg
+    VDU_COLORS,            // UpdateCrampsDlg
+    VDU_LAYERS,            // UpdateBlockDlg
+    VDU_TRIANGLES,         // UpdateTriQuery
+    VDU_COUNT
+};
+typedef void (*VIEW_DIALOG_UPDATER)(WINDOW* view);
+typedef int (*VIEW_CHECKBOX_FUNC)(WINDOW* view);
+
+struct VIEW_EVENT_HOOKS {
+    // The view dialog's "Double Buffer" box; null reads as set (its initial state).
+    VIEW_CHECKBOX_FUNC doubleBuffer;
+    // Its "Extents" box; null reads the view's dialogFlags bit 0x1.
+    VIEW_CHECKBOX_FUNC extents;
+    // Refresh of one open dialog; called only while vd->dialogs holds it.
+    VIEW_DIALOG_UPDATER update[VDU_COUNT];
+};
+// The hooks in force; the view window and the dialogs fill in their entries.
+VIEW_EVENT_HOOKS* ViewEventHooks();
+
+// [SECTION] Events
+// The view window's event function; data is the event's record (RECT_LIST* for a
+// draw, WE_MOUSE_REC* for the mouse). Returns 0 for every event.
+int EF_View(int event, WINDOW* win, void* data);
+// One motion step each; nothing when the pointer has not moved by a pixel.
+void view_rotate(WINDOW* win, WE_MOUSE_REC* m);
+void view_trans(WINDOW* win, WE_MOUSE_REC* m);
+void view_zoom(WINDOW* win, WE_MOUSE_REC* m);
+// Selects the object under the pointer (its bounding box), or none.
+void PickObject(WINDOW* win, WE_MOUSE_REC* m);
+// Refreshes every open dialog of the view that shows object data.
+void UpdateViewDialogs(WINDOW* view);
+// Back to idle (no drag, positions -1); used when a view goes away mid-drag.
+void ResetViewDrag();
