@@ -1,0 +1,13 @@
+// Fuzz target: the BFF reader (header, sections, attributes, blocks and checksums).
+#include <cstdint>
+
+#include "bff.h"
+#include "fuzz_silent.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzQuiet();
+    BFF_OBJ* o = NewBFFObj();
+    LoadBFFFromMemory(data, size, o, nullptr, "fuzz.bff");
+    FreeBFFObj(o);
+    return 0;
+}

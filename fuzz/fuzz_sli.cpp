@@ -1,0 +1,13 @@
+// Fuzz target: the SLI reader, ASCII and binary (the form is taken from the bytes).
+#include <cstdint>
+
+#include "fuzz_silent.h"
+#include "sli.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzQuiet();
+    SLI_OBJ* o = NewSLIObj();
+    LoadSLIFromMemory(data, size, o, nullptr, "fuzz.sli");
+    FreeSLIObj(o);
+    return 0;
+}

@@ -1,0 +1,13 @@
+// Fuzz target: the VEC reader.
+#include <cstdint>
+
+#include "fuzz_silent.h"
+#include "vec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzQuiet();
+    VEC_OBJ* o = NewVECObj();
+    LoadVECFromMemory(data, size, o, nullptr, "fuzz.v");
+    FreeVECObj(o);
+    return 0;
+}
