@@ -184,11 +184,18 @@ int InitWinMan(int flags, const char* title) {
     ResetPatterns();
     if (!positioned) InitPosition(0, 0, -1, -1);
     if (!glConfigured) InitGL();
-    if (InitEvents(title, !(flags & WF_NOPREFPOS))) return 1;
+    if (InitEvents(title, !(flags & WF_NOPREFPOS))) {
+        // Leave nothing half set up: the layer forgets the failed display, so a later
+        // attempt starts afresh.
+        gfx_winclose();
+        positioned = glConfigured = 0;
+        return 1;
+    }
     FM_Init();
     WINDOW* root = MakeWindow(0, 0, rootWinXsz, rootWinYsz, flags, title, 0, RootWinEventFunc, nullptr);
     if (!root) {
         gfx_winclose();
+        positioned = glConfigured = 0;
         return 1;
     }
     SetRootWindow(root);

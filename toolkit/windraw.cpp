@@ -258,12 +258,13 @@ void DrawFrame(WINDOW* win, int hilite, const RECT_LIST* list) {
 void DevDrawWindow(WINDOW* win, int hilite, const RECT_LIST* rect) {
     if (!win || !rect || rect->w <= 0 || rect->h <= 0) return;
     const bool frameless = win->flags & WF_FRAMELESS;
+    const int mode = (win->flags & WF_OVERLAY) ? GFX_PUPDRAW : GFX_NORMALDRAW;
+    gfx_drawmode(mode);
     if (!frameless) DevDrawFrame(win, hilite, rect);
     if (!frameless && !(win->flags & WF_NOBGFILL)) {
         // The background covers the interior below the title bar, which lies over the
         // interior's top.
         SetRootClip(rect);
-        if (win->flags & WF_OVERLAY) gfx_drawmode(GFX_PUPDRAW);
         const int b = win->border ? win->border->width : 0;
         int t = win->title ? win->title->height - b : 0;
         if (t < 0) t = 0;
