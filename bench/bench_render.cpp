@@ -1,0 +1,215 @@
+// bench_render - the 3D view's speed on a part of a million triangles.
+//
+// A finely divided sphere (1,000,000 triangles) is one STL object of a view in a
+// 730 x 772 window (the view window's size on a 1280 x 1024 screen), flat-shaded with
+// back-face culling as the "Flat shade" box sets it. Benchmarks:
+//   BM_BaselineVBO        the same picture from a GL vertex buffer: DrawView's
+//                         matrices, light and culling, background cleared, GL called
+//                         directly (the bar the full redraw is held to: 1.3 x);
+//   BM_DrawViewFlat       a full redraw through DrawView (clear, axes, the object);
+//   BM_DrawViewOutlines   the same in outline mode (informative);
+//   BM_DrawViewDragging   a frame while the view is dragged (bounding boxes only);
+//   BM_TrianglePick       a control + right click on the part (goal: under 100 ms).
+// A frame ends when the picture is finished (gfx_finish / glFinish).
+// Run under a display: DISPLAY=:93 bench_render.
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "drawview.h"
+#include "gfx.h"
+#include "scene.h"
+#include "trackball.h"
+#include "viewcolor.h"
+
+namespace {
+
+const int kW = 730, kH = 772;
+
+// Latitude-longitude sphere of radius 10 with bands x sectors quads of two triangles,
+// counter-clockwise from outside, facet normals.
+STL_OBJ* MakePart(int bands, int sectors) {
+    STL_OBJ* o = NewSTLObj();
+    o->vertices.reserve(size_t(bands) * sectors * 6);
+    auto at = [&](int b, int s) {
+        double th = M_PI * b / bands, ph = 2 * M_PI * s / sectors;
+        return VERTEX{float(10 * std::sin(th) * std::cos(ph)), float(10 * std::sin(th) * std::sin(ph)),
+                      float(10 * std::cos(th))};
+    };
+    auto tri = [&](VERTEX a, VERTEX b, VERTEX c) {
+        float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (l == 0) l = 1;
+        o->vertices.insert(o->vertices.end(), {a, b, c});
+        o->normals.push_back(NORMAL{n[0] / l, n[1] / l, n[2] / l});
+    };
+    for (int b = 0; b < bands; b++)
+        for (int s = 0; s < sectors; s++) {
+            tri(at(b, s), at(b + 1, s), at(b + 1, s + 1));
+            tri(at(b, s), at(b + 1, s + 1), at(b, s + 1));
+        }
+    o->marks.assign(o->normals.size(), 0);
+    ResetExtents(&o->head.extents);
+    for (const VERTEX& v : o->vertices) WidenExtents(&o->head.extents, v.x, v.y, v.z);
+    o->head.initialExtents = o->head.extents;
+    o->color = 2;
+    return o;
+}
+
+struct Scene {
+    VIEW_DATA* vd = nullptr;
+    STL_OBJ* part = nullptr;
+    bool ok = false;
+};
+
+Scene& TheScene() {
+    static Scene s;
+    static bool tried = false;
+    if (tried) return s;
+    tried = true;
+    gfx_prefposition(0, kW - 1, 1024 - kH, 1023);
+    if (gfx_winopen("bench_render") <= 0) return s;
+    s.vd = AllocViewData();
+    s.part = MakePart(500, 1000);
+    AppendViewObject(s.vd, &s.part->head);
+    GetViewBounds(s.vd);
+    s.vd->aspect = float(kW) / kH;
+    s.vd->lightPosition[0] = s.vd->lightPosition[1] = s.vd->lightPosition[2] = 0.5f;
+    // A three-quarter view, as after a drag.
+    const float q[4] = {0.4237f, 0.1745f, 0.3397f, 0.8224f};
+    for (int i = 0; i < 4; i++) s.vd->rotationQuat[i] = q[i];
+    build_rotmatrix(s.vd->rotationMatrix, s.vd->rotationQuat);
+    s.ok = true;
+    return s;
+}
+
+void ClearWindow() {
+    gfx_viewport(0, 0, kW, kH);
+    gfx_mmode(GFX_MSINGLE);
+    gfx_ortho2(0, kW, kH, 0);
+    gfx_cpack(0x000000);
+    gfx_rectfi(0, 0, kW - 1, kH - 1);
+}
+
+void Frame(VIEW_DATA* vd, uint32_t flags, benchmark::State& st) {
+    for (auto _ : st) {
+        vd->displayFlags = flags;
+        ClearWindow();
+        DrawView(nullptr, vd, nullptr, VIEW_DRAW_DISPLAY);
+        gfx_finish();
+    }
+    st.counters["triangles"] = double(TheScene().part->triangleCount());
+}
+
+#define NEED_SCENE(st)                          \
+    Scene& sc = TheScene();                     \
+    if (!sc.ok) {                               \
+        (st).SkipWithError("no display");       \
+        return;                                 \
+    }
+
+void BM_BaselineVBO(benchmark::State& st) {
+    NEED_SCENE(st);
+    VIEW_DATA* vd = sc.vd;
+    const STL_OBJ* o = sc.part;
+    const size_t n = size_t(o->triangleCount());
+    std::vector<float> inter(n * 18);
+    for (size_t i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++) {
+            float* d = &inter[i * 18 + size_t(k) * 6];
+            const VERTEX& v = o->vertices[i * 3 + size_t(k)];
+            const NORMAL& nm = o->normals[i];
+            d[0] = v.x, d[1] = v.y, d[2] = v.z, d[3] = nm.x, d[4] = nm.y, d[5] = nm.z;
+        }
+    GLuint vbo = 0;
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(inter.size() * sizeof(float)), inter.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    vd->displayFlags = DF_LIGHTING | DF_BACKFACE;
+    for (auto _ : st) {
+        ClearWindow();
+        // DrawView's state: z-buffer and culling, projection, view and object matrices,
+        // the light bound in eye coordinates, the object's colour.
+        SetZBufOn(vd);
+        gfx_zclear();
+        gfx_mmode(GFX_MPROJECTION);
+        gfx_loadmatrix(id);
+        SetupViewVolume(vd, VIEW_DRAW_DISPLAY);
+        gfx_scale(vd->zoom[0], vd->zoom[1], vd->zoom[2]);
+        gfx_translate(vd->pan[0], vd->pan[1], vd->pan[2]);
+        TransCenterOfExtents(vd, -1);
+        gfx_mmode(GFX_MVIEWING);
+        gfx_loadmatrix(id);
+        Bindlight(VIEW_LIGHT, 0.5f, 0.5f, 0.5f, vd->lightAmbient, vd->lightIntensity, 2, 0);
+        TransformMatrix1(vd);
+        TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
+        TransformMatrix(&o->head.transform, &o->head.extents, vd);
+        gfx_shademodel(GFX_FLAT);
+        SetViewColor(2, 0);
+        // A degenerate triangle through the layer hands its matrices and state to GL.
+        const float z[3] = {0, 0, 0};
+        gfx_bgnpolygon();
+        gfx_v3f(z);
+        gfx_v3f(z);
+        gfx_v3f(z);
+        gfx_endpolygon();
+        gfx_gflush();
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glVertexPointer(3, GL_FLOAT, 24, nullptr);
+        glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(n * 3));
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        Unbindlight(VIEW_LIGHT);
+        SetZBufOff(vd);
+        gfx_mmode(GFX_MSINGLE);
+        glFinish();
+    }
+    glDeleteBuffers(1, &vbo);
+}
+
+void BM_DrawViewFlat(benchmark::State& st) {
+    NEED_SCENE(st);
+    Frame(sc.vd, DF_LIGHTING | DF_BACKFACE, st);
+}
+
+void BM_DrawViewOutlines(benchmark::State& st) {
+    NEED_SCENE(st);
+    Frame(sc.vd, DF_VECTORS, st);
+}
+
+void BM_DrawViewDragging(benchmark::State& st) {
+    NEED_SCENE(st);
+    Frame(sc.vd, DF_LIGHTING | DF_BACKFACE | DF_EXTENTS, st);
+}
+
+// Control + right click at a point of the part a little off the window's centre.
+void BM_TrianglePick(benchmark::State& st) {
+    NEED_SCENE(st);
+    VIEW_DATA* vd = sc.vd;
+    gfx_postmotion(kW / 2 + 17, kH / 2 - 11);
+    int picked = 0;
+    for (auto _ : st) {
+        vd->displayFlags = DF_LIGHTING | DF_BACKFACE;
+        DrawView(nullptr, vd, nullptr, VIEW_DRAW_PICK_TRIANGLE);
+        picked += (vd->displayFlags & DF_HIT_TRIANGLE) ? 1 : 0;
+    }
+    st.counters["picked"] = benchmark::Counter(picked, benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BaselineVBO)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawViewFlat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawViewOutlines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawViewDragging)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TrianglePick)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+BENCHMARK_MAIN();
