@@ -250,6 +250,24 @@ int FM_GET_CHAR_WIDTH(short font, char c) {
 
 // [SECTION] Drawing
 
+// Draws s at the current character position. The graphics layer loses the advance of
+// a glyph without pixels (the space of some fonts) inside a longer string, though it
+// keeps it for a string of that one character; words and single spaces therefore go
+// out one call each.
+static void CharStr(const char* s) {
+    std::string word;
+    for (const char* p = s;; p++) {
+        if (*p && *p != ' ') {
+            word += *p;
+            continue;
+        }
+        if (!word.empty()) gfx_charstr(word.c_str());
+        word.clear();
+        if (!*p) break;
+        gfx_charstr(" ");
+    }
+}
+
 static int DrawableFont(int font) {
     if (!ValidNumber(font)) {
         EMF_REPORT(ERR_WM_FONTNUM, nullptr);
@@ -268,14 +286,14 @@ void FM_DevDrawText(const char* text, int font, int color, int x, int y) {
     SETcolorPacked(uint32_t(color), 3);
     FM_SetFont(font);
     if (x == -1) {
-        gfx_charstr(text);
+        CharStr(text);
         return;
     }
     const int by = y - fontTable[font].descent;
     TK_VIEWPORT save;
     const int widened = DevWidenForText(x, by, &save);
     gfx_cmov2i(x, by);
-    gfx_charstr(text);
+    CharStr(text);
     if (widened) DevSetViewport(&save);
 }
 

@@ -129,6 +129,25 @@ TEST_F(Display, TextStartingUnderACoveringWindowShowsInTheVisiblePart) {
     for (int x = 480; x < 580; x += 7) EXPECT_EQ(Pixel(x, 125), kRed);
 }
 
+int Spaced(int event, WINDOW*, void*) {
+    if (event == WE_DRAW) FM_DevDrawText("M M M M M", 0, int(kWhite), 0, 30);
+    return 0;
+}
+
+TEST_F(Display, SpacesAdvanceInsideAString) {
+    WINDOW* w = Top("w", 100, 100, 300, 60, kBlue);
+    w->eventFunc = Spaced;
+    MapWindow(w);
+    gfx_finish();
+    int rightmost = -1;
+    for (int x = 100; x < 400; x++)
+        for (int y = 110; y < 135; y++)
+            if (Pixel(x, y) == kWhite) rightmost = x;
+    int width = 0, h = 0;
+    FM_GetTextSize("M M M M ", 0, &width, &h);
+    EXPECT_GE(rightmost, 100 + width) << "the last M starts after four letters and four spaces";
+}
+
 TEST_F(Display, PressAndReleaseReachTheWindowUnderThePointerInInteriorCoordinates) {
     WINDOW* w = Top("w", 200, 200, 300, 200, 0x808080, 0, 3, "Routing");
     WINDOW* k = MakeRecWindow("k", 10, 40, 100, 50);
