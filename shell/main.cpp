@@ -142,6 +142,14 @@ int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string
         int loaded = 0;
         if (ext == "stl") {
             loaded = LoadSTLInto(vd, view, name.c_str(), cwd);
+        } else if (ext == "bff") {
+            loaded = LoadBFFInto(vd, view, name.c_str());
+        } else if (ext == "sli") {
+            loaded = LoadSLIInto(vd, view, name.c_str());
+        } else if (ext == "vec") {
+            loaded = LoadVECInto(vd, view, name.c_str());
+        } else if (ext == "slc") {
+            loaded = LoadSLCInto(vd, view, name.c_str(), cwd);
         } else if (reportSkipped) {
             fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads (extension \"%s\")\n",
                     arg.c_str(), ext.c_str());
@@ -188,7 +196,17 @@ int KelmoMain(int argc, char** argv) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
         return 1;
     }
+    // The readers' own chatter goes to standard error so that standard output holds
+    // the figures alone.
+    fflush(stdout);
+    int savedOut = dup(1);
+    if (savedOut >= 0) dup2(2, 1);
     int failed = LoadFileArguments(vd, nullptr, opt.files, true);
+    fflush(stdout);
+    if (savedOut >= 0) {
+        dup2(savedOut, 1);
+        close(savedOut);
+    }
     PrintQuery(vd);
     FreeViewData(vd);
     return failed ? 1 : 0;

@@ -146,3 +146,13 @@ TEST(BatchQuery, MissingConfigurationIsReportedAndNothingLoads) {
     std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(err.find("Error reading configuration file, lotwarden.cnf"), std::string::npos) << err;
 }
+
+TEST(BatchQuery, SlicedKindsReportTheirLayersAndBffUnits) {
+    RunResult r = Kelmo("tube.slc tube.sli tube_bin.sli tube.bff", KELMO_SOURCE_DIR "/samples");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("tube.slc\nExtents:\n", 0), 0u) << r.out;  // nothing before the figures
+    EXPECT_NE(r.out.find("Units: in\nX: 2.0000 in  min: 0.0000 in  max: 2.0000 in\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("All\nExtents:"), std::string::npos);
+    EXPECT_NE(r.out.find("Layers: 80\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Volume:"), std::string::npos);  // no STL geometry involved
+}
