@@ -45,8 +45,8 @@ static void ApplyPalette(const char* buf) {
     }
 }
 
-int InitColorsFromMemory(const char* text, long len) {
-    char* buf = ParamsFromMemory(text, len);
+// Applies a palette buffer (heap, released here); 1 when there was none.
+static int UsePalette(char* buf) {
     if (!buf) {
         fprintf(stderr, "Using default color palette.\n");
         return 1;
@@ -56,19 +56,15 @@ int InitColorsFromMemory(const char* text, long len) {
     return 0;
 }
 
+int InitColorsFromMemory(const char* text, long len) { return UsePalette(ParamsFromMemory(text, len)); }
+
 int InitColors(const char* paletteFile) {
     char* buf = nullptr;
     if (paletteFile && paletteFile[0]) {
         buf = ReadParamsFile(paletteFile);
         if (!buf && paletteFile[0] != '/') buf = ReadParamsFile(TK_LibPath(paletteFile).c_str());
     }
-    if (!buf) {
-        fprintf(stderr, "Using default color palette.\n");
-        return 1;
-    }
-    ApplyPalette(buf);
-    free(buf);
-    return 0;
+    return UsePalette(buf);
 }
 
 void SETcolor(short r, short g, short b, int slot) {

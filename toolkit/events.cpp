@@ -271,6 +271,9 @@ static void DoRootRedraw() {
     if (EM_RedrawFunc) EM_RedrawFunc(rootWinXsz - oldW, rootWinYsz - oldH);
 }
 
+static int HideOutline();
+static void ShowOutline(int hidden);
+
 static void ServiceRedraw() {
     if (ontimer && NowMs() >= redrawDeadline) {
         ontimer = 0;
@@ -278,8 +281,18 @@ static void ServiceRedraw() {
     }
     if (doredraw) {
         doredraw = 0;
+        const int hidden = HideOutline();
         DoRootRedraw();
+        ShowOutline(hidden);
     }
+}
+
+// Timers may redraw windows under a drag outline; the pixels kept under it would be
+// stale, so the outline is taken away while they run.
+static void TickTimers() {
+    const int hidden = HideOutline();
+    CheckTimers();
+    ShowOutline(hidden);
 }
 
 // [SECTION] Input translation
@@ -559,7 +572,7 @@ static bool WaitForEvent(int mode) {
         if (mode == 2) {
             if (now - lastTick >= kIdleStepMs) {
                 lastTick = now;
-                CheckTimers();
+                TickTimers();
             }
             return false;
         }
@@ -571,7 +584,7 @@ static bool WaitForEvent(int mode) {
         if (now - idleStepStart >= kIdleStepMs && !gfx_qtest()) {
             idleStepStart = -1;
             lastTick = now;
-            CheckTimers();
+            TickTimers();
         }
     }
 }
@@ -807,6 +820,16 @@ RECT WM_EndResize(WE_MOUSE_REC* rec) {
     return mv.cur;
 }
 
+static int HideOutline() {
+    if (!mv.active || !mv.drawn) return 0;
+    EraseOutline();
+    return 1;
+}
+
+static void ShowOutline(int hidden) {
+    if (hidden && mv.active) DrawOutline();
+}
+
 void WM_EventsForget(WINDOW* win) {
     if (!win) return;
     if (EM_cwp == win) EM_cwp = nullptr;
@@ -951,13 +974,23 @@ int WM_MouseDown(int event, WE_MOUSE_REC* rec) {
     }
 }
 
-int WM_MouseTrack(int event, WE_MOUSE_REC* rec) {
-    if (!rec) return 0;
-    if (animate_mouse) {
-        if (AnimatePass(event, rec)) return 1;
+// The start of track and up handling: the animation pass, then the window holding
+// the press when the event is for the pressed button. Null with *result set otherwise.
+static WINDOW* PressTarget(int event, WE_MOUSE_REC* rec, int* result) {
+    *result = 0;
+    if (!rec) return nullptr;
+    if (animate_mouse && AnimatePass(event, rec)) {
+        *result = 1;
+        return nullptr;
     }
-    if (!curWin || ButtonOf(event) != ButtonOf(curButton)) return 0;
-    WINDOW* w = curWin;
+    if (!curWin || ButtonOf(event) != ButtonOf(curButton)) return nullptr;
+    return curWin;
+}
+
+int WM_MouseTrack(int event, WE_MOUSE_REC* rec) {
+    int result;
+    WINDOW* w = PressTarget(event, rec, &result);
+    if (!w) return result;
     const int button = ButtonOf(event);
     switch (curWhere) {
     case WP_CONTENT: {
@@ -997,12 +1030,9 @@ int WM_MouseTrack(int event, WE_MOUSE_REC* rec) {
 }
 
 int WM_MouseUp(int event, WE_MOUSE_REC* rec) {
-    if (!rec) return 0;
-    if (animate_mouse) {
-        if (AnimatePass(event, rec)) return 1;
-    }
-    if (!curWin || ButtonOf(event) != ButtonOf(curButton)) return 0;
-    WINDOW* w = curWin;
+    int result;
+    WINDOW* w = PressTarget(event, rec, &result);
+    if (!w) return result;
     const int button = ButtonOf(event);
     switch (curWhere) {
     case WP_CONTENT: {

@@ -133,7 +133,7 @@ void SetCloseBoxPosition(WINDOW* win) {
     const int th = win->title ? win->title->height : 0;
     win->closeBoxY = int16_t((th - win->closeBox->height) / 2);
     double x = win->frame.w - 1.6 * win->closeBox->width;
-    if ((win->flags & WF_MARGIN) && win->border) x -= win->border->marginX;
+    if (win->flags & WF_MARGIN) x -= win->border ? win->border->marginX : DF_border.marginX;
     win->closeBoxX = int16_t(x);  // truncates toward zero
 }
 
