@@ -252,7 +252,12 @@ void DrawView(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, int mode) {
         } else {
             gfx_pushmatrix();
         }
-        if (mode == VIEW_DRAW_DISPLAY && i == 0) DrawAxis(&vd->bounds, 0.0f, 0.0f, 0.0f);
+        if (mode == VIEW_DRAW_DISPLAY && i == 0) {
+            // The axes keep their own colours: drawn with the light model unbound.
+            if (lit) gfx_lmbind(GFX_LMODEL, 0);
+            DrawAxis(&vd->bounds, 0.0f, 0.0f, 0.0f);
+            if (lit) gfx_lmbind(GFX_LMODEL, 1);
+        }
         if (csectOpen && !fast && !vd->current) renderHooks.drawCSectGrid(vd, &vd->bounds);
 
         TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);

@@ -74,6 +74,8 @@ TEST_F(DrawViewTest, DisplayModesColourTheCubeAndLeaveTheBackground) {
         int ex, ey;
         ToPixel(vd->bounds, 10, 5, &ex, &ey);
         EXPECT_TRUE(Around(ex, ey, 2, c.edge, 40));
+        ToPixel(vd->bounds, 11, 0, &ex, &ey);  // the x axis beyond the cube, unlit
+        EXPECT_TRUE(Around(ex, ey, 2, {0, 255, 255}, 8));
         EXPECT_EQ(ModelPixel(-2, 12), 0u);
         EXPECT_EQ(Pixel(2, 2), 0u);
         EXPECT_EQ(gfx_getzbuffer(), 0);
