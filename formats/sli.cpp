@@ -77,17 +77,19 @@ static int GetBlockCode(ASLI_FD* fd, std::string* line, int* code) {
             fd->text = line->substr(1);
             return LK_KEYWORD;
         }
+        // No name starts with a digit: data lines are told apart at once.
+        if (fd->code != SLI_LASER && isdigit(static_cast<unsigned char>(first))) return LK_DATA;
         size_t w = 0;
         while (w < line->size() && (*line)[w] != ' ' && (*line)[w] != '\t') w++;
-        int k = GetSLIBlockCode(line->substr(0, w).c_str());
+        char word[8] = "";
+        if (w < sizeof word) memcpy(word, line->data(), w);
+        int k = w < sizeof word ? GetSLIBlockCode(word) : -1;
         if (k >= 0) {
             *code = k;
             if (k == SLI_L) fd->layer = int(uint16_t(strtol(line->c_str() + w, nullptr, 10)));
             return LK_KEYWORD;
         }
-        if (fd->code == SLI_LASER) return LK_TEXT;
-        if (isdigit(static_cast<unsigned char>(first))) return LK_DATA;
-        return LK_OTHER;
+        return fd->code == SLI_LASER ? LK_TEXT : LK_OTHER;
     }
 }
 
@@ -123,9 +125,7 @@ ASLI_FD* OpenAsciiSLI(const char* name) {
     std::string path = WithFileExtension(name, ".sli");
     ASLI_FD* fd = NewAsciiFD();
     if (!fd) return nullptr;
-    int err = ReadFileImage(path.c_str(), &fd->image);
-    if (err) {
-        SlicedNote("OpenAsciiSLI: Unable to read %s: %s", path.c_str(), strerror(err));
+    if (ReadFileImageNoted(path.c_str(), "OpenAsciiSLI: Unable to read", &fd->image)) {
         delete fd;
         return nullptr;
     }
@@ -241,9 +241,7 @@ BSLI_FD* OpenBinarySLI(const char* name) {
     std::string path = WithFileExtension(name, ".sli");
     BSLI_FD* fd = NewBinaryFD();
     if (!fd) return nullptr;
-    int err = ReadFileImage(path.c_str(), &fd->image);
-    if (err) {
-        SlicedNote("OpenBinarySLI: Unable to read %s: %s", path.c_str(), strerror(err));
+    if (ReadFileImageNoted(path.c_str(), "OpenBinarySLI: Unable to read", &fd->image)) {
         delete fd;
         return nullptr;
     }
@@ -410,11 +408,7 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
 int LoadSLIObj(const char* name, SLI_OBJ* obj, WINDOW* progressParent) {
     std::string path = WithFileExtension(name, ".sli");
     std::vector<uint8_t> image;
-    int err = ReadFileImage(path.c_str(), &image);
-    if (err) {
-        SlicedNote("OpenAsciiSLI: Unable to read %s: %s", path.c_str(), strerror(err));
-        return 1;
-    }
+    if (ReadFileImageNoted(path.c_str(), "OpenAsciiSLI: Unable to read", &image)) return 1;
     obj->path = path;
     return LoadSLIFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
 }

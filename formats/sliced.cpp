@@ -146,6 +146,12 @@ int ReadFileImage(const char* path, std::vector<uint8_t>* out) {
     return err;
 }
 
+int ReadFileImageNoted(const char* path, const char* what, std::vector<uint8_t>* out) {
+    int err = ReadFileImage(path, out);
+    if (err) SlicedNote("%s %s: %s", what, path, strerror(err));
+    return err;
+}
+
 bool CursorTake(BYTE_CURSOR* c, void* out, size_t n) {
     if (CursorLeft(c) < n) return false;
     if (n) memcpy(out, c->data + c->pos, n);

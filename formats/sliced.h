@@ -154,6 +154,8 @@ void ResetSlicedMarks(OBJ_HEADER* obj);
 
 // Reads a whole file into out. 0 on success, else the errno value of the failure.
 int ReadFileImage(const char* path, std::vector<uint8_t>* out);
+// The same with a failure noted as "<what> <path>: <reason>".
+int ReadFileImageNoted(const char* path, const char* what, std::vector<uint8_t>* out);
 
 // A read position in a memory image; reads never pass size.
 struct BYTE_CURSOR {

@@ -56,9 +56,7 @@ BVEC_FD* OpenBinaryVEC(const char* name) {
     std::string path = WithFileExtension(name, ".v");
     BVEC_FD* fd = NewVECFD();
     if (!fd) return nullptr;
-    int err = ReadFileImage(path.c_str(), &fd->image);
-    if (err) {
-        SlicedNote("OpenBinaryV: Unable to read %s: %s", path.c_str(), strerror(err));
+    if (ReadFileImageNoted(path.c_str(), "OpenBinaryV: Unable to read", &fd->image)) {
         CloseBinaryVEC(fd);
         return nullptr;
     }
@@ -203,11 +201,7 @@ int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* pr
 int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent) {
     std::string path = WithFileExtension(name, ".v");
     std::vector<uint8_t> image;
-    int err = ReadFileImage(path.c_str(), &image);
-    if (err) {
-        SlicedNote("OpenBinaryV: Unable to read %s: %s", path.c_str(), strerror(err));
-        return 1;
-    }
+    if (ReadFileImageNoted(path.c_str(), "OpenBinaryV: Unable to read", &image)) return 1;
     obj->path = path;
     return LoadVECFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
 }
