@@ -30,7 +30,7 @@ TK_LIST_DISPLAY* NewListDsp(int maxItems, int itemLen, int listFlags) {
     l->listFlags = uint16_t(listFlags);
     l->linesPerGroup = 1;
     l->drawFirst = l->drawLast = -1;
-    l->anchor = l->last = -1;
+    l->anchor = l->last = l->pressed = -1;
     l->timerCount = 2;
     l->timerReload = 1;
     l->items.resize(size_t(maxItems));
@@ -245,7 +245,7 @@ void DeleteTextItems(int first, int last, TK_LIST_DISPLAY* l, int redraw) {
     std::fill(l->selected.begin() + (l->count - n), l->selected.begin() + l->count, 0);
     l->count = int16_t(l->count - n);
     if (l->top > l->count) l->top = l->count;
-    l->anchor = l->last = -1;
+    l->anchor = l->last = l->pressed = -1;
     l->nextSelected = 0;
     UpdateRange(l);
     if (l->vScroll) SetThumbPos(l->vScroll, l->top);
@@ -430,6 +430,7 @@ static void EndDrag(WINDOW* win, TK_LIST_DISPLAY* l) {
 static int Press(WINDOW* win, TK_LIST_DISPLAY* l, const WE_MOUSE_REC* rec) {
     SendEvent(WE_TAKE_FOCUS, win, nullptr);
     const int i = whichItem(win, rec);
+    l->pressed = int16_t(i);
     if (i < 0) return 0;
     if (!Selectable(l)) return 1;
     const bool shift = rec->mods & KM_SHIFT;

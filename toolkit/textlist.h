@@ -67,6 +67,7 @@ struct TK_LIST_DISPLAY {
     uint16_t listFlags;    // TL_ bits
     std::vector<uint8_t> selected;  // one byte per item (+1), bit 0x01 = selected
     int16_t anchor, last;  // first and latest item of a drag, -1 none
+    int16_t pressed;       // item of the last press, -1 none (kept after the release)
     uint16_t dragState;    // 0x01 auto-scroll upward
     TIMER* timer;          // auto-scroll (owned by the list's window)
     int32_t timerCount;    // 2

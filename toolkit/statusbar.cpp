@@ -1,0 +1,195 @@
+// statusbar.cpp - progress bars, the status-bar dialog and the readers' progress hook.
+#include "statusbar.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "button.h"
+#include "colors.h"
+#include "events.h"
+#include "focus.h"
+#include "itemdefs.h"
+#include "progress.h"
+#include "smallbuf.h"
+#include "textdisplay.h"
+#include "window.h"
+#include "windraw.h"
+
+// [SECTION] The bar
+
+TK_STATUS_BAR* NewStatusBar() { return static_cast<TK_STATUS_BAR*>(SMBUF_Allocate(sizeof(TK_STATUS_BAR))); }
+
+TK_STATUS_BAR* StatusBarOf(WINDOW* win) {
+    return win && win->eventFunc == EF_StatusBar ? static_cast<TK_STATUS_BAR*>(win->userData) : nullptr;
+}
+
+static void Derive(WINDOW* win, TK_STATUS_BAR* sb) {
+    if (sb->min > sb->max) std::swap(sb->min, sb->max);
+    const int span = sb->vertical ? win->inner.h : win->inner.w;
+    sb->perPixel = (sb->max - sb->min) / float(std::max(1, span));
+    sb->value = std::max(sb->min, std::min(sb->max, sb->value));
+}
+
+WINDOW* MakeStatusBar(WINDOW* parent, int x, int y, int w, int h, float min, float max, int vertical) {
+    y += TK_TitleOffset(parent);
+    TK_STATUS_BAR* sb = NewStatusBar();
+    if (!sb) return nullptr;
+    sb->color = IDEF_COLOR(ID_STColor);
+    sb->pattern = int16_t(IDEF(ID_STPat));
+    sb->vertical = int16_t(vertical ? 1 : 0);
+    sb->min = min;
+    sb->max = max;
+    sb->value = min;
+    WINDOW* win = MakeWindow(x, y, w, h, 0, nullptr, -1, EF_StatusBar, sb);
+    if (!win) {
+        SMBUF_Free(sb);
+        return nullptr;
+    }
+    Derive(win, sb);
+    return win;
+}
+
+void SetStatusBarValue(WINDOW* win, float value) {
+    if (TK_STATUS_BAR* sb = StatusBarOf(win)) sb->value = std::max(sb->min, std::min(sb->max, value));
+}
+
+void SetStatusBarRange(WINDOW* win, float min, float max) {
+    TK_STATUS_BAR* sb = StatusBarOf(win);
+    if (!sb) return;
+    sb->min = min;
+    sb->max = max;
+    Derive(win, sb);
+}
+
+void TKSTB_ColorPattern(WINDOW* win, int color, int pattern) {
+    TK_STATUS_BAR* sb = StatusBarOf(win);
+    if (!sb) return;
+    if (color != -1) sb->color = uint32_t(color);
+    if (pattern != -1) sb->pattern = int16_t(pattern);
+}
+
+int EF_StatusBar(int event, WINDOW* win, void* data) {
+    TK_STATUS_BAR* sb = static_cast<TK_STATUS_BAR*>(win->userData);
+    if (!sb) return 0;
+    if (event == WE_DISPOSE) {
+        SMBUF_Free(sb);
+        win->userData = nullptr;
+        return 0;
+    }
+    if (event != WE_DRAW) return 0;
+    DevSetScreenMask(win, static_cast<const RECT_LIST*>(data));
+    const int w = win->inner.w, h = win->inner.h;
+    int len = sb->perPixel > 0 ? int((sb->value - sb->min) / sb->perPixel) : 0;
+    len = std::max(0, std::min(sb->vertical ? h : w, len));
+    // The empty part is repainted too, so that a shrinking value shows.
+    if (sb->vertical) {
+        DevPatFillRect(0, 0, w, h - len, SYSCLR[0], win->bgColor, win->bgPattern);
+        DevPatFillRect(0, h - len, w, len, win->bgColor, sb->color, sb->pattern);
+    } else {
+        DevPatFillRect(len, 0, w - len, h, SYSCLR[0], win->bgColor, win->bgPattern);
+        DevPatFillRect(0, 0, len, h, win->bgColor, sb->color, sb->pattern);
+    }
+    return 0;
+}
+
+// [SECTION] The dialog
+//
+// The dialog window keeps the bar in userData and the message in auxData; both are
+// its children and go with it.
+
+int StatbarDlg_CB(int code, WINDOW*, void* data) {
+    if (code == 1 && data) *static_cast<int*>(data) = 1;
+    return 0;
+}
+
+WINDOW* StatbarDlg(int x, int y, float min, float max, const char* message, const char* buttonText,
+                   int* cancelled) {
+    const bool button = buttonText != nullptr;
+    WINDOW* dlg = MakeWindow(x, y, 300, button ? 150 : 100, 0, nullptr, 2, nullptr, nullptr);
+    if (!dlg) return nullptr;
+    SetWinBorderAttribs(dlg, -1, -1, int(SYSCLR[7]));
+    WINDOW* msg = MakeTextDsp(nullptr, 5, 10, 290, 40, message ? message : "", 0, 0, int(SYSCLR[7]),
+                              TD_BORDER | TD_CENTER);
+    if (msg) {
+        SetWinBorderAttribs(msg, -1, -1, int(SYSCLR[0]));
+        AddSubWindow(dlg, msg);
+    }
+    dlg->auxData = msg;
+    WINDOW* bar = MakeStatusBar(nullptr, 15, 50, 270, 40, min, max, 0);
+    if (bar) AddSubWindow(dlg, bar);
+    dlg->userData = bar;
+    if (button) {
+        if (cancelled) *cancelled = 0;
+        WINDOW* b = MakeButton(nullptr, 110, 100, 80, 25, BTN_ROUNDBORDER, buttonText, 1, cancelled, StatbarDlg_CB);
+        if (b) AddSubWindow(dlg, b);
+    }
+    PushEventFocus(dlg);
+    return dlg;
+}
+
+static WINDOW* BarOf(WINDOW* dlg) {
+    WINDOW* bar = dlg ? static_cast<WINDOW*>(dlg->userData) : nullptr;
+    return StatusBarOf(bar) ? bar : nullptr;
+}
+
+void SetStatbarDlgValue(WINDOW* dlg, float value) {
+    WINDOW* bar = BarOf(dlg);
+    if (!bar) return;
+    SetStatusBarValue(bar, value);
+    TK_PartialRedraw(bar);
+    GetEvents(2);
+}
+
+void SetStatbarDlgRange(WINDOW* dlg, float min, float max) {
+    WINDOW* bar = BarOf(dlg);
+    if (!bar) return;
+    SetStatusBarRange(bar, min, max);
+    TK_PartialRedraw(bar);
+}
+
+void SetStatbarDlgMsg(WINDOW* dlg, const char* message) {
+    if (!dlg) return;
+    WINDOW* msg = static_cast<WINDOW*>(dlg->auxData);
+    if (msg && msg->eventFunc == TextDspEventFunc) TD_SetText(msg, message);
+}
+
+// [SECTION] The readers' progress hook
+
+namespace {
+struct ProgressDlg {
+    WINDOW* dlg;
+    int cancelled;
+};
+
+void* HookOpen(WINDOW* parent, int x, int y, const char* title, long lo, long hi, int cancelAllowed) {
+    if (!rootWindow) return nullptr;
+    ProgressDlg* p = new ProgressDlg{nullptr, 0};
+    p->dlg = StatbarDlg(x, y, float(lo), float(hi), title, cancelAllowed ? "Cancel" : nullptr, &p->cancelled);
+    if (!p->dlg) {
+        delete p;
+        return nullptr;
+    }
+    if (parent) AddRelWindow(parent, p->dlg);
+    else AddWindow(p->dlg);
+    MapWindow(p->dlg);
+    return p;
+}
+
+void HookSetRange(void* h, long lo, long hi) { SetStatbarDlgRange(static_cast<ProgressDlg*>(h)->dlg, float(lo), float(hi)); }
+void HookSet(void* h, long value) { SetStatbarDlgValue(static_cast<ProgressDlg*>(h)->dlg, float(value)); }
+
+int HookCancelled(void* h) {
+    GetEvents(2);
+    return static_cast<ProgressDlg*>(h)->cancelled;
+}
+
+void HookClose(void* h) {
+    ProgressDlg* p = static_cast<ProgressDlg*>(h);
+    if (TK_WindowInTree(p->dlg)) DeleteWindow(p->dlg, 1);  // also gives up the event focus
+    delete p;
+}
+
+const PROGRESS_HOOK statusBarHook = {HookOpen, HookSetRange, HookSet, HookCancelled, HookClose};
+}  // namespace
+
+void TKSTB_InstallProgressHook() { SetProgressHook(&statusBarHook); }

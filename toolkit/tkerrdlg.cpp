@@ -1,0 +1,72 @@
+// tkerrdlg.cpp - the dialog error reporter and the print-screen key.
+#include "tkerrdlg.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "events.h"
+#include "msgdlg.h"
+#include "tkerrors.h"
+#include "tkwidget.h"
+#include "window.h"
+#include "windraw.h"
+
+WINDOW* TK_errWinParent = nullptr;
+static PRINTTIFF_FUNC printTiffFunc = nullptr;
+static int errorDepth = 0;  // error dialogs open at once
+
+void TK_FormatError(int code, const char* text, char* out, int outSize) {
+    if (!out || outSize <= 0) return;
+    std::string msg = EMF_SeverityText(code);
+    const char* entry = eTbl ? EMF_LookupText(code) : nullptr;
+    if (entry) {
+        msg += entry;
+    } else {
+        char buf[64];
+        snprintf(buf, sizeof buf, " <Error Number %d NOT FOUND ?> ", code);
+        msg += buf;
+    }
+    if (text) {
+        msg += ", ";
+        msg += text;
+    }
+    TK_CopyText(out, size_t(outSize), msg.c_str());
+}
+
+void TK_ErrorHandler(int code, const char* text, const char* file, int line) {
+    char msg[1024];
+    TK_FormatError(code, text, msg, sizeof msg);
+    // An error raised while error dialogs are already stacked (say, by a redraw that
+    // keeps failing) goes to standard error instead of opening dialog after dialog.
+    if (errorDepth >= 2 || !rootWindow) {
+        fprintf(stderr, "%s [%s : %d]\n", msg, file ? file : "?", line);
+        return;
+    }
+    // The reference window may have been closed since it was set.
+    if (!TK_WindowInTree(TK_errWinParent)) TK_errWinParent = rootWindow;
+    errorDepth++;
+    DoMessageDlg(100, 200, TK_errWinParent, msg, "Continue", nullptr, nullptr, nullptr);
+    errorDepth--;
+}
+
+void TK_SetErrorWindow(WINDOW* win) {
+    TK_errWinParent = win;
+    EMF_SetErrorHandler(TK_ErrorHandler);
+}
+
+void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f) { printTiffFunc = f; }
+
+void EnablePrintScreen() { EM_PrintScreenFunc = TK_PrintScreen; }
+
+void TK_PrintScreen(int x, int y) {
+    if (!rootWindow) return;
+    short where = 0;
+    WINDOW* win = FindWindow(rootWindow, x, y, &where);
+    if (!win || win == rootWindow) {
+        win = rootWindow;
+        if (DoMessageDlg(x, y, nullptr, "Save Entire Screen ?", "Yes", nullptr, "No", nullptr) != 1) return;
+    }
+    if (printTiffFunc) printTiffFunc(x, y, win);
+    else fprintf(stderr, "Screen dumps are not available in this build.\n");
+}

@@ -1,0 +1,28 @@
+// tkerrdlg.h - errors shown in a message dialog, and the print-screen key.
+//
+// Once the program has its main window, TK_SetErrorWindow installs TK_ErrorHandler as
+// the error reporter: every report becomes a modal message dialog with a "Continue"
+// button over the reference window (the process is never ended, fatal codes
+// included). EnablePrintScreen makes the print-screen key open the screen-dump dialog
+// for the window under the pointer, after asking first when the pointer is over the
+// desktop. The dump dialog itself lives in the TIFF module, which installs it here
+// (TK_SetPrintTiffFunc); without it the key only reports that dumps are unavailable.
+// Depends on: msgdlg, window, windraw (FindWindow), events (EM_PrintScreenFunc),
+// toolkit/base (errors).
+#pragma once
+
+struct WINDOW;
+
+extern WINDOW* TK_errWinParent;  // reference window of the error dialog (root when none)
+
+void TK_ErrorHandler(int code, const char* text, const char* file, int line);
+void TK_SetErrorWindow(WINDOW* win);
+// The dialog text of a report: severity, table text (or the code not found) and text.
+void TK_FormatError(int code, const char* text, char* out, int outSize);
+
+// The screen-dump dialog: PrintTiffDlg(x, y, window) of the TIFF module.
+typedef void (*PRINTTIFF_FUNC)(int x, int y, WINDOW* win);
+void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f);
+void EnablePrintScreen();
+// x, y in root coordinates.
+void TK_PrintScreen(int x, int y);
