@@ -69,17 +69,17 @@ protected:
 };
 
 // Fills far beyond its interior: only its visible parts may change.
-int Greedy(int event, WINDOW*, void*) {
-    if (event == WE_DRAW) {
-        SETcolorPacked(kGreen, 1);
-        gfx_rectfi(-2000, -2000, 2000, 2000);
-    }
+int Greedy(int event, WINDOW* w, void* data) {
+    if (event != WE_DRAW) return RecFunc(event, w, data);
+    SETcolorPacked(kGreen, 1);
+    gfx_rectfi(-2000, -2000, 2000, 2000);
     return 0;
 }
 
 // Text starting at its left edge, in white with the built-in font.
-int Texter(int event, WINDOW*, void*) {
-    if (event == WE_DRAW) FM_DevDrawText("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 0, int(kWhite), 2, 30);
+int Texter(int event, WINDOW* w, void* data) {
+    if (event != WE_DRAW) return RecFunc(event, w, data);
+    FM_DevDrawText("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 0, int(kWhite), 2, 30);
     return 0;
 }
 
@@ -129,8 +129,9 @@ TEST_F(Display, TextStartingUnderACoveringWindowShowsInTheVisiblePart) {
     for (int x = 480; x < 580; x += 7) EXPECT_EQ(Pixel(x, 125), kRed);
 }
 
-int Spaced(int event, WINDOW*, void*) {
-    if (event == WE_DRAW) FM_DevDrawText("M M M M M", 0, int(kWhite), 0, 30);
+int Spaced(int event, WINDOW* w, void* data) {
+    if (event != WE_DRAW) return RecFunc(event, w, data);
+    FM_DevDrawText("M M M M M", 0, int(kWhite), 0, 30);
     return 0;
 }
 
