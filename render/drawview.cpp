@@ -298,7 +298,15 @@ void DrawView(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, int mode) {
         gfx_popmatrix();
     }
 
-    if (mode == VIEW_DRAW_DISPLAY) SetZBufOff(vd);
+    if (mode == VIEW_DRAW_DISPLAY) {
+        SetZBufOff(vd);
+        // The hit triangle is shown for one display draw, also when its object has
+        // left the list since the pick (the mode must not outlive it).
+        if (hitMode) {
+            vd->displayFlags &= ~uint32_t(DF_HIT_TRIANGLE);
+            vd->hitObject = nullptr;
+        }
+    }
     gfx_mmode(GFX_MSINGLE);
     gfx_popmatrix();
     gfx_linewidth(1);

@@ -25,13 +25,9 @@ static uint8_t MarkAt(const STL_OBJ* obj, int t) {
     return size_t(t) < obj->marks.size() ? obj->marks[size_t(t)] : 0;
 }
 
-static void ClosedTri(const VERTEX* v) {
-    gfx_bgnclosedline();
-    gfx_v3f(&v[0].x);
-    gfx_v3f(&v[1].x);
-    gfx_v3f(&v[2].x);
-    gfx_endclosedline();
-}
+// One closed outline per triangle (the layer's single-call form of bgnclosedline,
+// three v3f, endclosedline: outline mode issues millions of these).
+static void ClosedTri(const VERTEX* v) { gfx_poly(3, reinterpret_cast<const float(*)[3]>(v)); }
 
 static void Segment(const float* a, const float* b) {
     gfx_bgnline();
