@@ -393,6 +393,9 @@ void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
 // the time of the call; a point outside the view volume makes the position invalid and
 // gfx_charstr draws nothing until the next gfx_cmov. gfx_charstr draws in the colour that
 // is current when it is called and moves the position on by the string's width.
+// Characters stand on the position: in the toolkit's 2D coordinates, after
+// gfx_cmov2i(x, y) a character without descent has its lowest pixel row on row y and its
+// bitmap's left edge xoff pixels right of column x; descenders reach below row y.
 void gfx_cmov(float x, float y, float z);
 void gfx_cmov2i(int x, int y);
 void gfx_cmov2(float x, float y);

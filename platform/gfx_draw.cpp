@@ -610,7 +610,10 @@ static inline void PushSeg(const BatchVert& a, const BatchVert& b) {
     D.batch.push_back(b);
 }
 
-// The last pixel of an open line (GL leaves it out, the Parts expect it drawn).
+// The pixel of a line's vertex. GL's rules leave out one end of each segment, and which
+// end depends on the renderer and the direction (llvmpipe drops the first pixel of a
+// segment going down the screen), so every vertex pixel of a line is drawn as a point:
+// lines then cover both end points and every corner, whatever the direction.
 static inline void PushEndpoint(const BatchVert& a) {
     StartBatch(B_LINES, 0);
     D.endpoints.push_back(a);
@@ -626,11 +629,9 @@ static void DrawStyledLine(const std::vector<BatchVert>& v, int closed) {
     glVertexPointer(3, GL_FLOAT, sizeof(BatchVert), v[0].p);
     glNormalPointer(GL_FLOAT, sizeof(BatchVert), v[0].n);
     glDrawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, 0, (GLsizei)v.size());
-    if (!closed) {
-        glPointSize((float)D.lwidth);
-        glDrawArrays(GL_POINTS, (GLsizei)v.size() - 1, 1);
-        glPointSize(1.0f);
-    }
+    glPointSize((float)D.lwidth);  // the vertex pixels, as for plain lines
+    glDrawArrays(GL_POINTS, 0, (GLsizei)v.size());
+    glPointSize(1.0f);
 }
 
 // [SECTION] Primitive brackets and vertices
@@ -674,7 +675,6 @@ static void End(PrimKind k) {
         D.primVerts.clear();
         return;
     }
-    if (k == P_LINE && D.primCount >= 2) PushEndpoint(D.prev);
     if (k == P_CLOSEDLINE && D.primCount >= 3) PushSeg(D.prev, D.first);
 }
 
@@ -694,6 +694,7 @@ static inline void Vertex(float x, float y, float z) {
     case P_CLOSEDLINE:
         if (D.primCount == 0) D.first = v;
         else PushSeg(D.prev, v);
+        PushEndpoint(v);
         break;
     case P_POLYGON:
         // Convex polygons as a fan; each triangle takes the colour current at its last

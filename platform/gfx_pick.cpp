@@ -8,7 +8,8 @@
 // triangles are rejected after one or two planes. Anything not rejected outright is
 // clipped against the six planes (Sutherland-Hodgman, in object coordinates, which is
 // exact since clip coordinates are linear in them); a primitive hits when something is
-// left, which is what GL's selection reports.
+// left, which is what GL's selection reports. A primitive that only touches the region's
+// edge does not hit, so a 1 x 1 region picks exactly what covers that pixel.
 
 #include "gfx_internal.h"
 
@@ -62,7 +63,7 @@ static void ComputePlanes() {
     // The region in normalised device coordinates of the current viewport.
     float nx0 = 2.0f * (P.rx0 - vx) / vw - 1.0f, nx1 = 2.0f * (P.rx1 - vx) / vw - 1.0f;
     float ny0 = 2.0f * (P.ry0 - vy) / vh - 1.0f, ny1 = 2.0f * (P.ry1 - vy) / vh - 1.0f;
-    // Each plane as a vector n on clip coordinates (X, Y, Z, W): inside when X.n >= 0.
+    // Each plane as a vector n on clip coordinates (X, Y, Z, W): inside when X.n > 0.
     const float n[6][4] = {
         {1, 0, 0, -nx0}, {-1, 0, 0, nx1}, {0, 1, 0, -ny0},
         {0, -1, 0, ny1}, {0, 0, 1, 1},    {0, 0, -1, 1},
@@ -128,8 +129,8 @@ static int ClipPolygon(int n, const float (*v)[3]) {
             const float* p = &a[3 * i];
             const float* q = &a[3 * ((i + 1) % m)];
             float dp = Side(k, p), dq = Side(k, q);
-            if (dp >= 0) b.insert(b.end(), p, p + 3);
-            if ((dp >= 0) != (dq >= 0)) {
+            if (dp > 0) b.insert(b.end(), p, p + 3);
+            if ((dp > 0) != (dq > 0)) {
                 float t = dp / (dp - dq);
                 for (int j = 0; j < 3; j++) b.push_back(p[j] + t * (q[j] - p[j]));
             }
@@ -146,7 +147,7 @@ static int TestPolygon(int n, const float (*v)[3]) {
     int allIn = 1;
     for (int k = 0; k < 6; k++) {
         int out = 0;
-        for (int i = 0; i < n; i++) out += Side(k, v[i]) < 0;
+        for (int i = 0; i < n; i++) out += Side(k, v[i]) <= 0;
         if (out == n) return 0;
         if (out) allIn = 0;
     }
@@ -162,8 +163,8 @@ static inline int TestTriangle(const float* a, const float* b, const float* c) {
         float da = a[0] * l[0] + a[1] * l[1] + a[2] * l[2] + l[3];
         float db = b[0] * l[0] + b[1] * l[1] + b[2] * l[2] + l[3];
         float dc = c[0] * l[0] + c[1] * l[1] + c[2] * l[2] + l[3];
-        if (da < 0 && db < 0 && dc < 0) return 0;
-        if (da < 0 || db < 0 || dc < 0) allIn = 0;
+        if (da <= 0 && db <= 0 && dc <= 0) return 0;
+        if (da <= 0 || db <= 0 || dc <= 0) allIn = 0;
     }
     float t[3][3];
     memcpy(t[0], a, sizeof t[0]);
@@ -176,7 +177,7 @@ static inline int TestTriangle(const float* a, const float* b, const float* c) {
 void gfxPickPoint(const float p[3]) {
     if (!Ready()) return;
     for (int k = 0; k < 6; k++)
-        if (Side(k, p) < 0) return;
+        if (Side(k, p) <= 0) return;
     Hit();
 }
 
@@ -185,10 +186,10 @@ void gfxPickSegment(const float a[3], const float b[3]) {
     float t0 = 0, t1 = 1;
     for (int k = 0; k < 6; k++) {
         float da = Side(k, a), db = Side(k, b);
-        if (da < 0 && db < 0) return;
-        if (da >= 0 && db >= 0) continue;
+        if (da <= 0 && db <= 0) return;
+        if (da > 0 && db > 0) continue;
         float t = da / (da - db);
-        if (da < 0) {
+        if (da <= 0) {
             if (t > t0) t0 = t;
         } else if (t < t1) {
             t1 = t;
@@ -270,10 +271,13 @@ void gfx_pick(short* buffer, long size) {
     gfx_getorigin(&ox, &oy);
     float cx = (float)(gfx_getvaluator(GFX_MOUSEX) - ox) + 0.5f;
     float cy = (float)(gfx_getvaluator(GFX_MOUSEY) - oy) - 0.5f;
-    P.rx0 = cx - P.pw * 0.5f;
-    P.rx1 = cx + P.pw * 0.5f;
-    P.ry0 = cy - P.ph * 0.5f;
-    P.ry1 = cy + P.ph * 0.5f;
+    // Drawn a thousandth of a pixel smaller, so that rounding cannot turn a shape that only
+    // touches the region (a neighbouring pixel's square) into a hit.
+    const float kTouch = 1e-3f;
+    P.rx0 = cx - P.pw * 0.5f + kTouch;
+    P.rx1 = cx + P.pw * 0.5f - kTouch;
+    P.ry0 = cy - P.ph * 0.5f + kTouch;
+    P.ry1 = cy + P.ph * 0.5f - kTouch;
     P.planesDirty = 1;
 }
 

@@ -1,0 +1,371 @@
+// Drawing: pixel-exact 2D in the toolkit's top-down coordinates, clipping, styles and
+// patterns, colour map, buffers; matrices in the row-vector convention; depth, culling
+// and lighting checked on the pixels they produce.
+
+#include <cmath>
+
+#include "testwin.h"
+
+using testwin::Pixel;
+using testwin::Pixels;
+
+namespace {
+
+class Draw : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(testwin::Open()); }
+};
+
+const uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+
+// The pixels of a w x h area as rows of '#' (colour c) and '.' (anything else).
+std::string Mask(int x, int y, int w, int h, uint32_t c) {
+    std::vector<uint32_t> px = Pixels(x, y, w, h);
+    std::string s;
+    for (int r = 0; r < h; r++) {
+        for (int k = 0; k < w; k++) s += px[(size_t)r * w + k] == c ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+TEST_F(Draw, RectanglesAndLinesCoverExactlyTheirPixels) {
+    gfx_cpack(kRed);
+    gfx_rectfi(2, 1, 5, 3);  // corners included
+    EXPECT_EQ(Mask(0, 0, 8, 5, kRed),
+              "........\n"
+              "..####..\n"
+              "..####..\n"
+              "..####..\n"
+              "........\n");
+    gfx_cpack(kGreen);
+    gfx_recti(10, 1, 14, 4);
+    EXPECT_EQ(Mask(9, 0, 7, 6, kGreen),
+              ".......\n"
+              ".#####.\n"
+              ".#...#.\n"
+              ".#...#.\n"
+              ".#####.\n"
+              ".......\n");
+    // An open polyline draws both of its end points; a closed one its whole outline.
+    gfx_cpack(kBlue);
+    int a[2] = {20, 2}, b[2] = {25, 2}, c[2] = {25, 5};
+    gfx_bgnline();
+    gfx_v2i(a);
+    gfx_v2i(b);
+    gfx_v2i(c);
+    gfx_endline();
+    EXPECT_EQ(Mask(19, 1, 8, 6, kBlue),
+              "........\n"
+              ".######.\n"
+              "......#.\n"
+              "......#.\n"
+              "......#.\n"
+              "........\n");
+    gfx_cpack(kWhite);
+    gfx_move2i(30, 1);
+    gfx_draw2i(30, 3);
+    gfx_draw2i(32, 3);
+    EXPECT_EQ(Mask(29, 0, 5, 5, kWhite),
+              ".....\n"
+              ".#...\n"
+              ".#...\n"
+              ".###.\n"
+              ".....\n");
+}
+
+TEST_F(Draw, ViewportAndScreenMaskUseTopDownWindowCoordinates) {
+    // The toolkit's way: a viewport on a rectangle, its own coordinates y down.
+    gfx_viewport(50, 60, 100, 80);
+    gfx_ortho2(0, 100, 80, 0);
+    gfx_cpack(kRed);
+    gfx_rectfi(-10, -10, 200, 200);  // everything outside is cut off
+    gfx_cpack(kGreen);
+    gfx_rectfi(0, 0, 0, 0);  // the viewport's top-left pixel
+    gfx_viewport(0, 0, testwin::kW, testwin::kH);
+    EXPECT_EQ(Pixel(49, 60), 0u);
+    EXPECT_EQ(Pixel(50, 59), 0u);
+    EXPECT_EQ(Pixel(50, 60), kGreen);
+    EXPECT_EQ(Pixel(51, 60), kRed);
+    EXPECT_EQ(Pixel(149, 139), kRed);
+    EXPECT_EQ(Pixel(150, 139), 0u);
+    EXPECT_EQ(Pixel(149, 140), 0u);
+    // A mask cuts without changing the mapping.
+    gfx_viewport(0, 0, testwin::kW, testwin::kH);
+    gfx_ortho2(0, testwin::kW, testwin::kH, 0);
+    gfx_scrmask(200, 200, 10, 5);
+    gfx_cpack(kBlue);
+    gfx_rectfi(195, 195, 220, 220);
+    gfx_scrmask(0, 0, testwin::kW, testwin::kH);
+    EXPECT_EQ(Pixel(199, 200), 0u);
+    EXPECT_EQ(Pixel(200, 200), kBlue);
+    EXPECT_EQ(Pixel(209, 204), kBlue);
+    EXPECT_EQ(Pixel(210, 204), 0u);
+    EXPECT_EQ(Pixel(209, 205), 0u);
+}
+
+TEST_F(Draw, WidthStylePatternCircleAndColourMap) {
+    gfx_cpack(kWhite);
+    gfx_linewidth(3);
+    gfx_move2i(10, 10);
+    gfx_draw2i(30, 10);
+    gfx_linewidth(1);
+    EXPECT_EQ(Pixel(20, 8), 0u);
+    EXPECT_EQ(Pixel(20, 9), kWhite);
+    EXPECT_EQ(Pixel(20, 10), kWhite);
+    EXPECT_EQ(Pixel(20, 11), kWhite);
+    EXPECT_EQ(Pixel(20, 12), 0u);
+
+    // Line style: a pattern of 4 on, 4 off runs along the line.
+    gfx_deflinestyle(1, 0x0F0F);
+    gfx_setlinestyle(1);
+    gfx_move2i(40, 20);
+    gfx_draw2i(71, 20);
+    gfx_setlinestyle(0);
+    std::string dashes = Mask(40, 20, 16, 1, kWhite);
+    EXPECT_EQ(dashes, "####....####....\n");
+
+    // Fill pattern: a checkerboard, fixed to the window.
+    uint16_t checker[16];
+    for (int i = 0; i < 16; i++) checker[i] = (i % 2) ? 0x5555 : 0xAAAA;
+    gfx_defpattern(5, 16, checker);
+    gfx_setpattern(5);
+    gfx_cpack(kGreen);
+    gfx_rectfi(100, 100, 131, 131);
+    gfx_setpattern(0);
+    int on = 0;
+    for (int y = 100; y < 132; y++)
+        for (int x = 100; x < 132; x++) {
+            uint32_t p = Pixel(x, y);
+            EXPECT_TRUE(p == kGreen || p == 0u);
+            on += p == kGreen;
+            if (x > 100) {
+                EXPECT_NE(p, Pixel(x - 1, y)) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(on, 32 * 32 / 2);
+
+    // A disk is filled at its centre and empty outside its radius; a circle is hollow.
+    gfx_cpack(kRed);
+    gfx_circf(200, 50, 20);
+    gfx_circ(300, 50, 20);
+    EXPECT_EQ(Pixel(200, 50), kRed);
+    EXPECT_EQ(Pixel(200 + 18, 50), kRed);
+    EXPECT_EQ(Pixel(200 + 23, 50), 0u);
+    EXPECT_EQ(Pixel(300, 50), 0u);
+    EXPECT_EQ(Pixel(300, 50 - 20), kRed);
+
+    // Colour map: indices drawn through their entries.
+    gfx_mapcolor(3, 10, 20, 30);
+    gfx_color(3);
+    gfx_rectfi(0, 290, 0, 290);
+    EXPECT_EQ(Pixel(0, 290), 0x1E140Au);
+    short r, g, b;
+    gfx_getmcolor(3, &r, &g, &b);
+    EXPECT_EQ(r, 10);
+    EXPECT_EQ(g, 20);
+    EXPECT_EQ(b, 30);
+    gfx_color(7);  // white by default
+    EXPECT_EQ(gfx_getcolor(), kWhite);
+}
+
+TEST_F(Draw, SwapExchangesTheBuffersAndOnlyTheFrontIsShown) {
+    testwin::ScreenLock lock;
+    // Front red, back green; drawing into the back leaves the screen alone.
+    gfx_cpack(kRed);
+    gfx_rectfi(0, 0, 9, 9);
+    gfx_frontbuffer(0);
+    gfx_backbuffer(1);
+    gfx_cpack(kGreen);
+    gfx_rectfi(0, 0, 9, 9);
+    gfx_gflush();
+    EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 5, testwin::kTop + 5), kRed);
+    gfx_swapbuffers();
+    gfx_gflush();
+    EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 5, testwin::kTop + 5), kGreen);
+    EXPECT_EQ(Pixel(5, 5), kRed);  // the back buffer now holds the old front
+    gfx_frontbuffer(1);
+    gfx_backbuffer(0);
+    EXPECT_EQ(Pixel(5, 5), kGreen);
+    // Both buffers at once.
+    gfx_backbuffer(1);
+    gfx_cpack(kBlue);
+    gfx_rectfi(0, 0, 9, 9);
+    gfx_swapbuffers();
+    gfx_backbuffer(0);
+    EXPECT_EQ(Pixel(5, 5), kBlue);
+    gfx_swapbuffers();
+    EXPECT_EQ(Pixel(5, 5), kBlue);
+}
+
+TEST(Matrices, RowVectorConventionAndModes) {
+    ASSERT_NO_FATAL_FAILURE(testwin::Open());
+    float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    float m[4][4];
+    gfx_mmode(GFX_MVIEWING);
+    gfx_loadmatrix(id);
+    // translate then scale: points are scaled first, then translated.
+    gfx_translate(1, 2, 3);
+    gfx_scale(2, 3, 4);
+    gfx_getmatrix(m);
+    const float expect[4][4] = {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}, {1, 2, 3, 1}};
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) EXPECT_FLOAT_EQ(m[i][j], expect[i][j]) << i << j;
+    // rot(90, z) takes the x axis to the y axis (p' = p * M).
+    gfx_loadmatrix(id);
+    gfx_rot(90, 'z');
+    gfx_getmatrix(m);
+    EXPECT_NEAR(m[0][0], 0, 1e-6);
+    EXPECT_NEAR(m[0][1], 1, 1e-6);
+    EXPECT_NEAR(m[1][0], -1, 1e-6);
+    // multmatrix pre-multiplies, push/pop restore.
+    gfx_pushmatrix();
+    float t[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 0, 0, 1}};
+    gfx_multmatrix(t);
+    gfx_getmatrix(m);
+    EXPECT_NEAR(m[3][1], 5, 1e-6);  // translated along x, then rotated onto y
+    gfx_popmatrix();
+    gfx_getmatrix(m);
+    EXPECT_NEAR(m[3][1], 0, 1e-6);
+    // The projection is its own matrix outside single mode; ortho replaces it.
+    gfx_mmode(GFX_MPROJECTION);
+    gfx_ortho(-2, 2, -1, 1, -10, 10);
+    gfx_getmatrix(m);
+    EXPECT_FLOAT_EQ(m[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(m[1][1], 1.0f);
+    EXPECT_FLOAT_EQ(m[2][2], -0.1f);
+    gfx_perspective(900, 2.0f, 1, 3);
+    gfx_getmatrix(m);
+    EXPECT_NEAR(m[0][0], 0.5, 1e-6);
+    EXPECT_NEAR(m[1][1], 1.0, 1e-6);
+    EXPECT_NEAR(m[2][3], -1.0, 1e-6);
+    EXPECT_NEAR(m[3][2], -3.0, 1e-6);
+    gfx_mmode(GFX_MVIEWING);
+    gfx_getmatrix(m);
+    EXPECT_NEAR(m[0][1], 1, 1e-6);  // the modelling matrix was left alone
+    // Stack limits are reported, not crashed into.
+    testwin::ErrorCatcher errs;
+    for (int i = 0; i < GFX_STACKDEPTH; i++) gfx_pushmatrix();  // one too many
+    for (int i = 0; i < GFX_STACKDEPTH; i++) gfx_popmatrix();   // likewise
+    EXPECT_EQ(errs.codes, (std::vector<int>{ERR_GFX_STACK, ERR_GFX_STACK}));
+    gfx_mmode(GFX_MSINGLE);
+}
+
+// A triangle covering the middle of the window at depth z, in a unit orthographic view.
+void Triangle(float z, bool clockwise) {
+    float a[3] = {-0.5f, -0.5f, z}, b[3] = {0.5f, -0.5f, z}, c[3] = {0.0f, 0.5f, z};
+    gfx_bgnpolygon();
+    gfx_v3f(a);
+    gfx_v3f(clockwise ? c : b);
+    gfx_v3f(clockwise ? b : c);
+    gfx_endpolygon();
+}
+
+TEST_F(Draw, DepthBufferAndBackFaceCulling) {
+    gfx_mmode(GFX_MSINGLE);
+    gfx_ortho(-1, 1, -1, 1, -1, 1);  // looks down -z: larger z is nearer
+    gfx_zbuffer(1);
+    gfx_zclear();
+    gfx_cpack(kGreen);
+    Triangle(0.5f, false);  // near
+    gfx_cpack(kRed);
+    Triangle(-0.5f, false);  // far, drawn later, hidden
+    EXPECT_EQ(Pixel(200, 150), kGreen);
+    gfx_zbuffer(0);
+    Triangle(-0.5f, false);
+    EXPECT_EQ(Pixel(200, 150), kRed);
+    gfx_backface(1);
+    gfx_cpack(kBlue);
+    Triangle(0, true);  // seen from behind: culled
+    EXPECT_EQ(Pixel(200, 150), kRed);
+    Triangle(0, false);
+    EXPECT_EQ(Pixel(200, 150), kBlue);
+    gfx_backface(0);
+}
+
+// Lit flat colour of a facet: the renderer's binding (ambient share a, light colour k).
+TEST_F(Draw, DirectionalLightShadesFlatFacets) {
+    const float k[3] = {0.4f, 0.2f, 0.1f}, a = 0.5f;
+    float lm[] = {GFX_AMBIENT, 0, 0, 0, GFX_LOCALVIEWER, 0, GFX_ATTENUATION, 1, 0, GFX_LMNULL};
+    float mat[] = {GFX_DIFFUSE, 1, 1, 1, GFX_AMBIENT, k[0] * a, k[1] * a, k[2] * a,
+                   GFX_EMISSION, 0, 0, 0, GFX_SPECULAR, 1, 1, 1, GFX_SHININESS, 0, GFX_LMNULL};
+    float light[] = {GFX_POSITION, 0, 0, 1000, 0, GFX_LCOLOR, k[0], k[1], k[2],
+                     GFX_AMBIENT, k[0], k[1], k[2], GFX_LMNULL};
+    gfx_mmode(GFX_MPROJECTION);
+    gfx_ortho(-1, 1, -1, 1, -1, 1);
+    gfx_mmode(GFX_MVIEWING);
+    float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    gfx_loadmatrix(id);
+    gfx_lmdef(GFX_DEFLMODEL, 1, 0, lm);
+    gfx_lmdef(GFX_DEFMATERIAL, 1, 0, mat);
+    gfx_lmdef(GFX_DEFLIGHT, 1, 0, light);
+    gfx_lmbind(GFX_LMODEL, 1);
+    gfx_lmbind(GFX_MATERIAL, 1);
+    gfx_lmbind(GFX_LIGHT1, 1);
+    gfx_shademodel(GFX_FLAT);
+    struct Case {
+        float n[3];
+        float ndotl;
+    } cases[] = {{{0, 0, 1}, 1.0f}, {{0, 0.8660254f, 0.5f}, 0.5f}, {{0, 0, -1}, 0.0f}};
+    for (const Case& c : cases) {
+        gfx_normal(c.n);
+        Triangle(0, false);
+        uint32_t p = Pixel(200, 150);
+        for (int ch = 0; ch < 3; ch++) {
+            // light ambient x material ambient + (n.l) x light colour x diffuse; no
+            // specular term, since shininess 0 switches it off.
+            float want = k[ch] * k[ch] * a + c.ndotl * k[ch];
+            int got = (int)((p >> (8 * ch)) & 0xFF);
+            EXPECT_NEAR(got, want * 255, 2.0) << "n.l " << c.ndotl << " channel " << ch;
+        }
+    }
+    gfx_lmbind(GFX_LMODEL, 0);
+    gfx_lmbind(GFX_LIGHT1, 0);
+    gfx_lmbind(GFX_MATERIAL, 0);
+    // Unlit again: the plain colour.
+    gfx_cpack(kWhite);
+    Triangle(0, false);
+    EXPECT_EQ(Pixel(200, 150), kWhite);
+    gfx_shademodel(GFX_GOURAUD);
+    gfx_mmode(GFX_MSINGLE);
+}
+
+TEST_F(Draw, TriangleArrayDrawsWhatTheBracketsDraw) {
+    gfx_mmode(GFX_MSINGLE);
+    gfx_ortho2(0, testwin::kW, testwin::kH, 0);
+    const float tri[6][3] = {{10, 10, 0}, {60, 10, 0}, {10, 60, 0},
+                             {110, 10, 0}, {160, 10, 0}, {110, 60, 0}};
+    const uint8_t marks[2] = {0, 2};
+    gfx_cpack(kRed);
+    gfx_trianglearray(2, tri, nullptr, marks, 2, 0);  // the second one is left out
+    std::vector<uint32_t> fromArray = Pixels(0, 0, 200, 70);
+    EXPECT_EQ(Pixel(20, 20), kRed);
+    EXPECT_EQ(Pixel(120, 20), 0u);
+    gfx_cpack(0);
+    gfx_rectfi(0, 0, 199, 69);
+    gfx_cpack(kRed);
+    gfx_bgnpolygon();
+    for (int i = 0; i < 3; i++) gfx_v3f(tri[i]);
+    gfx_endpolygon();
+    EXPECT_EQ(Pixels(0, 0, 200, 70), fromArray);
+}
+
+TEST_F(Draw, BadArgumentsAreReportedAndIgnored) {
+    testwin::ErrorCatcher errs;
+    gfx_linewidth(0);
+    gfx_setpattern(200);
+    gfx_setlinestyle(77);
+    gfx_mmode(9);
+    gfx_lmbind(GFX_MATERIAL, 60);  // never defined
+    gfx_ortho2(1, 1, 0, 1);
+    gfx_color(GFX_MAPSIZE);
+    float bad[] = {99, 1, GFX_LMNULL};
+    gfx_lmdef(GFX_DEFMATERIAL, 2, 3, bad);
+    EXPECT_EQ(errs.codes.size(), 8u);
+    for (int c : errs.codes) EXPECT_EQ(c, ERR_GFX_ARG);
+    EXPECT_EQ(gfx_getlwidth(), 1);
+    EXPECT_EQ(gfx_getpattern(), 0);
+    EXPECT_EQ(gfx_getmmode(), GFX_MSINGLE);
+}
+
+}  // namespace
