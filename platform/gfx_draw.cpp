@@ -1408,6 +1408,8 @@ void gfx_getcpos(int* x, int* y) {
     if (y) *y = gfxGeom().h - 1 - (int)std::floor(D.chy);
 }
 
+static const GLubyte kNoBits[2] = {0, 0};
+
 static void BuildFontLists(RasterFont& f) {
     if (f.lists || f.chars.empty()) return;
     f.lists = glGenLists((GLsizei)f.chars.size());
@@ -1424,8 +1426,8 @@ static void BuildFontLists(RasterFont& f) {
         if (ch.w && ch.h)
             glBitmap(ch.w, ch.h, (float)-ch.xoff, (float)-ch.yoff, (float)ch.advance, 0,
                      &f.bytes[2 * (size_t)ch.offset]);
-        else
-            glBitmap(0, 0, 0, 0, (float)ch.advance, 0, nullptr);
+        else  // a null bitmap is dropped from the list, advance and all (Mesa)
+            glBitmap(0, 0, 0, 0, (float)ch.advance, 0, kNoBits);
         glEndList();
     }
 }

@@ -203,6 +203,18 @@ TEST(RasterFont, TextTakesTheColourAtCharstrAndNeedsAValidPosition) {
     gfx_getcpos(&x, &y);
     EXPECT_EQ(x, 10 + gfx_strwidth("MMMM"));
     EXPECT_EQ(y, 30);
+    // A character without pixels (the space) still moves the pen inside a string: one
+    // call draws what three calls draw.
+    auto draw = [](std::initializer_list<const char*> parts) {
+        gfx_cpack(0);
+        gfx_rectfi(0, 0, 99, 99);
+        gfx_cpack(0xFFFFFF);
+        gfx_cmov2i(5, 50);
+        for (const char* s : parts) gfx_charstr(s);
+        return testwin::Pixels(0, 30, 100, 30);
+    };
+    ASSERT_EQ(gfx_strwidth(" "), gfx_strwidth("M"));
+    EXPECT_EQ(draw({"M M"}), draw({"M", " ", "M"}));
     // A position outside the view volume draws nothing.
     gfx_cpack(0);
     gfx_rectfi(0, 0, 99, 99);
