@@ -340,7 +340,7 @@ int ReadBFFBlockData(BFF_FD* fd, float* buf, int count) {
     if (CursorLeft(&fd->c) < size_t(n) * unit) n = long(CursorLeft(&fd->c) / unit);
     const uint8_t* p = fd->c.data + fd->c.pos;
     if (text) {
-        memcpy(buf, p, size_t(n));
+        if (n > 0) memcpy(buf, p, size_t(n));
         for (long i = 0; i < n; i++) fd->checksum += p[i];
     } else {
         for (long i = 0; i < n; i++) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "byteorder.h"
@@ -39,16 +40,21 @@ static const char* ReadFailText(int err) { return err ? strerror(err) : "unexpec
 // [SECTION] ASCII form: lines
 static const size_t SLI_LINE_MAX = 79;  // longer lines are read in pieces
 
+// A piece of a line inside the file image.
+struct LINE_VIEW {
+    const char* p;
+    size_t n;
+};
+
 // The next piece of a line, without its line end (LF, CR or CR LF).
-static bool NextPiece(BYTE_CURSOR* c, std::string* line) {
+static bool NextPiece(BYTE_CURSOR* c, LINE_VIEW* line) {
     if (c->pos >= c->size) return false;
-    line->clear();
-    while (c->pos < c->size && line->size() < SLI_LINE_MAX) {
-        char ch = char(c->data[c->pos]);
-        if (ch == '\n' || ch == '\r') break;
-        line->push_back(ch);
-        c->pos++;
-    }
+    const char* start = reinterpret_cast<const char*>(c->data + c->pos);
+    size_t limit = c->size - c->pos < SLI_LINE_MAX ? c->size - c->pos : SLI_LINE_MAX;
+    size_t n = 0;
+    while (n < limit && start[n] != '\n' && start[n] != '\r') n++;
+    *line = LINE_VIEW{start, n};
+    c->pos += n;
     if (c->pos < c->size) {
         if (c->data[c->pos] == '\r') {
             c->pos++;
@@ -60,33 +66,61 @@ static bool NextPiece(BYTE_CURSOR* c, std::string* line) {
     return true;
 }
 
+static bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
+
+// A decimal integer as strtol reads it (blanks, sign, digits; held to the long range),
+// from *p within end. False when no digit follows; *p then stays.
+static bool TakeInteger(const char** p, const char* end, long* value) {
+    const char* q = *p;
+    while (q < end && IsBlank(*q)) q++;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    if (q >= end || !isdigit(static_cast<unsigned char>(*q))) return false;
+    unsigned long v = 0;
+    const unsigned long cap = negative ? 0x8000000000000000ul : 0x7FFFFFFFFFFFFFFFul;
+    for (; q < end && isdigit(static_cast<unsigned char>(*q)); q++) {
+        unsigned d = unsigned(*q - '0');
+        v = (v > (cap - d) / 10) ? cap : v * 10 + d;
+    }
+    *value = negative ? long(0 - v) : long(v);
+    *p = q;
+    return true;
+}
+
 enum { LK_END, LK_KEYWORD, LK_DATA, LK_TEXT, LK_OTHER };
 
-// Reads the next significant line. A keyword sets *code (and, for "L", the layer; for
-// ">" and "@", the text); inside a "LASER" block any other line is text.
-static int GetBlockCode(ASLI_FD* fd, std::string* line, int* code) {
+// Reads the next significant line (leading blanks removed). A keyword sets *code
+// (and, for "L", the layer; for ">" and "@", the text); inside a "LASER" block any
+// other line is text.
+static int GetBlockCode(ASLI_FD* fd, LINE_VIEW* line, int* code) {
     for (;;) {
         if (!NextPiece(&fd->c, line)) return LK_END;
-        size_t s = 0;
-        while (s < line->size() && ((*line)[s] == ' ' || (*line)[s] == '\t')) s++;
-        line->erase(0, s);
-        if (line->size() < 2 || (*line)[0] == '#') continue;
-        char first = (*line)[0];
+        while (line->n > 0 && (line->p[0] == ' ' || line->p[0] == '\t')) {
+            line->p++;
+            line->n--;
+        }
+        if (line->n < 2 || line->p[0] == '#') continue;
+        char first = line->p[0];
         if (first == '>' || first == '@') {
             *code = first == '>' ? SLI_TEXT1 : SLI_TEXT2;
-            fd->text = line->substr(1);
+            fd->text.assign(line->p + 1, line->n - 1);
             return LK_KEYWORD;
         }
         // No name starts with a digit: data lines are told apart at once.
         if (fd->code != SLI_LASER && isdigit(static_cast<unsigned char>(first))) return LK_DATA;
         size_t w = 0;
-        while (w < line->size() && (*line)[w] != ' ' && (*line)[w] != '\t') w++;
+        while (w < line->n && line->p[w] != ' ' && line->p[w] != '\t') w++;
         char word[8] = "";
-        if (w < sizeof word) memcpy(word, line->data(), w);
+        if (w < sizeof word) memcpy(word, line->p, w);
         int k = w < sizeof word ? GetSLIBlockCode(word) : -1;
         if (k >= 0) {
             *code = k;
-            if (k == SLI_L) fd->layer = int(uint16_t(strtol(line->c_str() + w, nullptr, 10)));
+            if (k == SLI_L) {
+                const char* q = line->p + w;
+                long layer = 0;
+                TakeInteger(&q, line->p + line->n, &layer);
+                fd->layer = int(uint16_t(layer));
+            }
             return LK_KEYWORD;
         }
         return fd->code == SLI_LASER ? LK_TEXT : LK_OTHER;
@@ -94,18 +128,14 @@ static int GetBlockCode(ASLI_FD* fd, std::string* line, int* code) {
 }
 
 // Up to four integers of a data line; the values missing from a short line are 0.
-static void ParseDataLine(const std::string& line, uint16_t out[4]) {
-    const char* p = line.c_str();
+static void ParseDataLine(const LINE_VIEW& line, uint16_t out[4]) {
+    const char* p = line.p;
+    const char* end = line.p + line.n;
+    bool more = true;
     for (int i = 0; i < 4; i++) {
-        out[i] = 0;
-        char* end;
-        long v = strtol(p, &end, 10);
-        if (end == p) {
-            for (int k = i + 1; k < 4; k++) out[k] = 0;
-            return;
-        }
-        out[i] = uint16_t(v);
-        p = end;
+        long v = 0;
+        more = more && TakeInteger(&p, end, &v);
+        out[i] = more ? uint16_t(v) : 0;
     }
 }
 
@@ -187,7 +217,7 @@ static int OpenPending(ASLI_FD* fd, uint16_t* buf, int* count) {
 
 int ReadAsciiSLIBlock(ASLI_FD* fd, uint16_t* buf, int* count) {
     *count = 0;
-    std::string line;
+    LINE_VIEW line;
     int kw = -1;
     if (fd->code < 0) {
         if (fd->failAfterBlock) return -9;
@@ -218,8 +248,9 @@ int ReadAsciiSLIBlock(ASLI_FD* fd, uint16_t* buf, int* count) {
             *count += 4;
         } else {  // LK_TEXT: NUL-terminated, counted in bytes
             char* bytes = reinterpret_cast<char*>(buf);
-            memcpy(bytes + *count, line.c_str(), line.size() + 1);
-            *count += int(line.size()) + 1;
+            memcpy(bytes + *count, line.p, line.n);
+            bytes[*count + int(line.n)] = '\0';
+            *count += int(line.n) + 1;
         }
         if (*count >= SLI_CUT_VALUES) return fd->code + SLI_CONTINUED;
     }
@@ -351,10 +382,9 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
         }
     }
 
-    std::vector<uint16_t> block;
-    try {
-        block.resize(SLI_BLOCK_VALUES);
-    } catch (const std::bad_alloc&) {
+    // Filled by the block readers before it is read: not cleared first.
+    std::unique_ptr<uint16_t[]> block(new (std::nothrow) uint16_t[SLI_BLOCK_VALUES]);
+    if (!block) {
         SlicedNote("LoadSLIObj:  UNABLE to allocate data block");
         CloseAsciiSLI(afd);
         CloseBinarySLI(bfd);
@@ -373,8 +403,8 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
         const uint32_t everyCode = (1u << SLI_CODES) - 1;
         while (!(cancelled = ReadProgressCancelled(&rp))) {
             int count;
-            int code = afd ? ReadAsciiSLIBlock(afd, block.data(), &count)
-                           : ReadBinarySLIBlock(bfd, block.data(), &count, everyCode);
+            int code = afd ? ReadAsciiSLIBlock(afd, block.get(), &count)
+                           : ReadBinarySLIBlock(bfd, block.get(), &count, everyCode);
             if (code < 0) break;
             ReadProgressUpdate(&rp, long(afd ? afd->c.pos : bfd->c.pos));
             if (count < 0) count = -count;
@@ -387,7 +417,7 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
                 e.type = uint16_t(code);
                 e.layer = layer;
                 e.count = uint16_t(count);
-                e.data.assign(block.begin(), block.begin() + count);
+                e.data.assign(block.get(), block.get() + count);
                 obj->entries.push_back(std::move(e));
             }
         }

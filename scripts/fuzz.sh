@@ -25,6 +25,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKELMO_FUZZ=ON -DKELMO_TESTS=
 cmake --build "$build" --target "${targets[@]}" -j2
 
 mkdir -p "$build/artifacts"
+# Undefined behaviour counts as a failure, as a crash does.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 status=0
 for t in "${targets[@]}"; do
   seeds=$root/fuzz/corpus/$t
