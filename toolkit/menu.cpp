@@ -2,6 +2,7 @@
 #include "menu.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -9,6 +10,7 @@
 #include "events.h"
 #include "focus.h"
 #include "fontman.h"
+#include "gfx.h"
 #include "itemdefs.h"
 #include "smallbuf.h"
 #include "units.h"
@@ -354,6 +356,32 @@ static void ShowItem(TK_ITEM* it, short look) {
 
 static bool IsOpen(const WINDOW* popup) { return popup && popup->parent && !WinClosed(popup); }
 
+// A pop-up opened while a button press is being taken (a bar title, a menu button)
+// must receive the rest of the drag, but the window manager makes the window that took
+// the press the current window after its event function returns. Such a pop-up is
+// handed the drag at the opener's next track or leave event instead.
+static int takingPress = 0;
+static WINDOW* pendingPopup = nullptr;
+
+static void AdoptPendingPopup(bool pointerMoved) {
+    WINDOW* p = pendingPopup;
+    pendingPopup = nullptr;
+    if (!p || !IsOpen(p) || curWin == p) return;
+    PushCurWin(p);
+    if (!pointerMoved) return;
+    // The pointer left the opener, maybe straight into the pop-up: give the pop-up
+    // the track event the window manager would have sent it.
+    const int x = gfx_getvaluator(GFX_MOUSEX) - rootWinX;
+    const int y = rootWinY + rootWinYsz - gfx_getvaluator(GFX_MOUSEY);
+    if (!InRect(x, y, p->inner.x, p->inner.y, p->inner.w, p->inner.h)) return;
+    curOut = 0;
+    WM_SetInteriorViewport(p);
+    SendEvent(WE_ENTER, p, nullptr);
+    WE_MOUSE_REC r = {int16_t(x - p->inner.x), int16_t(y - p->inner.y), uint16_t(modifierBits | KM_LEFTBUTTON),
+                      WP_CONTENT};
+    SendEvent(WE_LEFT_TRACK, p, &r);
+}
+
 static void ClosePopup(TK_MENU* m);
 
 // Closes the open submenus below m's items, deepest first.
@@ -368,6 +396,7 @@ static void ClosePopup(TK_MENU* m) {
     m->current = nullptr;
     m->menuFlags &= ~MF_POSITIONED;
     m->lastX = m->lastY = -1;
+    if (pendingPopup == m->window) pendingPopup = nullptr;
     if (IsOpen(m->window)) DeleteWindow(m->window, 0);
 }
 
@@ -397,7 +426,8 @@ void DoPopupMenu(WINDOW* win, int x, int y) {
     // Containment may have shrunk it; the next opening starts from the full size.
     win->frame.w = frame.w, win->frame.h = frame.h;
     win->inner.w = inner.w, win->inner.h = inner.h;
-    PushCurWin(win);
+    if (takingPress) pendingPopup = win;
+    else PushCurWin(win);
 }
 
 static bool Contains(const TK_ITEM* it, int x, int y) {
@@ -484,9 +514,14 @@ int EF_Menu(int event, WINDOW* win, void* data) {
     case WE_LEFT_DOWN:
         SetCursor(1);
         m->current = nullptr;
+        takingPress = 1;
+        TrackMenu(win, rec);
+        takingPress = 0;
+        return 1;
+    case WE_LEFT_TRACK:
+        AdoptPendingPopup(false);
         TrackMenu(win, rec);
         return 1;
-    case WE_LEFT_TRACK: TrackMenu(win, rec); return 1;
     case WE_LEFT_UP:
         SetCursor(0);
         TrackMenu(win, rec);
@@ -509,6 +544,10 @@ int EF_Menu(int event, WINDOW* win, void* data) {
     }
     case WE_LEAVE:
         SetCursor(0);
+        if (pendingPopup && pendingPopup != win) {
+            AdoptPendingPopup(true);  // the drag continues in the pop-up just opened
+            return 1;
+        }
         if (m->menuType == MT_POPUP && !(m->menuFlags & MF_STAYOPEN)) {
             ClosePopup(m);
         } else if (m->current) {
@@ -545,7 +584,13 @@ int EF_MenuButton(int event, WINDOW* win, void* data) {
     if (!mb) return 0;
     switch (event) {
     case WE_LEFT_DOWN:
+        takingPress = 1;
         DoPopupMenu(mb->popup, win->frame.x, win->frame.y + win->inner.h);
+        takingPress = 0;
+        return 1;
+    case WE_LEFT_TRACK:
+    case WE_LEAVE:
+        AdoptPendingPopup(event == WE_LEAVE);
         return 1;
     case WE_DISPOSE:
         FreeWindow(mb->popup);
