@@ -137,10 +137,7 @@ static void DrawObjectDisplay(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, bool 
     if (hitMode) {
         DrawHitTriangle(vd, reinterpret_cast<STL_OBJ*>(hitObj), hitTri);
     } else if (f & DF_HOLES_ONLY) {
-        if (renderHooks.drawHoles)
-            renderHooks.drawHoles(stl->drains, vd);
-        else
-            vd->displayFlags &= ~uint32_t(DF_HOLES_ONLY);
+        DrawSTLObjHoles(vd, stl);
     } else if (f & DF_VECTORS) {
         DrawSTLObjVectors(win, vd, stl);
     } else if (f & DF_LIGHTING) {

@@ -40,7 +40,10 @@ static void Segment(const float* a, const float* b) {
 // object, and lit lines would take the material's colour instead of the highlight.
 static void LightingOffForLines() { gfx_lmbind(GFX_LMODEL, 0); }
 
-static void DrawHoles(STL_OBJ* obj, VIEW_DATA* vd) {
+
+// [SECTION] Display modes
+void DrawSTLObjHoles(VIEW_DATA* vd, STL_OBJ* obj) {
+    LightingOffForLines();  // the openings show in their vent and drain colours
     const RENDER_HOOKS* h = GetRenderHooks();
     if (h->drawHoles)
         h->drawHoles(obj->drains, vd);
@@ -48,7 +51,6 @@ static void DrawHoles(STL_OBJ* obj, VIEW_DATA* vd) {
         vd->displayFlags &= ~uint32_t(DF_HOLES_ONLY);
 }
 
-// [SECTION] Display modes
 void DrawSTLSelectedTris(STL_OBJ* obj) {
     if (!obj || obj->selectedCount < 1) return;
     SetViewColor(ObjColor(obj), 1);
@@ -64,6 +66,7 @@ void DrawSTLSelectedTris(STL_OBJ* obj) {
 }
 
 void DrawSTLObjVectors(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
+    LightingOffForLines();
     SetViewColor(ObjColor(obj), ObjHilite(obj));
     int step = 1;
     if ((vd->displayFlags & DF_STEP) && vd->triangleStep > 1) step = vd->triangleStep;
@@ -76,7 +79,7 @@ void DrawSTLObjVectors(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
     DrawSTLSelectedTris(obj);
     SetViewColor(ObjColor(obj), ObjHilite(obj));
     if (GetRenderHooks()->drawUpDownTris) GetRenderHooks()->drawUpDownTris(obj, vd);
-    DrawHoles(obj, vd);
+    DrawSTLObjHoles(vd, obj);
 }
 
 void DrawSTLObjFlat(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
@@ -93,7 +96,7 @@ void DrawSTLObjFlat(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
                       MarksOf(obj), STL_HIDDEN_MARKS, 0);
     LightingOffForLines();
     DrawSTLSelectedTris(obj);
-    DrawHoles(obj, vd);
+    DrawSTLObjHoles(vd, obj);
 }
 
 void DrawSTLObjNormals(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {

@@ -24,6 +24,9 @@ constexpr uint8_t STL_HIDDEN_MARKS = MARK_REMOVED | MARK_BLANKED;
 void DrawSTLObjVectors(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj);
 void DrawSTLObjFlat(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj);
 void DrawSTLObjNormals(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj);
+// The object's vent and drain openings (through the vent hooks), which leaves the
+// holes-only display (DF_HOLES_ONLY).
+void DrawSTLObjHoles(VIEW_DATA* vd, STL_OBJ* obj);
 // Draws triangle t alone (linewidth 2, labels), then leaves hit-triangle mode.
 void DrawHitTriangle(VIEW_DATA* vd, STL_OBJ* obj, int triangle);
 void DrawSTLSelectedTris(STL_OBJ* obj);
