@@ -164,6 +164,57 @@ TEST_F(DrawViewTest, SelectedTriangleIsOutlinedInHighlightOverFlatFaces) {
     EXPECT_TRUE(Near(ModelPixel(7, 3), kRed, 40));  // still filled
 }
 
+// Removed and blanked triangles are not filled: the far face shows through, lit only
+// by the ambient share; a selected triangle is still filled.
+TEST_F(DrawViewTest, FlatFacesLeaveOutRemovedAndBlankedTriangles) {
+    struct Case {
+        uint8_t mark;
+        Rgb want;
+    } cases[] = {{0, kRed}, {MARK_REMOVED, {128, 0, 0}}, {MARK_BLANKED, {128, 0, 0}},
+                 {MARK_SELECTED, kRed}, {MARK_INVERTED, kRed}};
+    STL_OBJ* cube = NewBox(0, 0, 0, 10, 10, 10, 0);
+    Add(cube);
+    vd->displayFlags = DF_LIGHTING;
+    vd->lightPosition[0] = vd->lightPosition[1] = 0.0f;
+    vd->lightPosition[2] = 1.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mark));
+        Clear();
+        cube->marks[0] = c.mark;
+        DrawView(nullptr, vd, nullptr, VIEW_DRAW_DISPLAY);
+        EXPECT_TRUE(Near(ModelPixel(7, 3), c.want, 6)) << std::hex << ModelPixel(7, 3);
+    }
+}
+
+// Outlines with DF_STEP and triangleStep 3: triangles 0 and 3 of six separate ones are
+// drawn, each skipped only by its own mark; a selected one is outlined in the highlight
+// colour whatever the step.
+TEST_F(DrawViewTest, OutlineStepDrawsEveryNthTriangle) {
+    STL_OBJ* o = NewSTLObj();
+    for (int i = 0; i < 6; i++) {
+        float x = 2.0f * i;
+        o->vertices.insert(o->vertices.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+        o->normals.push_back({0, 0, 1});
+        o->marks.push_back(0);
+    }
+    o->marks[4] = MARK_SELECTED;
+    o->selectedCount = 1;
+    FinishObject(o, 0);
+    Add(o);
+    vd->displayFlags = DF_VECTORS | DF_STEP;
+    vd->triangleStep = 3;
+    DrawView(nullptr, vd, nullptr, VIEW_DRAW_DISPLAY);
+    const Rgb want[6] = {kRed, kBlack, kBlack, kRed, kWhite, kBlack};
+    for (int i = 0; i < 6; i++) {
+        int px, py;
+        ToPixel(vd->bounds, 2.0f * i + 0.5f, 0.5f, &px, &py);  // middle of the long edge
+        if (want[i].r || want[i].g)
+            EXPECT_TRUE(Around(px, py, 2, want[i], 8)) << i;
+        else
+            EXPECT_FALSE(Around(px, py, 2, kRed, 60)) << i;
+    }
+}
+
 // [SECTION] Picking
 TEST_F(DrawViewTest, ObjectPickNamesTheObjectUnderThePointer) {
     Add(NewBox(0, 0, 0, 10, 10, 10, 0));
