@@ -381,9 +381,9 @@ static WINDOW* MakeEnd(WINDOW* body, TKSLB_DATA* sb, bool minEnd) {
     return b;
 }
 
-void ReInitSliderBody(WINDOW* win, float min, float max, float value) {
-    TKSLB_DATA* sb = SliderBodyOf(win);
-    if (!sb) return;
+// New range (an empty one becomes min..min + 1), steps, pixel factor and value; the
+// value is stored into the client variable.
+static void SetRange(TKSLB_DATA* sb, float min, float max, float value) {
     if (min > max) std::swap(min, max);
     if (min == max) max = min + 1;
     sb->min = min;
@@ -393,6 +393,12 @@ void ReInitSliderBody(WINDOW* win, float min, float max, float value) {
     CalculateSliderFactor(sb);
     sb->value = Clamp(sb, value);
     SliderUserThumbVar(sb);
+}
+
+void ReInitSliderBody(WINDOW* win, float min, float max, float value) {
+    TKSLB_DATA* sb = SliderBodyOf(win);
+    if (!sb) return;
+    SetRange(sb, min, max, value);
     TK_Redraw(win);
 }
 
@@ -400,21 +406,14 @@ WINDOW* MakeSliderBody(int x, int y, int w, int h, int flags, float min, float m
                        int code, void* data, TK_CALLBACK callback) {
     TKSLB_DATA* sb = NewSliderBody();
     if (!sb) return nullptr;
-    if (min > max) std::swap(min, max);
-    if (min == max) max = min + 1;
     sb->troughColor = SYSCLR[1];
     sb->thumbColor = SYSCLR[7];
     sb->endColor = SYSCLR[7];
     sb->endHiColor = IDEF_COLOR(ID_ButHiColor);
     sb->endHiPattern = int16_t(IDEF(ID_ButHiPat));
-    sb->min = min;
-    sb->max = max;
-    sb->value = std::max(min, std::min(max, value));
     sb->userVar = var;
     sb->endLen = kEndLen;
     sb->thumbHalf = kThumbHalf;
-    sb->largeStep = 0.01f * (max - min);
-    sb->smallStep = 0.001f * (max - min);
     sb->code = int16_t(code);
     sb->bodyFlags = uint16_t(flags & (SLB_VERTICAL | SLB_INT32 | SLB_INT16 | SLB_INCONTROL));
     sb->callback = callback;
@@ -425,14 +424,13 @@ WINDOW* MakeSliderBody(int x, int y, int w, int h, int flags, float min, float m
     }
     win->auxData = data;
     sb->window = win;
-    CalculateSliderFactor(sb);
+    SetRange(sb, min, max, value);
     sb->minButton = MakeEnd(win, sb, true);
     sb->maxButton = MakeEnd(win, sb, false);
     if (!sb->minButton || !sb->maxButton) {
         FreeWindow(win);
         return nullptr;
     }
-    SliderUserThumbVar(sb);
     return win;
 }
 
@@ -536,15 +534,7 @@ void ReInitSlider(WINDOW* win, float min, float max, float value, const char* la
     if (!s) return;
     TKSLB_DATA* sb = SliderBodyOf(s->body);
     if (!sb) return;
-    if (min > max) std::swap(min, max);
-    if (min == max) max = min + 1;
-    sb->min = min;
-    sb->max = max;
-    sb->largeStep = 0.01f * (max - min);
-    sb->smallStep = 0.001f * (max - min);
-    CalculateSliderFactor(sb);
-    sb->value = Clamp(sb, value);
-    SliderUserThumbVar(sb);
+    SetRange(sb, min, max, value);
     if (label) {
         TK_TEXT_DISPLAY* td = TD_Of(s->label);
         if (td) TK_CopyText(td->text, size_t(td->length) + 1, label);

@@ -397,32 +397,28 @@ static void Edited(WINDOW* win, TK_TEXT_EDIT* te) {
     win->state &= ~WS_BADVALUE;
 }
 
-void InsertChar(WINDOW* win, char c) {
+// Puts c at the cursor, shifting the rest right (insert) or over the character there
+// (overwrite); a full field takes nothing in either mode.
+static void PutChar(WINDOW* win, char c, bool insert) {
     TK_TEXT_EDIT* te = TextEditOf(win);
     if (!te) return;
     const int n = TextLen(te);
     if (n >= te->maxLen) return;
     char* t = te->td.text;
     const int cur = te->cursor > n ? n : te->cursor;
-    memmove(t + cur + 1, t + cur, size_t(n - cur));
+    if (insert) {
+        memmove(t + cur + 1, t + cur, size_t(n - cur));
+        t[n + 1] = 0;
+    } else if (cur == n) {
+        t[n + 1] = 0;
+    }
     t[cur] = c;
-    t[n + 1] = 0;
     te->cursor = int16_t(cur + 1);
     TK_Redraw(win);
 }
 
-void ReplaceChar(WINDOW* win, char c) {
-    TK_TEXT_EDIT* te = TextEditOf(win);
-    if (!te) return;
-    const int n = TextLen(te);
-    if (n >= te->maxLen) return;
-    char* t = te->td.text;
-    const int cur = te->cursor > n ? n : te->cursor;
-    t[cur] = c;
-    if (cur == n) t[n + 1] = 0;
-    te->cursor = int16_t(cur + 1);
-    TK_Redraw(win);
-}
+void InsertChar(WINDOW* win, char c) { PutChar(win, c, true); }
+void ReplaceChar(WINDOW* win, char c) { PutChar(win, c, false); }
 
 void RemoveChar(WINDOW* win) {
     TK_TEXT_EDIT* te = TextEditOf(win);

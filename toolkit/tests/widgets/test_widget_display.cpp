@@ -266,6 +266,45 @@ TEST_F(Widgets, RangeListExtendsWithShiftDrag) {
     EXPECT_EQ(sel, (std::vector<int>{1, 2, 3})) << "the range shrinks back with the drag";
 }
 
+// [SECTION] Scroll bars
+
+TEST_F(Widgets, ScrollArrowRepeatsOnIdleTicksIntoTheClientVariable) {
+    WINDOW* dlg = Dialog(100, 100, 200, 300);
+    float var = -1;
+    WINDOW* sb = MakeScrollbar(dlg, 0, 0, 50, 10, &var, 3, nullptr, Note);
+    ASSERT_NE(sb, nullptr);
+    AddSubWindow(dlg, sb);
+    MapWindow(dlg);
+    EXPECT_EQ(var, 10.0f) << "the variable receives the initial value";
+    TK_SCROLL_BAR* r = ScrollbarOf(sb);
+    const int ax = sb->inner.x + sb->inner.w / 2;
+    const int down = sb->inner.y + r->arrow2Rect[1] + 5, up = sb->inner.y + 5;
+
+    Press(ax, down);
+    for (int tick = 0; tick < 3; tick++) CheckTimers();
+    EXPECT_EQ(var, 10.0f) << "four idle ticks before the first repeat";
+    CheckTimers();
+    CheckTimers();
+    EXPECT_FLOAT_EQ(var, 12.0f);
+    Release(ax, down);
+    EXPECT_FLOAT_EQ(var, 13.0f) << "the release over the arrow steps once more";
+    EXPECT_EQ(calls, (std::vector<int>{3, 3, 3}));
+
+    Press(ax, up, GFX_RIGHTMOUSE);
+    Release(ax, up, GFX_RIGHTMOUSE);
+    EXPECT_FLOAT_EQ(var, 14.0f) << "the right button reverses the arrows";
+    const int thumb = sb->inner.y + r->thumbRect[1] + 5;
+    Press(ax, thumb, GFX_RIGHTMOUSE);
+    Release(ax, thumb, GFX_RIGHTMOUSE);
+    EXPECT_FLOAT_EQ(var, 14.0f) << "a right press on the thumb does nothing";
+
+    WINDOW* empty = MakeScrollbar(dlg, SB_HORIZONTAL, 5, 5, 9, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(ScrollbarOf(empty)->min, 5.0f);
+    EXPECT_EQ(ScrollbarOf(empty)->max, 6.0f);
+    EXPECT_EQ(GetThumbValue(empty), 6.0f);
+    FreeWindow(empty);
+}
+
 // [SECTION] Sliders
 
 TEST_F(Widgets, SliderEndButtonStepsOnePercentPerIdleTick) {
@@ -488,7 +527,8 @@ protected:
         char buf[PATH_MAX];
         ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
         start = buf;
-        root = std::string(KELMO_TEST_OUT_DIR) + "/fsel";
+        // One folder per test: ctest runs the tests of this file side by side.
+        root = std::string(KELMO_TEST_OUT_DIR) + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
         system(("rm -rf '" + root + "'").c_str());
         mkdir(root.c_str(), 0755);
         mkdir((root + "/sub").c_str(), 0755);

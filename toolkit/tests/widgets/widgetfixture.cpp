@@ -36,7 +36,18 @@ void WidgetDisplay::SetUp() {
     ASSERT_EQ(failed, 0) << "no display: the window manager cannot start\n" << err;
     EMF_SetErrorHandler(Record);
     MapRootWindow();
-    Pump();
+    // The server reports the new window's exposure, focus and the pointer entering it
+    // (as motion, at the real pointer) in its own time: take all of that before a test
+    // posts a press, or a late crossing would drag the press elsewhere.
+    gfx_finish();
+    for (int quiet = 0, round = 0; quiet < 3 && round < 30; round++) {
+        if (gfx_qwait(100)) {
+            quiet = 0;
+            Pump();
+        } else {
+            quiet++;
+        }
+    }
 }
 
 void WidgetDisplay::TearDown() {
