@@ -46,50 +46,74 @@ QUERY_FIGURES GatherQueryFigures(VIEW_DATA* vd, OBJ_HEADER* obj) {
     return q;
 }
 
-std::vector<std::string> QueryFigureLines(const QUERY_FIGURES& q) {
-    std::vector<std::string> out;
-    char line[256];
-    out.push_back(q.name);
-    if (q.verified) out.push_back("stl verified");
-    out.push_back("Extents:");
-    const char* axis[3] = {"X", "Y", "Z"};
+int QueryUnitIndex(const char* name) {
+    if (!name) return -1;
+    if (numUnits == 0) InitUnits();
+    for (int u = 0; u < numUnits; u++)
+        if (strcmp(unitTbl[u].name, name) == 0) return u;
+    return -1;
+}
+
+QUERY_TEXTS QueryFigureTexts(const QUERY_FIGURES& q, bool inUnits, int unit, int decimals) {
+    QUERY_TEXTS t;
+    char line[160];
+    t.name = q.name;
+    t.status = q.verified ? "stl verified" : std::string(15, ' ');
+    static const char* const axis[3] = {"X", "Y", "Z"};
     const float mins[3] = {q.extents.xmin, q.extents.ymin, q.extents.zmin};
     const float maxs[3] = {q.extents.xmax, q.extents.ymax, q.extents.zmax};
+    // FtoU writes at most 64 bytes; a length in model units goes through the same
+    // buffer so both kinds of line are formatted alike.
+    auto length = [&](double v, char* out) {
+        if (inUnits) FtoU(v, unit, out, decimals);
+        else snprintf(out, 64, "%.4f", v);
+    };
     for (int i = 0; i < 3; i++) {
-        snprintf(line, sizeof line, "%s: %.4f  min: %.4f  max: %.4f", axis[i],
-                 double(maxs[i] - mins[i]), double(mins[i]), double(maxs[i]));
-        out.push_back(line);
-    }
-    if (q.hasUnits) {
-        char name[16];
-        snprintf(name, sizeof name, "%s", q.unitName.c_str());
-        snprintf(line, sizeof line, "Units: %s", name);
-        out.push_back(line);
-        int unit = -1;
-        for (int u = 0; u < numUnits; u++)
-            if (strcmp(unitTbl[u].name, name) == 0) unit = u;
-        for (int i = 0; i < 3; i++) {
-            char a[64], b[64], c[64];
-            FtoU(double(maxs[i] - mins[i]), unit, a, 4);
-            FtoU(double(mins[i]), unit, b, 4);
-            FtoU(double(maxs[i]), unit, c, 4);
-            snprintf(line, sizeof line, "%s: %s  min: %s  max: %s", axis[i], a, b, c);
-            out.push_back(line);
-        }
+        char v[64];
+        length(double(maxs[i] - mins[i]), v);
+        snprintf(line, sizeof line, "%s: %s", axis[i], v);
+        t.size[i] = line;
+        length(double(mins[i]), v);
+        snprintf(line, sizeof line, "min: %s", v);
+        t.min[i] = line;
+        length(double(maxs[i]), v);
+        snprintf(line, sizeof line, "max: %s", v);
+        t.max[i] = line;
     }
     if (q.stlInvolved) {
         snprintf(line, sizeof line, "Volume: %.4f", q.volume);
-        out.push_back(line);
+        t.volume = line;
         snprintf(line, sizeof line, "Surface Area: %.4f", q.area);
-        out.push_back(line);
+        t.area = line;
     }
     if (q.triangles) {
         snprintf(line, sizeof line, "Triangles: %ld", q.triangles);
-        out.push_back(line);
+        t.triangles = line;
     }
     if (q.layers) {
         snprintf(line, sizeof line, "Layers: %ld", q.layers);
-        out.push_back(line);
+        t.layers = line;
     }
+    return t;
+}
+
+std::vector<std::string> QueryFigureLines(const QUERY_FIGURES& q) {
+    std::vector<std::string> out;
+    const QUERY_TEXTS plain = QueryFigureTexts(q, false, 0, 4);
+    auto extentLines = [&out](const QUERY_TEXTS& t) {
+        for (int i = 0; i < 3; i++) out.push_back(t.size[i] + "  " + t.min[i] + "  " + t.max[i]);
+    };
+    out.push_back(plain.name);
+    if (q.verified) out.push_back(plain.status);
+    out.push_back("Extents:");
+    extentLines(plain);
+    if (q.hasUnits) {
+        char name[16];
+        snprintf(name, sizeof name, "%s", q.unitName.c_str());
+        out.push_back(std::string("Units: ") + name);
+        extentLines(QueryFigureTexts(q, true, QueryUnitIndex(name), 4));
+    }
+    for (const std::string* s : {&plain.volume, &plain.area, &plain.triangles, &plain.layers})
+        if (!s->empty()) out.push_back(*s);
     return out;
 }

@@ -1,6 +1,6 @@
 // querytext.h - the figures of the object query: name, verified mark, extents,
-// volume, surface area, triangle and layer counts, as the lines the query dialog
-// shows and the batch query prints.
+// volume, surface area, triangle and layer counts, as the lines the batch query
+// prints and as the texts of the query dialog's displays.
 // Depends on: formats (scene records), toolkit/base (units).
 #pragma once
 
@@ -26,3 +26,19 @@ QUERY_FIGURES GatherQueryFigures(VIEW_DATA* vd, OBJ_HEADER* obj);
 
 // The dialog's lines as text, top to bottom; lines that do not apply are left out.
 std::vector<std::string> QueryFigureLines(const QUERY_FIGURES& q);
+
+// The texts of the query dialog's displays, one per display. Lengths are shown in
+// model units ("%.4f"), or with inUnits converted to unit (an index of the current
+// unit table, -1 = the default unit) with that many decimals ("X: %s").
+struct QUERY_TEXTS {
+    std::string name;                     // "All" or the file name
+    std::string status;                   // "stl verified", else 15 blanks
+    std::string size[3], min[3], max[3];  // "X: ...", "min: ...", "max: ..." for x, y, z
+    std::string volume, area;             // empty without STL geometry
+    std::string triangles, layers;        // empty for a count of 0
+};
+QUERY_TEXTS QueryFigureTexts(const QUERY_FIGURES& q, bool inUnits, int unit, int decimals);
+
+// Index of a unit name in the current unit table, or -1; unlike GetUnitNum it reports
+// nothing (a display refresh must not raise a message).
+int QueryUnitIndex(const char* name);

@@ -1,0 +1,43 @@
+// dlgview.cpp - the view as its dialogs see it.
+#include "dlgview.h"
+
+#include <cmath>
+
+#include "fontman.h"
+#include "scene.h"
+#include "tkwidget.h"
+#include "window.h"
+#include "windraw.h"
+
+VIEW_DATA* DialogViewData(WINDOW* view) {
+    if (!TK_WindowInTree(view) || !view->userData) return nullptr;
+    VIEW_DATA* vd = static_cast<VIEW_DATA*>(view->userData);
+    return vd->window == view ? vd : nullptr;
+}
+
+void RedrawDialogView(WINDOW* view) {
+    if (DialogViewData(view) && TK_IsShown(view) && view->visRects) DrawWindow(view, 1, view->visRects);
+}
+
+void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog) {
+    // The window manager's shut-down marks the root closed before it frees the tree
+    // in stacking order; the view's record may already be released by then.
+    if (!rootWindow || (rootWindow->state & WS_CLOSED)) return;
+    if (slot < 0 || slot >= VIEW_DIALOGS) return;
+    VIEW_DATA* vd = DialogViewData(view);
+    if (vd && vd->dialogs[slot] == dialog) vd->dialogs[slot] = nullptr;
+}
+
+void BeginDesignSpace() {
+    XConvertRatio = float(XMaxScreen) / 1279.0f;
+    YConvertRatio = float(YMaxScreen) / 1023.0f;
+}
+
+void EndDesignSpace() { XConvertRatio = YConvertRatio = 1.0f; }
+
+int DesignTextWidth(const char* text, int font) {
+    int w = 0, h = 0;
+    if (FM_GetTextSize(text, font, &w, &h) != 0) return 0;
+    const float r = XConvertRatio > 0 ? XConvertRatio : 1.0f;
+    return int(std::ceil(float(w) / r));
+}

@@ -1,0 +1,244 @@
+// queryobj.cpp - the Query menu handler and the Query Objects dialog.
+#include "queryobj.h"
+
+#include <cstring>
+
+#include "colors.h"
+#include "dlgview.h"
+#include "itemdefs.h"
+#include "menu.h"
+#include "smallbuf.h"
+#include "textdisplay.h"
+#include "tkwidget.h"
+#include "units.h"
+#include "window.h"
+#include "windraw.h"
+
+// [SECTION] Layout (design space; y below the title bar)
+static const int QD_W = 389, QD_H = 211, QD_BORDER = 3;
+static const int QD_ROW_H = 20;
+static const int QD_NAME_Y = 4, QD_EXTENTS_Y = 28, QD_XYZ_Y = 52, QD_FIGURES_Y = 122;
+static const int QD_COL_SIZE = 6, QD_COL_MIN = 128, QD_COL_MAX = 256;  // the three extents columns
+static const int QD_COL_RIGHT = 192;                                   // second column of the figures
+static const int QD_TEXT_LEN = 72;  // "min: " and a length with its unit (FtoU gives at most 63)
+
+static QUERY_DLG_DATA* QueryOf(WINDOW* dialog) {
+    return dialog && dialog->eventFunc == EF_Query ? static_cast<QUERY_DLG_DATA*>(dialog->userData) : nullptr;
+}
+
+static bool InView(const VIEW_DATA* vd, const OBJ_HEADER* obj) {
+    for (int i = 0; obj && i < vd->objectCount; i++)
+        if (vd->objects[i] == obj) return true;
+    return false;
+}
+
+// Decimals of a unit as the units menu gives them: 4 for the table's first unit.
+static int UnitDecimals(int unit) { return unit == 0 ? 4 : 3; }
+
+static void SetText(WINDOW* w, const std::string& text) { TD_SetText(w, text.c_str()); }
+
+static void ShowExtents(QUERY_DLG_DATA* qd, const QUERY_TEXTS& t) {
+    for (int i = 0; i < 3; i++) {
+        SetText(qd->size[i], t.size[i]);
+        SetText(qd->min[i], t.min[i]);
+        SetText(qd->max[i], t.max[i]);
+    }
+}
+
+// Extents texts of qd's stored extents in unit (an index of the current table).
+static QUERY_TEXTS UnitTexts(const QUERY_DLG_DATA* qd, int unit) {
+    QUERY_FIGURES q{};
+    q.extents = qd->extents;
+    return QueryFigureTexts(q, true, unit, UnitDecimals(unit));
+}
+
+// Gathers the present selection's figures into the displays; no drawing.
+static void FillQueryDlg(QUERY_DLG_DATA* qd, VIEW_DATA* vd) {
+    OBJ_HEADER* obj = vd->current;
+    const QUERY_FIGURES q = GatherQueryFigures(vd, obj);
+    bool inUnits = false;
+    if (obj && obj->kind == OBJ_BFF) {
+        qd->unitsObj = obj;
+        qd->hasUnitsField = true;
+        TK_CopyText(qd->unitName, sizeof qd->unitName, q.unitName.c_str(), 10);
+        inUnits = true;
+    } else if (obj && (obj->kind == OBJ_SLI || obj->kind == OBJ_VEC)) {
+        inUnits = qd->hasUnitsField;
+    }
+    if (qd->unitsObj && !InView(vd, qd->unitsObj)) qd->unitsObj = nullptr;  // deleted since
+    const int unit = inUnits ? QueryUnitIndex(qd->unitName) : -1;
+    // A unit name the present table does not know is shown in model units.
+    const QUERY_TEXTS t = QueryFigureTexts(q, unit >= 0, unit, UnitDecimals(unit));
+    qd->extents = q.extents;
+    SetText(qd->name, t.name);
+    SetText(qd->verified, t.status);
+    ShowExtents(qd, t);
+    SetText(qd->volume, t.volume);
+    SetText(qd->area, t.area);
+    SetText(qd->triangles, t.triangles);
+    SetText(qd->layers, t.layers);
+    if (qd->unitsMenu && inUnits) TD_SetText(qd->unitsMenu, qd->unitName);
+}
+
+// [SECTION] Dialog
+WINDOW* MakeQueryObjDlg(int x, int y, WINDOW* view) {
+    VIEW_DATA* vd = DialogViewData(view);
+    if (!vd) return nullptr;
+    QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(SMBUF_Allocate(sizeof(QUERY_DLG_DATA)));
+    if (!qd) return nullptr;
+    *qd = QUERY_DLG_DATA{};
+    qd->view = view;
+    OBJ_HEADER* obj = vd->current;
+    const bool bff = obj && obj->kind == OBJ_BFF;
+    if (bff && !obj->units[0]) {
+        // A BFF object without a unit takes the table's first one, in the object too.
+        if (numUnits == 0) InitUnits();
+        TK_CopyText(obj->units, sizeof obj->units, unitTbl[0].name);
+    }
+
+    BeginDesignSpace();
+    WINDOW* dlg = MakeWindow(x, y, QD_W, QD_H, WF_CLOSEBOX, " Query Objects", QD_BORDER, EF_Query, qd);
+    if (!dlg) {
+        EndDesignSpace();
+        SMBUF_Free(qd);
+        return nullptr;
+    }
+    SetWinBorderAttribs(dlg, -1, -1, int(SYSCLR[7]));
+    qd->dialog = dlg;
+    const int font = IDEF(ID_CBFont);
+    const int color = int(SYSCLR[7]);
+    const int innerW = QD_W - 2 * QD_BORDER;
+    auto text = [&](int tx, int ty, int tw, const char* s) {
+        return MakeTextDsp(dlg, tx, ty, tw, QD_ROW_H, s, QD_TEXT_LEN, font, color, 0);
+    };
+    qd->name = text(QD_COL_SIZE, QD_NAME_Y, 240, "All");
+    qd->verified = text(252, QD_NAME_Y, innerW - 252 - 4, "");
+    WINDOW* heading = text(QD_COL_SIZE, QD_EXTENTS_Y, 100, "Extents:");
+    WINDOW* unitsLabel = nullptr;
+    if (bff) {
+        unitsLabel = MakeTextDsp(dlg, 190, QD_EXTENTS_Y, 60, QD_ROW_H, "Units:", 0, font, color, TD_RIGHT);
+        qd->unitsMenu = MakeUnitsMenu(dlg, 256, QD_EXTENTS_Y - 1, obj->units, 0, DC_QueryUnits, qd);
+    }
+    for (int i = 0; i < 3; i++) {
+        const int ry = QD_XYZ_Y + i * QD_ROW_H;
+        qd->size[i] = text(QD_COL_SIZE, ry, QD_COL_MIN - QD_COL_SIZE - 4, "");
+        qd->min[i] = text(QD_COL_MIN, ry, QD_COL_MAX - QD_COL_MIN - 4, "");
+        qd->max[i] = text(QD_COL_MAX, ry, innerW - QD_COL_MAX - 4, "");
+    }
+    qd->volume = text(QD_COL_SIZE, QD_FIGURES_Y, QD_COL_RIGHT - QD_COL_SIZE - 4, "");
+    qd->area = text(QD_COL_RIGHT, QD_FIGURES_Y, innerW - QD_COL_RIGHT - 4, "");
+    qd->triangles = text(QD_COL_SIZE, QD_FIGURES_Y + QD_ROW_H + 4, QD_COL_RIGHT - QD_COL_SIZE - 4, "");
+    qd->layers = text(QD_COL_RIGHT, QD_FIGURES_Y + QD_ROW_H + 4, innerW - QD_COL_RIGHT - 4, "");
+    EndDesignSpace();
+
+    WINDOW* parts[] = {qd->name, qd->verified, heading, qd->size[0], qd->min[0], qd->max[0], qd->size[1],
+                       qd->min[1], qd->max[1], qd->size[2], qd->min[2], qd->max[2], qd->volume, qd->area,
+                       qd->triangles, qd->layers, unitsLabel, qd->unitsMenu};
+    const int n = int(sizeof parts / sizeof parts[0]);
+    bool ok = true;
+    for (int i = 0; i < n - 2; i++) ok = ok && parts[i];
+    if (bff) ok = ok && unitsLabel && qd->unitsMenu;
+    for (int i = 0; i < n; i++) {
+        if (!parts[i]) continue;
+        if (ok) AddSubWindow(dlg, parts[i]);
+        else FreeWindow(parts[i]);
+    }
+    if (!ok) {
+        FreeWindow(dlg);  // its dispose releases qd
+        return nullptr;
+    }
+    FillQueryDlg(qd, vd);
+    return dlg;
+}
+
+void UpdateObjDlg(WINDOW* dialog) {
+    QUERY_DLG_DATA* qd = QueryOf(dialog);
+    VIEW_DATA* vd = qd ? DialogViewData(qd->view) : nullptr;
+    if (!vd) return;
+    FillQueryDlg(qd, vd);
+    TK_Redraw(dialog);
+}
+
+int DC_QueryUnits(int, WINDOW* menu, void* data) {
+    QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(data);
+    if (!qd) return 0;
+    // The item's text names the unit: ids were numbered from the table in force when
+    // the menu was made, and selecting an object may have switched tables since.
+    char name[16];
+    TD_GetText(menu, name, sizeof name);
+    const int unit = QueryUnitIndex(name);
+    if (unit < 0) return 0;
+    ShowExtents(qd, UnitTexts(qd, unit));
+    TK_CopyText(qd->unitName, sizeof qd->unitName, name, 10);
+    // The choice stays with the BFF object, while it is still in the view.
+    VIEW_DATA* vd = DialogViewData(qd->view);
+    if (vd && InView(vd, qd->unitsObj)) TK_CopyText(qd->unitsObj->units, sizeof qd->unitsObj->units, qd->unitName);
+    TK_Redraw(qd->dialog);
+    return 0;
+}
+
+int EF_Query(int event, WINDOW* win, void*) {
+    QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(win->userData);
+    if (event == WE_DISPOSE && qd) {
+        ReleaseViewSlot(qd->view, VDLG_QUERY, win);
+        SMBUF_Free(qd);
+        win->userData = nullptr;
+        return 1;
+    }
+    return 0;  // the close box closes and frees the dialog
+}
+
+// [SECTION] Query menu
+
+// Where a dialog of the Query menu was first shown; process-wide, like the dialogs'
+// positions in the other menus.
+struct QUERY_PLACE {
+    int x, y;               // design-space position it is made at
+    bool known;             // shown once: screenX, screenY hold where
+    int screenX, screenY;   // its frame's corner right after it was made
+};
+static QUERY_PLACE queryPlace = {343, 775, false, 0, 0};
+
+static void ShowQueryObjects(WINDOW* view, VIEW_DATA* vd) {
+    WINDOW* dlg = vd->dialogs[VDLG_QUERY];
+    if (dlg) {
+        const int dx = queryPlace.screenX - dlg->frame.x, dy = queryPlace.screenY - dlg->frame.y;
+        if (queryPlace.known && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
+        MakeTopSibling(dlg);
+        MapWindow(dlg);
+        return;
+    }
+    dlg = MakeQueryObjDlg(queryPlace.x, queryPlace.y, view);
+    if (!dlg) return;
+    if (AddWindow(dlg) != 0) {
+        FreeWindow(dlg);
+        return;
+    }
+    MapWindow(dlg);
+    vd->dialogs[VDLG_QUERY] = dlg;
+    if (!queryPlace.known) {
+        queryPlace.known = true;
+        queryPlace.screenX = dlg->frame.x;
+        queryPlace.screenY = dlg->frame.y;
+    }
+}
+
+int MH_Query(int item, WINDOW* win, TK_ITEM* menuItem) {
+    WINDOW* view = menuItem && GetItemData(menuItem) ? static_cast<WINDOW*>(GetItemData(menuItem)) : win;
+    VIEW_DATA* vd = DialogViewData(view);
+    if (!vd) return 0;
+    switch (item) {
+    case QUERY_OBJECTS_ID: ShowQueryObjects(view, vd); break;
+    case QUERY_CROSS_SECTION_ID:
+        // The cross-section dialog (first shown at 1, 775) needs an object; once it is
+        // open the view is redrawn, since the section plane is drawn in the scene.
+        // Not built yet: nothing opens.
+        if (vd->objectCount == 0) break;
+        break;
+    case QUERY_TRIANGLES_ID:
+        // The triangle query dialog (first shown at 733, 530). Not built yet.
+        break;
+    default: break;
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+// viewdlgs.h - the two standing dialogs beside the view window: the viewing
+// transformation (preset orientations, display modes, Reset of pan and zoom) and the
+// configuration (machine, units, vat size and outline, snap origin).
+//
+// The makers build the dialog in the 1280 x 1024 design space and return it unmapped
+// and inserted nowhere: the caller adds it (AddWindow), maps it and keeps it in the
+// view's dialogs[] (VDLG_VIEW_TRANSFORM, VDLG_CONFIG). Their close box only hides
+// them; disposing of one clears the view's slot. Either maker also installs the
+// dialogs' entries in the view's event hooks (InstallViewDialogHooks).
+// Depends on: toolkit (windows, check boxes, buttons, text fields and displays, menu
+// buttons), render (trackball), viewevents (hooks), viewwin (ResetZooms), operations
+// (dlgview; query and colour dialogs for the hooks), formats (scene, viewConfig).
+#pragma once
+
+struct WINDOW;
+
+// [SECTION] Viewing transformation
+// Callback ids of the view dialog's controls.
+enum {
+    VD_RESET = 8, VD_HATCH = 11, VD_FILL = 12, VD_FLAT = 13, VD_PERSPECTIVE = 14, VD_FRONT = 15, VD_REAR = 16,
+    VD_TOP = 17, VD_BOTTOM = 18, VD_LEFT = 19, VD_RIGHT = 20, VD_ISO = 21, VD_TRI = 22, VD_STEP = 23,
+    VD_EXTENTS = 24, VD_RESOLUTION = 25, VD_NORMALS = 26, VD_DOUBLEBUF = 29,
+};
+
+struct CHANGE_DLG {
+    WINDOW* dialog;
+    WINDOW* view;
+    WINDOW* resolution;    // check box: every n-th triangle (DF_STEP)
+    WINDOW* step;          // text field 1 ... 999: the view's triangleStep
+    WINDOW* extents;       // "Extents"
+    WINDOW* perspective;   // "Perspective"
+    WINDOW* normals;       // "Normals"
+    WINDOW* flat;          // "Flat shade"
+    WINDOW* doubleBuffer;  // "Double Buffer", read by the view's drags
+    WINDOW* hatch;         // "Hatch"
+    WINDOW* fill;          // "Fill"
+};
+
+// " Viewing Transformation", 300 x 460 at (x, y) in the design space, or null.
+WINDOW* MakeChangeDlg(WINDOW* view, int x, int y);
+int EF_ChangeView(int event, WINDOW* win, void* data);
+int CB_ChangeView(int id, WINDOW* w, void* record);
+
+// [SECTION] Configuration
+enum { CFG_UNITS_IN = 1, CFG_UNITS_MM = 2, CFG_VAT = 3, CFG_SNAP = 4, CFG_SNAP_X = 5, CFG_SNAP_Y = 6, CFG_SNAP_Z = 7 };
+
+struct CONFIG_DLG {
+    WINDOW* dialog;
+    WINDOW* view;
+    WINDOW* machine;       // menu button "KE" ... "KA" (ids: the machine codes)
+    WINDOW* units;         // units menu "in" / "mm"
+    WINDOW* vat[3];        // the vat-size texts of viewConfig
+    WINDOW* vatDisplay;    // "Vat display"
+    WINDOW* snap[3];       // snap origin X, Y, Z, -10000 ... 10000
+    WINDOW* snapToOrigin;  // "Snap to origin"
+};
+
+// " Configuration", 210 x 460 at (x, y) in the design space, or null. Sets the snap
+// origin to (0, 0, 0).
+WINDOW* MakeConfigDlg(WINDOW* view, int x, int y);
+int EF_ConfigView(int event, WINDOW* win, void* data);
+// w tells the machine menu and the units menu apart (their ids overlap the others').
+int CB_ConfigView(int id, WINDOW* w, void* record);
+
+// [SECTION] Hooks
+// Installs what the view's interaction and refreshes need from the dialogs: the
+// "Double Buffer" and "Extents" boxes, the refresh of the query and colour dialogs,
+// and the colour dialog's refresh of all dialogs. Idempotent.
+void InstallViewDialogHooks();
