@@ -442,6 +442,10 @@ int FM_make3dfont(const char* xFontName, const char* path);
 // rows from the top down; pixels outside the window read as 0. Returns the number of
 // pixels stored ((x2 - x1 + 1) * (y2 - y1 + 1)) or 0 for an empty rectangle.
 long gfx_lrectread(int x1, int y1, int x2, int y2, uint32_t* out);
+// Writes such pixels back (same layout and coordinates) into the buffer being drawn,
+// inside the screen mask; neither depth test, lighting nor pattern applies. Alpha is
+// ignored. Returns the number of pixels taken from `in`.
+long gfx_lrectwrite(int x1, int y1, int x2, int y2, const uint32_t* in);
 
 // [SECTION] Picking
 // A pick bracket records which named primitives fall into a small region around the mouse

@@ -280,10 +280,14 @@ static void ApplyMatrices() {
 static void ResizeFB(int w, int h);
 
 // Viewport and matrices as GL must see them before anything is drawn.
-static void SyncGL() {
+static void FollowWindowSize() {
     const GfxWindowGeom& g = gfxGeom();
     if (FB.use && (FB.w != g.w || FB.h != g.h)) ResizeFB(g.w, g.h);
-    if (D.viewDirty || D.appliedWinH != g.h) ApplyView();
+}
+
+static void SyncGL() {
+    FollowWindowSize();
+    if (D.viewDirty || D.appliedWinH != gfxGeom().h) ApplyView();
     if (D.matDirty) ApplyMatrices();
 }
 
@@ -395,7 +399,9 @@ static void ResizeFB(int w, int h) {
 
 // Copies the front colour buffer to the window and shows it.
 static void Present(int force) {
-    if (!D.glReady || !FB.use || (!FB.dirty && !force)) return;
+    if (!D.glReady || !FB.use) return;
+    FollowWindowSize();
+    if (!FB.dirty && !force) return;
     glDisable(GL_SCISSOR_TEST);  // the scissor would cut the blit
     pBindFramebuffer(GL_READ_FRAMEBUFFER, FB.fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0 + FB.shown);
@@ -1550,6 +1556,7 @@ long gfx_lrectread(int x1, int y1, int x2, int y2, uint32_t* out) {
     memset(out, 0, sizeof(uint32_t) * (size_t)(w * h));
     if (!D.glReady) return w * h;
     gfxFlushBatch();
+    FollowWindowSize();
     const GfxWindowGeom& g = gfxGeom();
     int cx1 = x1 < 0 ? 0 : x1, cy1 = y1 < 0 ? 0 : y1;
     int cx2 = x2 >= g.w ? g.w - 1 : x2, cy2 = y2 >= g.h ? g.h - 1 : y2;
@@ -1567,5 +1574,38 @@ long gfx_lrectread(int x1, int y1, int x2, int y2, uint32_t* out) {
             dst[c] = (uint32_t)src[0] | (uint32_t)src[1] << 8 | (uint32_t)src[2] << 16 |
                      (uint32_t)src[3] << 24;
     }
+    return w * h;
+}
+
+long gfx_lrectwrite(int x1, int y1, int x2, int y2, const uint32_t* in) {
+    if (x2 < x1 || y2 < y1 || !in) return 0;
+    long w = (long)x2 - x1 + 1, h = (long)y2 - y1 + 1;
+    if (!D.glReady || !pWindowPos3f) return w * h;
+    gfxFlushBatch();
+    SyncGL();
+    MarkDrawn();
+    // Rows bottom-up for GL, bytes R, G, B, A whatever the host's byte order.
+    std::vector<uint8_t> px((size_t)(w * h) * 4);
+    for (long r = 0; r < h; r++) {
+        const uint32_t* src = in + (size_t)(h - 1 - r) * w;
+        uint8_t* dst = &px[(size_t)(r * w) * 4];
+        for (long c = 0; c < w; c++, dst += 4) {
+            dst[0] = (uint8_t)(src[c] & 0xFF);
+            dst[1] = (uint8_t)((src[c] >> 8) & 0xFF);
+            dst[2] = (uint8_t)((src[c] >> 16) & 0xFF);
+            dst[3] = 255;
+        }
+    }
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_POLYGON_STIPPLE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    pWindowPos3f((float)x1, (float)(gfxGeom().h - 1 - y2), 0.0f);
+    glDrawPixels((GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glPopAttrib();
     return w * h;
 }

@@ -169,33 +169,32 @@ TEST_F(Draw, WidthStylePatternCircleAndColourMap) {
     EXPECT_EQ(gfx_getcolor(), kWhite);
 }
 
-TEST_F(Draw, SwapExchangesTheBuffersAndOnlyTheFrontIsShown) {
-    testwin::ScreenLock lock;
-    // Front red, back green; drawing into the back leaves the screen alone.
+TEST_F(Draw, PixelsWrittenBackAreThePixelsRead) {
+    // A picture with some structure: a filled rectangle under a line and some text.
     gfx_cpack(kRed);
-    gfx_rectfi(0, 0, 9, 9);
-    gfx_frontbuffer(0);
-    gfx_backbuffer(1);
-    gfx_cpack(kGreen);
-    gfx_rectfi(0, 0, 9, 9);
-    gfx_gflush();
-    EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 5, testwin::kTop + 5), kRed);
-    gfx_swapbuffers();
-    gfx_gflush();
-    EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 5, testwin::kTop + 5), kGreen);
-    EXPECT_EQ(Pixel(5, 5), kRed);  // the back buffer now holds the old front
-    gfx_frontbuffer(1);
-    gfx_backbuffer(0);
-    EXPECT_EQ(Pixel(5, 5), kGreen);
-    // Both buffers at once.
-    gfx_backbuffer(1);
-    gfx_cpack(kBlue);
-    gfx_rectfi(0, 0, 9, 9);
-    gfx_swapbuffers();
-    gfx_backbuffer(0);
-    EXPECT_EQ(Pixel(5, 5), kBlue);
-    gfx_swapbuffers();
-    EXPECT_EQ(Pixel(5, 5), kBlue);
+    gfx_rectfi(10, 10, 40, 30);
+    gfx_cpack(kWhite);
+    gfx_move2i(5, 20);
+    gfx_draw2i(50, 25);
+    gfx_cmov2i(12, 28);
+    gfx_charstr("Hi");
+    std::vector<uint32_t> before = Pixels(0, 0, 60, 40);
+    std::vector<uint32_t> saved(60 * 40);
+    gfx_lrectread(0, 0, 59, 39, saved.data());
+    gfx_cpack(0);
+    gfx_rectfi(0, 0, 59, 39);
+    gfx_zbuffer(1);  // ignored by the write
+    EXPECT_EQ(gfx_lrectwrite(0, 0, 59, 39, saved.data()), 60 * 40);
+    gfx_zbuffer(0);
+    EXPECT_EQ(Pixels(0, 0, 60, 40), before);
+    // Inside the screen mask only.
+    gfx_cpack(0);
+    gfx_rectfi(0, 0, 59, 39);
+    gfx_scrmask(0, 0, 20, 40);
+    gfx_lrectwrite(0, 0, 59, 39, saved.data());
+    gfx_scrmask(0, 0, testwin::kW, testwin::kH);
+    EXPECT_EQ(Pixel(15, 15), kRed);
+    EXPECT_EQ(Pixel(30, 15), 0u);
 }
 
 TEST(Matrices, RowVectorConventionAndModes) {

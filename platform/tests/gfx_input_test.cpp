@@ -1,12 +1,12 @@
 // The program window and its input queue: placement and screen size, the queue's
-// semantics as the event loop relies on them, and real X input (through xdotool and a
-// second X connection) arriving as the right devices.
+// semantics as the event loop relies on them, real X input (through xdotool and a second
+// X connection) arriving as the right devices, and what the screen shows. These move the
+// real pointer and look at the screen, so they run alone (RUN_SERIAL).
 
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 
 #include <sys/time.h>
 
@@ -23,19 +23,17 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(testwin::Open()); }
 };
 
-// For tests that post input themselves: no real pointer motion may mix in, so the screen
-// is held and the pointer parked away from every test window while they run.
+// For tests that post input themselves: no real pointer motion may mix in, so the pointer
+// is parked away from the test window while they run.
 class Posted : public Input {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Input::SetUp());
-        lock_.reset(new testwin::ScreenLock);
+        testwin::RaiseWindow();
         ASSERT_EQ(testwin::Shell("xdotool mousemove --sync 1275 1019"), 0);
         Drain(50);
         gfx_qreset();
     }
-    void TearDown() override { lock_.reset(); }
-    std::unique_ptr<testwin::ScreenLock> lock_;
 };
 
 // Window-relative top-down coordinates from the tied valuators, with the formula the
@@ -75,7 +73,7 @@ TEST(InputNoFixture, SimulatedScreenAndReopen) {
     EXPECT_EQ(gfx_getgdesc(GFX_GD_XPMAX), 1024);
     EXPECT_EQ(gfx_getgdesc(GFX_GD_YPMAX), 768);
     // Full simulated screen, as the "-i" start-up asks for it.
-    testwin::ScreenLock lock;
+    testwin::RaiseWindow();
     gfx_prefposition(0, 1023, 0, 767);
     ASSERT_EQ(gfx_winopen("simulated"), 1);
     int ox, oy, w, h;
@@ -213,7 +211,7 @@ TEST_F(Posted, WaitReturnsOnInputOrWhenASignalArrives) {
 // Real X input through the server. (The right-hand modifiers go by keycode: xdotool
 // would press the left-hand one with them.)
 TEST_F(Input, PointerAndButtonsFromTheServer) {
-    testwin::ScreenLock lock;
+    testwin::RaiseWindow();
     QueueOnly({GFX_LEFTMOUSE, GFX_MIDDLEMOUSE, GFX_RIGHTMOUSE});
     gfx_tie(GFX_LEFTMOUSE, GFX_MOUSEX, GFX_MOUSEY);
     gfx_tie(GFX_RIGHTMOUSE, GFX_MOUSEX, GFX_MOUSEY);
@@ -261,7 +259,7 @@ std::string KeyName(const ::testing::TestParamInfo<KeyCase>& info) {
 class Keys : public Input, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(Keys, KeyArrivesAsItsDevice) {
-    testwin::ScreenLock lock;
+    testwin::RaiseWindow();
     static const int all[] = {
         GFX_KEYBD, GFX_LEFTARROWKEY, GFX_RIGHTARROWKEY, GFX_UPARROWKEY, GFX_DOWNARROWKEY,
         GFX_INSERTKEY, GFX_DELKEY, GFX_HOMEKEY, GFX_ENDKEY, GFX_PAGEUPKEY, GFX_PAGEDOWNKEY,
@@ -315,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
     KeyName);
 
 TEST_F(Input, ExposureQuitAndFocusFromTheServer) {
-    testwin::ScreenLock lock;
+    testwin::RaiseWindow();
     QueueOnly({GFX_REDRAW, GFX_WINQUIT, GFX_INPUTCHANGE});
     // Something drawn, then covered and uncovered by another window: a REDRAW arrives,
     // and the picture is back on the screen without being drawn again.
@@ -329,12 +327,62 @@ TEST_F(Input, ExposureQuitAndFocusFromTheServer) {
     EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 50, testwin::kTop + 50), 0x00FF00u);
     EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 150, testwin::kTop + 50), 0x000000u);
 
+    // Resized by the X server (a window manager would do it): a REDRAW, the new size, and
+    // the picture kept at the window's top left.
+    testwin::Resize(300, 200);
+    ev = Drain();
+    EXPECT_NE(std::find(ev.begin(), ev.end(), Ev{GFX_REDRAW, 1}), ev.end());
+    int w, h;
+    gfx_getsize(&w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(testwin::Pixel(50, 50), 0x00FF00u);
+    EXPECT_EQ(testwin::Pixel(150, 50), 0u);
+    gfx_reshapeviewport();
+    gfx_ortho2(0, 300, 200, 0);
+    gfx_cpack(0x0000FF);
+    gfx_rectfi(299, 199, 299, 199);  // the new bottom-right pixel
+    gfx_gflush();
+    EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 299, testwin::kTop + 199), 0x0000FFu);
+    testwin::Resize(testwin::kW, testwin::kH);
+    Drain();
+
     testwin::SendDeleteWindow();
     EXPECT_EQ(Drain(), (std::vector<Ev>{{GFX_WINQUIT, 1}}));
 
     testwin::FocusWindow();
     ev = Drain();
     EXPECT_NE(std::find(ev.begin(), ev.end(), Ev{GFX_INPUTCHANGE, 1}), ev.end());
+}
+
+TEST_F(Input, SwapExchangesTheBuffersAndOnlyTheFrontIsShown) {
+    testwin::RaiseWindow();
+    const uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+    // Front red, back green; drawing into the back leaves the screen alone.
+    gfx_cpack(kRed);
+    gfx_rectfi(0, 0, 9, 9);
+    gfx_frontbuffer(0);
+    gfx_backbuffer(1);
+    gfx_cpack(kGreen);
+    gfx_rectfi(0, 0, 9, 9);
+    gfx_gflush();
+    EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 5, testwin::kTop + 5), kRed);
+    gfx_swapbuffers();
+    gfx_gflush();
+    EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 5, testwin::kTop + 5), kGreen);
+    EXPECT_EQ(testwin::Pixel(5, 5), kRed);  // the back buffer now holds the old front
+    gfx_frontbuffer(1);
+    gfx_backbuffer(0);
+    EXPECT_EQ(testwin::Pixel(5, 5), kGreen);
+    // Both buffers at once.
+    gfx_backbuffer(1);
+    gfx_cpack(kBlue);
+    gfx_rectfi(0, 0, 9, 9);
+    gfx_swapbuffers();
+    gfx_backbuffer(0);
+    EXPECT_EQ(testwin::Pixel(5, 5), kBlue);
+    gfx_swapbuffers();
+    EXPECT_EQ(testwin::Pixel(5, 5), kBlue);
 }
 
 // Without a display the window cannot open, and says so once.

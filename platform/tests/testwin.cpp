@@ -6,8 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,9 +24,7 @@ static Display* Peer() {
     return d;
 }
 
-ScreenLock::ScreenLock() {
-    fd = open(KELMO_TEST_OUT_DIR "/screen.lock", O_RDWR | O_CREAT, 0644);
-    if (fd >= 0) flock(fd, LOCK_EX);
+void RaiseWindow() {
     Display* d = Peer();
     unsigned long w = WindowId();
     if (d && w) {
@@ -37,17 +33,12 @@ ScreenLock::ScreenLock() {
     }
 }
 
-ScreenLock::~ScreenLock() {
-    if (fd >= 0) close(fd);  // releases the lock
-}
-
 void Open() {
     int w = 0, h = 0;
     gfx_getsize(&w, &h);
     if (w == 0) {
         int sh = (int)gfx_getgdesc(GFX_GD_YPMAX);
         ASSERT_GT(sh, 0) << "no display: set DISPLAY to a running X server (Xvfb)";
-        ScreenLock lock;  // a new window comes up on top
         // Bottom-up screen rows: the window's top row is kTop pixels below the top.
         gfx_prefposition(kLeft, kLeft + kW - 1, sh - kTop - kH, sh - kTop - 1);
         ASSERT_EQ(gfx_winopen(Title().c_str()), 1) << "cannot open the test window";
@@ -180,6 +171,14 @@ void CoverAndUncover(int x, int y, int w, int h) {
     XMapRaised(d, c);
     XSync(d, False);
     XDestroyWindow(d, c);
+    XSync(d, False);
+}
+
+void Resize(int w, int h) {
+    Display* d = Peer();
+    unsigned long win = WindowId();
+    if (!d || !win) return;
+    XResizeWindow(d, win, (unsigned)w, (unsigned)h);
     XSync(d, False);
 }
 

@@ -18,15 +18,10 @@ namespace testwin {
 // 50 from the top of the screen.
 const int kLeft = 60, kTop = 50, kW = 400, kH = 300;
 
-// Test processes may run side by side on one display (ctest -j). Whatever depends on the
-// screen as a whole - the pointer, the keyboard focus, what is on top - is done while
-// holding this lock (a file lock shared by the test processes), with the test window
-// raised above the others.
-struct ScreenLock {
-    ScreenLock();
-    ~ScreenLock();
-    int fd;
-};
+// Raises the test window above every other window on the display, for checks of what
+// the screen shows and for real input. (Tests that drive the server run serially, see
+// CMakeLists.txt; other test programs may still have left windows on the display.)
+void RaiseWindow();
 
 // Opens the window when it is not open (FAILS the test when it cannot) and puts the layer
 // in a known state: queue empty and nothing queued, viewport over the window in
@@ -66,6 +61,8 @@ void FocusWindow();
 // Maps a plain X window over the given screen rectangle and removes it again, which
 // exposes what lay under it.
 void CoverAndUncover(int x, int y, int w, int h);
+// Resizes the program window from outside, as a window manager would.
+void Resize(int w, int h);
 // Sends WM_DELETE_WINDOW as a window manager would.
 void SendDeleteWindow();
 
