@@ -10,7 +10,9 @@
 //   BM_DrawViewOutlines   the same in outline mode (informative);
 //   BM_DrawViewDragging   a frame while the view is dragged (bounding boxes only);
 //   BM_TrianglePick       a control + right click on the part (goal: under 100 ms).
-// A frame ends when the picture is finished (gfx_finish / glFinish).
+// A frame ends when the picture is finished (gfx_finish / glFinish). The CPU column is
+// the whole process's (the software rasteriser's threads included): on a shared machine
+// it compares the work of two benchmarks better than the wall time does.
 // Run under a display: DISPLAY=:93 bench_render.
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -206,10 +208,10 @@ void BM_TrianglePick(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_BaselineVBO)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DrawViewFlat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DrawViewOutlines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DrawViewDragging)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_TrianglePick)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BaselineVBO)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_DrawViewFlat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_DrawViewOutlines)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_DrawViewDragging)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(1.0);
+BENCHMARK(BM_TrianglePick)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(1.0);
 
 BENCHMARK_MAIN();
