@@ -1,0 +1,130 @@
+// Shared by the view dialogs' tests.
+#include "dlgfixture.h"
+
+#include "sliced.h"
+#include "stl.h"
+#include "stlobj.h"
+#include "textdisplay.h"
+#include "textlist.h"
+#include "units.h"
+#include "window.h"
+
+STL_OBJ* NewCube(float s, bool verified) {
+    STL_OBJ* o = NewSTLObj();
+    const VERTEX c[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+    // Two outward-facing triangles per face.
+    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                 {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    for (const auto& t : f)
+        for (int k : t) o->vertices.push_back(c[k]);
+    o->normals.resize(12);
+    o->head.extents = EXTENTS{0, s, 0, s, 0, s};
+    SetObjectName(&o->head, "cube.stl");
+    FinishSTLobject(o, verified ? STL_TYPE_VERIFIED : 0);
+    return o;
+}
+
+OBJ_HEADER* NewSliced(int kind, long layers, const EXTENTS& e) {
+    OBJ_HEADER* h = nullptr;
+    switch (kind) {
+    case OBJ_SLC: {
+        SLC_OBJ* o = NewSLCObj();
+        o->layerCount = int32_t(layers);
+        h = &o->head;
+        SetObjectName(h, "part.slc");
+        break;
+    }
+    case OBJ_SLI: {
+        SLI_OBJ* o = NewSLIObj();
+        o->layerCount = int32_t(layers);
+        h = &o->head;
+        SetObjectName(h, "part.sli");
+        break;
+    }
+    case OBJ_VEC: {
+        VEC_OBJ* o = NewVECObj();
+        o->layerCount = int32_t(layers);
+        h = &o->head;
+        SetObjectName(h, "part.v");
+        break;
+    }
+    case OBJ_BFF: {
+        BFF_OBJ* o = NewBFFObj();
+        o->layerCount = int32_t(layers);
+        h = &o->head;
+        SetObjectName(h, "part.bff");
+        break;
+    }
+    default: return nullptr;
+    }
+    h->extents = h->initialExtents = e;
+    return h;
+}
+
+void PutInView(VIEW_DATA* vd, OBJ_HEADER* obj) {
+    ASSERT_EQ(AppendViewObject(vd, obj), 0);
+    GetViewBounds(vd);
+}
+
+std::string TextOf(WINDOW* w) {
+    char text[256] = "";
+    TD_GetText(w, text, sizeof text);
+    return text;
+}
+
+// [SECTION] Display fixture
+static int TestViewFunc(int event, WINDOW* win, void*) {
+    if (event == WE_DRAW) ViewDialogDisplay::viewDraws++;
+    if (event == WE_DISPOSE) {
+        ReleaseViewData(static_cast<VIEW_DATA*>(win->userData));
+        win->userData = nullptr;
+    }
+    return 0;
+}
+
+void ViewDialogDisplay::SetUp() {
+    WidgetDisplay::SetUp();
+    if (HasFatalFailure()) return;
+    SetUnitTbl("in");
+    viewConfig = VIEW_CONFIG{};
+    SetViewConfig(MACHINE_KB, UNITS_IN);
+    viewDraws = 0;
+    view = NewTestView();
+    ASSERT_NE(view, nullptr);
+    vd = static_cast<VIEW_DATA*>(view->userData);
+}
+
+void ViewDialogDisplay::TearDown() {
+    WidgetDisplay::TearDown();  // frees every window, the view's record with it
+    view = nullptr;
+    vd = nullptr;
+}
+
+WINDOW* ViewDialogDisplay::NewTestView() {
+    VIEW_DATA* rec = AllocViewData();
+    if (!rec) return nullptr;
+    WINDOW* win = MakeWindow(20, 60, 400, 400, WF_NOTITLE, nullptr, 3, TestViewFunc, rec);
+    if (!win) {
+        ReleaseViewData(rec);
+        return nullptr;
+    }
+    rec->window = win;
+    rec->aspect = 1.0f;
+    AddWindow(win);
+    MapWindow(win);
+    Pump();
+    return win;
+}
+
+void ViewDialogDisplay::Show(WINDOW* v, int slot, WINDOW* dialog) {
+    ASSERT_NE(dialog, nullptr);
+    AddWindow(dialog);
+    MapWindow(dialog);
+    static_cast<VIEW_DATA*>(v->userData)->dialogs[slot] = dialog;
+    Pump();
+}
+
+int ViewDialogDisplay::ListItemY(WINDOW* list, int i) {
+    const TK_LIST_DISPLAY* l = TextListOf(list);
+    return list->inner.y + (i - l->top) * l->lineHeight + l->lineHeight / 2;
+}
