@@ -507,6 +507,7 @@ int EF_Menu(int event, WINDOW* win, void* data) {
         DrawMenu(win);
         return 1;
     case WE_DISPOSE:
+        if (pendingPopup == win) pendingPopup = nullptr;
         win->userData = nullptr;
         DisposeMenu(m);
         return 1;

@@ -217,12 +217,18 @@ int InsertTextItem(const char* text, TK_LIST_DISPLAY* l, int index) {
 int AddTextItem(const char* text, TK_LIST_DISPLAY* l) {
     if (!l) return -1;
     const std::string t = Clip(l, text);
-    if (l->listFlags & TL_NODUPS)
-        for (int i = 0; i < l->count; i++)
-            if (l->items[size_t(i)].text == t) return -1;
+    const bool sorted = l->listFlags & (TL_SORTUP | TL_SORTDOWN);
     int index = l->count;
-    if (l->listFlags & TL_SORTUP) index = SearchTextItems(t.c_str(), l->items.data(), l->count, 0);
-    else if (l->listFlags & TL_SORTDOWN) index = SearchTextItems(t.c_str(), l->items.data(), l->count, 1);
+    if (sorted) index = SearchTextItems(t.c_str(), l->items.data(), l->count, (l->listFlags & TL_SORTUP) ? 0 : 1);
+    if (l->listFlags & TL_NODUPS) {
+        // In a sorted list an equal text sits just before the insertion point.
+        if (sorted) {
+            if (index > 0 && l->items[size_t(index - 1)].text == t) return -1;
+        } else {
+            for (int i = 0; i < l->count; i++)
+                if (l->items[size_t(i)].text == t) return -1;
+        }
+    }
     return InsertTextItem(t.c_str(), l, index);
 }
 
