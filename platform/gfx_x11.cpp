@@ -78,6 +78,13 @@ static int XErrorReport(Display* dpy, XErrorEvent* e) {
     return 0;
 }
 
+// Xlib ends the process after this handler returns (its rule, not ours); the handler at
+// least says why through the reporter.
+static int XIOErrorReport(Display*) {
+    EMF_REPORT(ERR_GFX_DISPLAY, "connection to the X server lost");
+    return 0;
+}
+
 // The shared display connection, opened on first need. Null (reported once) when
 // $DISPLAY cannot be opened.
 static Display* GetDisplay() {
@@ -91,6 +98,7 @@ static Display* GetDisplay() {
         return nullptr;
     }
     XSetErrorHandler(XErrorReport);
+    XSetIOErrorHandler(XIOErrorReport);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(X.dpy, True, &supported);
     return X.dpy;

@@ -349,6 +349,25 @@ TEST_F(Draw, TriangleArrayDrawsWhatTheBracketsDraw) {
     EXPECT_EQ(Pixels(0, 0, 200, 70), fromArray);
 }
 
+TEST_F(Draw, CursorsBuiltInAndDefined) {
+    testwin::ErrorCatcher errs;
+    gfx_setcursor(GFX_CURSOR_CROSS);
+    EXPECT_EQ(gfx_getcursor(), GFX_CURSOR_CROSS);
+    gfx_setcursor(GFX_CURSOR_RIGHTARROW);
+    EXPECT_EQ(gfx_getcursor(), GFX_CURSOR_RIGHTARROW);
+    gfx_setcursor(9);  // not defined yet: reported, unchanged
+    EXPECT_EQ(gfx_getcursor(), GFX_CURSOR_RIGHTARROW);
+    EXPECT_EQ(errs.codes, std::vector<int>{ERR_GFX_ARG});
+    uint16_t plus[16] = {};
+    for (int i = 4; i < 12; i++) plus[i] = 0x0180;
+    plus[7] = plus[8] = 0x0FF0;
+    gfx_defcursor(9, plus, 8, 8);
+    gfx_setcursor(9);
+    EXPECT_EQ(gfx_getcursor(), 9);
+    gfx_setcursor(GFX_CURSOR_ARROW);
+    EXPECT_EQ(errs.codes.size(), 1u);
+}
+
 TEST_F(Draw, BadArgumentsAreReportedAndIgnored) {
     testwin::ErrorCatcher errs;
     gfx_linewidth(0);
