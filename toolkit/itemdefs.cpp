@@ -91,8 +91,10 @@ static void ApplyEntry(ITEM_DEF& e, const char* defs, const char* values) {
         char spec[PARAM_STRLEN] = "", xname[PARAM_STRLEN] = "";
         char* parts[2] = {spec, xname};
         int count = 2;
+        // The font file must be a plain name inside the resolution folder: a missing
+        // file is written there.
         if (!GetParameter(values, symbol, parts, PARAM_STRING_LIST, &count) || count < 2 || !spec[0] ||
-            !xname[0]) {
+            !xname[0] || strchr(spec, '/') || spec[0] == '.') {
             fprintf(stderr, "Using default for: %s\n", e.key);
             return;
         }

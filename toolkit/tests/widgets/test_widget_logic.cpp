@@ -242,8 +242,10 @@ TEST_F(ListStorage, SingleSelectionKeepsOneItem) {
 TEST(ItemDefs, FilesOverrideByPositionWithSymbolicNames) {
     ResetItemDefs();
     const std::string defs =
-        "ButIColor = \"Face\"\nButIPat = \"Odd\"\nCBIPat = \"Dots\"\nTitleHt = \"Tall\"\nSBIColor = \"Missing\"\n";
-    const std::string values = "Face = \"0x123456\"\nOdd = \"11\"\nDots = \"3\"\nTall = \"30\"\n";
+        "ButIColor = \"Face\"\nButIPat = \"Odd\"\nCBIPat = \"Dots\"\nTitleHt = \"Tall\"\nSBIColor = \"Missing\"\n"
+        "ButFont = \"Escape\"\n";
+    const std::string values = "Face = \"0x123456\"\nOdd = \"11\"\nDots = \"3\"\nTall = \"30\"\n"
+                               "Escape = (\"../../evil\", \"-misc-fixed-*\")\n";
     testing::internal::CaptureStderr();
     EXPECT_EQ(InitItemDefsFromMemory(defs.data(), long(defs.size()), values.data(), long(values.size())), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -254,6 +256,8 @@ TEST(ItemDefs, FilesOverrideByPositionWithSymbolicNames) {
     EXPECT_EQ(IDEF(ID_SBIColor), 0xC8C8C8) << "a name without a value keeps the built-in";
     EXPECT_NE(err.find("Using default for: SBIColor\n"), std::string::npos);
     EXPECT_EQ(err.find("TextFont1\n"), std::string::npos) << "fonts are not reported";
+    EXPECT_EQ(IDEF(ID_ButFont), 0) << "a font file outside the font folder is refused";
+    EXPECT_NE(err.find("Using default for: ButFont\n"), std::string::npos);
     for (int i = 0; i < TK_NUM_IDEFS; i++) EXPECT_EQ(TK_idefTable[i].index, i);
 
     testing::internal::CaptureStderr();
