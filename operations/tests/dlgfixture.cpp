@@ -1,6 +1,7 @@
 // Shared by the view dialogs' tests.
 #include "dlgfixture.h"
 
+#include "menu.h"
 #include "sliced.h"
 #include "stl.h"
 #include "stlobj.h"
@@ -86,7 +87,19 @@ void ViewDialogDisplay::SetUp() {
     WidgetDisplay::SetUp();
     if (HasFatalFailure()) return;
     SetUnitTbl("in");
+    // The shipped vat sizes, in inches.
     viewConfig = VIEW_CONFIG{};
+    const struct {
+        int machine;
+        float x, y, z;
+    } vats[] = {{MACHINE_KE, 20, 20, 23.2f}, {MACHINE_KD, 20, 20, 23.2f}, {MACHINE_KC, 13.8f, 13.8f, 15.7f},
+                {MACHINE_KB, 10.25f, 10.25f, 10.25f}, {MACHINE_KA, 7.87f, 7.87f, 7.87f}};
+    for (const auto& v : vats) {
+        float* m = MachineVat(&viewConfig, v.machine);
+        m[1] = v.x;
+        m[3] = v.y;
+        m[5] = v.z;
+    }
     SetViewConfig(MACHINE_KB, UNITS_IN);
     viewDraws = 0;
     view = NewTestView();
@@ -127,4 +140,17 @@ void ViewDialogDisplay::Show(WINDOW* v, int slot, WINDOW* dialog) {
 int ViewDialogDisplay::ListItemY(WINDOW* list, int i) {
     const TK_LIST_DISPLAY* l = TextListOf(list);
     return list->inner.y + (i - l->top) * l->lineHeight + l->lineHeight / 2;
+}
+
+void ViewDialogDisplay::ChooseMenuItem(WINDOW* mb, const char* text) {
+    Press(CX(mb), CY(mb));
+    TK_MENU* pop = MenuOf(static_cast<TK_MENU_BUTTON*>(mb->userData)->popup);
+    ASSERT_NE(pop->window->parent, nullptr) << "the pop-up opened";
+    const TK_ITEM* it = pop->first;
+    while (it && std::string(it->text) != text) it = it->next;
+    ASSERT_NE(it, nullptr) << "no item " << text;
+    const int x = pop->window->inner.x + it->rect.x + it->rect.w / 2;
+    const int y = pop->window->inner.y + it->rect.y + it->rect.h / 2;
+    Move(x, y);
+    Release(x, y);
 }

@@ -31,6 +31,8 @@ protected:
     static void Show(WINDOW* view, int slot, WINDOW* dialog);
     // Centre of item i of a text list, root coordinates.
     static int ListItemY(WINDOW* list, int i);
+    // Opens a menu button's pop-up and releases over the item showing text.
+    static void ChooseMenuItem(WINDOW* menuButton, const char* text);
 
     WINDOW* view = nullptr;
     VIEW_DATA* vd = nullptr;

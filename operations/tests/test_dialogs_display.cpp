@@ -9,7 +9,6 @@
 #include "colordlg.h"
 #include "dlgfixture.h"
 #include "gfx.h"
-#include "menu.h"
 #include "queryobj.h"
 #include "sliced.h"
 #include "slider.h"
@@ -304,13 +303,7 @@ TEST_F(QueryDialog, BffLengthsFollowTheUnitsMenuAndTheChoiceStaysWithTheObject) 
     EXPECT_STREQ(bff->units, "in") << "an empty unit becomes the table's first, in the object too";
     EXPECT_EQ(TextOf(q->size[0]), "X: 2.0000 in");
 
-    Press(CX(q->unitsMenu), CY(q->unitsMenu));
-    TK_MENU* pop = MenuOf(static_cast<TK_MENU_BUTTON*>(q->unitsMenu->userData)->popup);
-    TK_ITEM* mm = pop->first->next;
-    const int ix = pop->window->inner.x + mm->rect.x + mm->rect.w / 2;
-    const int iy = pop->window->inner.y + mm->rect.y + mm->rect.h / 2;
-    Move(ix, iy);
-    Release(ix, iy);
+    ChooseMenuItem(q->unitsMenu, "mm");
     EXPECT_EQ(TextOf(q->size[0]), "X: 50.800 mm");
     EXPECT_EQ(TextOf(q->min[2]), "min: 1.270 mm");
     EXPECT_STREQ(bff->units, "mm");
