@@ -636,7 +636,9 @@ int EF_TextEdit(int event, WINDOW* win, void* data) {
     case WE_RIGHT_UP:
     case WE_TAKE_FOCUS:
         if (disabled) return 1;
-        PushKBFocus(win);
+        // A click into the field that has the focus keeps editing where it is (taking
+        // the focus again would clear the text at the next key).
+        if (!IsKBFocus(win)) PushKBFocus(win);
         return 0;
     case WE_FINISH:
         if (disabled) return 1;
