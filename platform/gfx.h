@@ -45,6 +45,9 @@
 // Known limits: one window; no overlay or pop-up planes (gfx_getgdesc reports 0 planes,
 // and GFX_PUPDRAW / GFX_OVERDRAW draw into the normal planes, colour indices through the
 // colour map); no dial box (the dial devices exist but never deliver); single thread.
+// Each line segment and each triangle of a polygon takes the colour current at its last
+// vertex (no smooth blending of unlit colours between vertices; lit colours do follow
+// per-vertex normals under GFX_GOURAUD).
 #pragma once
 
 #include <cstddef>
