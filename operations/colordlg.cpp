@@ -9,7 +9,6 @@
 #include "scene.h"
 #include "sliced.h"
 #include "slider.h"
-#include "smallbuf.h"
 #include "textdisplay.h"
 #include "textlist.h"
 #include "tkwidget.h"
@@ -21,28 +20,6 @@
 static VIEW_REFRESH_FUNC viewRefresh = nullptr;
 
 void SetColorDlgViewRefresh(VIEW_REFRESH_FUNC refresh) { viewRefresh = refresh; }
-
-template <typename T>
-static T* NewDlgRecord() {
-    T* r = static_cast<T*>(SMBUF_Allocate(sizeof(T)));
-    if (r) *r = T{};
-    return r;
-}
-
-// Adds the made widgets to the dialog; false (dialog freed with them) when one
-// could not be made.
-static bool AddParts(WINDOW* dlg, WINDOW* const* parts, int n) {
-    bool ok = true;
-    for (int i = 0; i < n; i++)
-        if (!parts[i]) ok = false;
-    for (int i = 0; i < n; i++) {
-        if (!parts[i]) continue;
-        if (ok) AddSubWindow(dlg, parts[i]);
-        else FreeWindow(parts[i]);
-    }
-    if (!ok) FreeWindow(dlg);
-    return ok;
-}
 
 // [SECTION] Light dialog
 
@@ -66,7 +43,7 @@ static void SetLightSliders(LIGHT_DLG* ld, float x, float y, float z) {
 WINDOW* MakeLightDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
-    LIGHT_DLG* ld = NewDlgRecord<LIGHT_DLG>();
+    LIGHT_DLG* ld = static_cast<LIGHT_DLG*>(NewDialogRecord(sizeof(LIGHT_DLG)));
     if (!ld) return nullptr;
     ld->view = view;
     SetLightNormal(vd, 0.5f, 0.5f, 0.5f);
@@ -74,14 +51,9 @@ WINDOW* MakeLightDlg(WINDOW* view, int x, int y) {
     ld->intensityValue = vd->lightIntensity;
     ld->ambientValue = vd->lightAmbient;
 
-    BeginDesignSpace();
-    WINDOW* dlg = MakeWindow(x, y, LD_W, LD_H, WF_CLOSEBOX | 0x800, " Light Position", 3, EF_LightView, ld);
-    if (!dlg) {
-        EndDesignSpace();
-        SMBUF_Free(ld);
-        return nullptr;
-    }
-    SetWinBorderAttribs(dlg, -1, -1, int(SYSCLR[7]));
+    WINDOW* dlg =
+        BeginDesignDialog(x, y, LD_W, LD_H, WF_CLOSEBOX | 0x800, " Light Position", 3, EF_LightView, ld);
+    if (!dlg) return nullptr;
     ld->dialog = dlg;
     static const char* const posLabels[3] = {"Left/Right", "Above/Below", "Front/Back"};
     for (int i = 0; i < 3; i++)
@@ -105,24 +77,13 @@ WINDOW* MakeLightDlg(WINDOW* view, int x, int y) {
         parts[n++] = MakeButton(dlg, LD_BUTTON_X, by, LD_BUTTON_W, LD_BUTTON_H, BTN_ROUNDBORDER, presets[i].text,
                                 short(presets[i].id), ld, CB_LightView);
     }
-    EndDesignSpace();
-    if (!AddParts(dlg, parts, n)) return nullptr;  // the dialog's dispose freed ld
-    return dlg;
+    return EndDesignDialog(dlg, parts, n) ? dlg : nullptr;
 }
 
 int EF_LightView(int event, WINDOW* win, void*) {
-    LIGHT_DLG* ld = static_cast<LIGHT_DLG*>(win->userData);
-    switch (event) {
-    case WE_CLOSE: return 1;  // hidden, kept for the next Light Position
-    case WE_DISPOSE:
-        if (ld) {
-            ReleaseViewSlot(ld->view, VDLG_LIGHT, win);
-            SMBUF_Free(ld);
-            win->userData = nullptr;
-        }
-        return 0;
-    default: return 0;
-    }
+    // Only hidden by its close box: Light Position shows it again.
+    const LIGHT_DLG* ld = static_cast<LIGHT_DLG*>(win->userData);
+    return DialogEvent(event, win, ld ? ld->view : nullptr, VDLG_LIGHT, 1);
 }
 
 void UpdateLightPos(WINDOW* dialog) {
@@ -225,26 +186,20 @@ static void ShowCurrent(COLOR_DLG* cd, const VIEW_DATA* vd) {
 WINDOW* MakeColorDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
-    COLOR_DLG* cd = NewDlgRecord<COLOR_DLG>();
+    COLOR_DLG* cd = static_cast<COLOR_DLG*>(NewDialogRecord(sizeof(COLOR_DLG)));
     if (!cd) return nullptr;
     cd->view = view;
-    BeginDesignSpace();
-    WINDOW* dlg = MakeWindow(x, y, CD_W, CD_H, WF_CLOSEBOX, " Set Colors", 2, EF_ColorDlg, cd);
-    if (!dlg) {
-        EndDesignSpace();
-        SMBUF_Free(cd);
-        return nullptr;
-    }
-    SetWinBorderAttribs(dlg, 3, -1, int(SYSCLR[7]));
+    WINDOW* dlg = BeginDesignDialog(x, y, CD_W, CD_H, WF_CLOSEBOX, " Set Colors", 2, EF_ColorDlg, cd);
+    if (!dlg) return nullptr;
+    SetWinBorderAttribs(dlg, 3, -1, -1);
     cd->dialog = dlg;
     const int innerW = CD_W - 2 * 3;
     cd->name = MakeTextDsp(dlg, 5, 10, innerW - 10, 22, "Not Selected", CD_NAME_LEN, IDEF(ID_CBFont),
                            int(SYSCLR[7]), TD_BORDER | TD_CENTER);
     cd->list = MakeTextList(dlg, CD_LIST_X, CD_LIST_Y, CD_LIST_W, CD_LIST_H, VIEW_COLOR_COUNT + 1, 16, 0, 0, 0, 1,
                             TL_SINGLE);
-    EndDesignSpace();
     WINDOW* parts[] = {cd->name, cd->list};
-    if (!AddParts(dlg, parts, 2)) return nullptr;
+    if (!EndDesignDialog(dlg, parts, 2)) return nullptr;
     cd->list->auxData = cd;
     SetTextListUserCallFunc(cd->list, CB_ColorDlg);
     MakeViewColorList(cd->list);
@@ -253,13 +208,9 @@ WINDOW* MakeColorDlg(WINDOW* view, int x, int y) {
 }
 
 int EF_ColorDlg(int event, WINDOW* win, void*) {
-    COLOR_DLG* cd = static_cast<COLOR_DLG*>(win->userData);
-    if (event == WE_DISPOSE && cd) {
-        ReleaseViewSlot(cd->view, VDLG_COLORS, win);
-        SMBUF_Free(cd);
-        win->userData = nullptr;
-    }
-    return 0;  // the close box closes and frees the dialog
+    // The close box closes and frees it.
+    const COLOR_DLG* cd = static_cast<COLOR_DLG*>(win->userData);
+    return DialogEvent(event, win, cd ? cd->view : nullptr, VDLG_COLORS, 0);
 }
 
 int CB_ColorDlg(int code, WINDOW* list, void* record) {

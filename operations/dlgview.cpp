@@ -2,8 +2,11 @@
 #include "dlgview.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "colors.h"
 #include "fontman.h"
+#include "smallbuf.h"
 #include "scene.h"
 #include "tkwidget.h"
 #include "window.h"
@@ -40,4 +43,46 @@ int DesignTextWidth(const char* text, int font) {
     if (FM_GetTextSize(text, font, &w, &h) != 0) return 0;
     const float r = XConvertRatio > 0 ? XConvertRatio : 1.0f;
     return int(std::ceil(float(w) / r));
+}
+
+int DialogEvent(int event, WINDOW* win, WINDOW* view, int slot, int keep) {
+    if (event == WE_CLOSE) return keep;
+    if (event == WE_DISPOSE && win->userData) {
+        ReleaseViewSlot(view, slot, win);
+        SMBUF_Free(win->userData);
+        win->userData = nullptr;
+    }
+    return 0;
+}
+
+void* NewDialogRecord(size_t size) {
+    void* r = SMBUF_Allocate(size);
+    if (r) memset(r, 0, size);
+    return r;
+}
+
+WINDOW* BeginDesignDialog(int x, int y, int w, int h, int flags, const char* title, int border,
+                          EVENT_FUNC eventFunc, void* record) {
+    BeginDesignSpace();
+    WINDOW* dlg = MakeWindow(x, y, w, h, flags, title, border, eventFunc, record);
+    if (!dlg) {
+        EndDesignSpace();
+        SMBUF_Free(record);
+        return nullptr;
+    }
+    SetWinBorderAttribs(dlg, -1, -1, int(SYSCLR[7]));
+    return dlg;
+}
+
+bool EndDesignDialog(WINDOW* dlg, WINDOW* const* parts, int n) {
+    EndDesignSpace();
+    bool ok = true;
+    for (int i = 0; i < n; i++) ok = ok && parts[i];
+    for (int i = 0; i < n; i++) {
+        if (!parts[i]) continue;
+        if (ok) AddSubWindow(dlg, parts[i]);
+        else FreeWindow(parts[i]);
+    }
+    if (!ok) FreeWindow(dlg);
+    return ok;
 }

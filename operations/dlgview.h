@@ -10,8 +10,11 @@
 // Depends on: toolkit (window tree, drawing, fonts), formats (VIEW_DATA).
 #pragma once
 
+#include <cstddef>
+
 struct WINDOW;
 struct VIEW_DATA;
+typedef int (*EVENT_FUNC)(int event, WINDOW* win, void* data);
 
 // The view's scene record, or null when the window is no longer in the tree or
 // carries no scene record of its own.
@@ -23,9 +26,28 @@ void RedrawDialogView(WINDOW* view);
 // (the view may be gone already).
 void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog);
 
+// The common part of the dialogs' event functions, for a dialog of view kept in
+// its dialogs[slot]: the close box is answered with keep (1: only hidden, 0: closed
+// and freed); on dispose the view forgets the dialog and the record in userData
+// (small blocks) is released.
+int DialogEvent(int event, WINDOW* win, WINDOW* view, int slot, int keep);
+
+// A zero-filled dialog record from the small blocks, or null.
+void* NewDialogRecord(size_t size);
+
 // Convert ratios screen width / 1279 and height / 1023 while a dialog laid out for
 // a 1280 x 1024 screen is built; EndDesignSpace sets them back to 1.
 void BeginDesignSpace();
 void EndDesignSpace();
 // Width of text in font, in design-space pixels (what MakeWindow will scale back).
 int DesignTextWidth(const char* text, int font);
+
+// Starts building a dialog: the design space, then its window (flags, title,
+// border width, event function, record) with the border in SYSCLR[7]. On failure
+// the ratios are back to 1, record is released and null returned.
+WINDOW* BeginDesignDialog(int x, int y, int w, int h, int flags, const char* title, int border,
+                          EVENT_FUNC eventFunc, void* record);
+// Ends it: ratios back to 1, the parts inserted into dialog. When one of them is
+// missing, all are freed with the dialog (whose dispose releases its record) and
+// false is returned.
+bool EndDesignDialog(WINDOW* dialog, WINDOW* const* parts, int n);

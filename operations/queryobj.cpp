@@ -7,7 +7,6 @@
 #include "dlgview.h"
 #include "itemdefs.h"
 #include "menu.h"
-#include "smallbuf.h"
 #include "textdisplay.h"
 #include "tkwidget.h"
 #include "units.h"
@@ -84,9 +83,8 @@ static void FillQueryDlg(QUERY_DLG_DATA* qd, VIEW_DATA* vd) {
 WINDOW* MakeQueryObjDlg(int x, int y, WINDOW* view) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
-    QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(SMBUF_Allocate(sizeof(QUERY_DLG_DATA)));
+    QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(NewDialogRecord(sizeof(QUERY_DLG_DATA)));
     if (!qd) return nullptr;
-    *qd = QUERY_DLG_DATA{};
     qd->view = view;
     OBJ_HEADER* obj = vd->current;
     const bool bff = obj && obj->kind == OBJ_BFF;
@@ -96,14 +94,8 @@ WINDOW* MakeQueryObjDlg(int x, int y, WINDOW* view) {
         TK_CopyText(obj->units, sizeof obj->units, unitTbl[0].name);
     }
 
-    BeginDesignSpace();
-    WINDOW* dlg = MakeWindow(x, y, QD_W, QD_H, WF_CLOSEBOX, " Query Objects", QD_BORDER, EF_Query, qd);
-    if (!dlg) {
-        EndDesignSpace();
-        SMBUF_Free(qd);
-        return nullptr;
-    }
-    SetWinBorderAttribs(dlg, -1, -1, int(SYSCLR[7]));
+    WINDOW* dlg = BeginDesignDialog(x, y, QD_W, QD_H, WF_CLOSEBOX, " Query Objects", QD_BORDER, EF_Query, qd);
+    if (!dlg) return nullptr;
     qd->dialog = dlg;
     const int font = IDEF(ID_CBFont);
     const int color = int(SYSCLR[7]);
@@ -129,24 +121,11 @@ WINDOW* MakeQueryObjDlg(int x, int y, WINDOW* view) {
     qd->area = text(QD_COL_RIGHT, QD_FIGURES_Y, innerW - QD_COL_RIGHT - 4, "");
     qd->triangles = text(QD_COL_SIZE, QD_FIGURES_Y + QD_ROW_H + 4, QD_COL_RIGHT - QD_COL_SIZE - 4, "");
     qd->layers = text(QD_COL_RIGHT, QD_FIGURES_Y + QD_ROW_H + 4, innerW - QD_COL_RIGHT - 4, "");
-    EndDesignSpace();
-
     WINDOW* parts[] = {qd->name, qd->verified, heading, qd->size[0], qd->min[0], qd->max[0], qd->size[1],
                        qd->min[1], qd->max[1], qd->size[2], qd->min[2], qd->max[2], qd->volume, qd->area,
                        qd->triangles, qd->layers, unitsLabel, qd->unitsMenu};
-    const int n = int(sizeof parts / sizeof parts[0]);
-    bool ok = true;
-    for (int i = 0; i < n - 2; i++) ok = ok && parts[i];
-    if (bff) ok = ok && unitsLabel && qd->unitsMenu;
-    for (int i = 0; i < n; i++) {
-        if (!parts[i]) continue;
-        if (ok) AddSubWindow(dlg, parts[i]);
-        else FreeWindow(parts[i]);
-    }
-    if (!ok) {
-        FreeWindow(dlg);  // its dispose releases qd
-        return nullptr;
-    }
+    const int n = int(sizeof parts / sizeof parts[0]) - (bff ? 0 : 2);  // the units line only for BFF
+    if (!EndDesignDialog(dlg, parts, n)) return nullptr;
     FillQueryDlg(qd, vd);
     return dlg;
 }
@@ -178,14 +157,9 @@ int DC_QueryUnits(int, WINDOW* menu, void* data) {
 }
 
 int EF_Query(int event, WINDOW* win, void*) {
-    QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(win->userData);
-    if (event == WE_DISPOSE && qd) {
-        ReleaseViewSlot(qd->view, VDLG_QUERY, win);
-        SMBUF_Free(qd);
-        win->userData = nullptr;
-        return 1;
-    }
-    return 0;  // the close box closes and frees the dialog
+    // The close box closes and frees it.
+    const QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(win->userData);
+    return DialogEvent(event, win, qd ? qd->view : nullptr, VDLG_QUERY, 0);
 }
 
 // [SECTION] Query menu

@@ -12,7 +12,6 @@
 #include "menu.h"
 #include "queryobj.h"
 #include "scene.h"
-#include "smallbuf.h"
 #include "textdisplay.h"
 #include "textedit.h"
 #include "tkwidget.h"
@@ -22,13 +21,6 @@
 #include "window.h"
 
 // [SECTION] Shared helpers
-template <typename T>
-static T* NewDlgRecord() {
-    T* r = static_cast<T*>(SMBUF_Allocate(sizeof(T)));
-    if (r) *r = T{};
-    return r;
-}
-
 static const int ROW_H = 24;  // check boxes, fields and labels (design pixels)
 
 // A check box just wide enough for its label, set when on.
@@ -42,20 +34,6 @@ static WINDOW* CheckBox(WINDOW* dlg, int x, int y, const char* label, int code, 
 
 static WINDOW* Label(WINDOW* dlg, int x, int y, int w, const char* text, int flags = 0) {
     return MakeTextDsp(dlg, x, y, w, ROW_H, text, 0, IDEF(ID_CBFont), int(SYSCLR[7]), flags);
-}
-
-// Inserts the parts into the dialog. When one is missing all are freed with the
-// dialog (whose dispose releases its record) and false is returned.
-static bool AddParts(WINDOW* dlg, WINDOW* const* parts, int n) {
-    bool ok = true;
-    for (int i = 0; i < n; i++) ok = ok && parts[i];
-    for (int i = 0; i < n; i++) {
-        if (!parts[i]) continue;
-        if (ok) AddSubWindow(dlg, parts[i]);
-        else FreeWindow(parts[i]);
-    }
-    if (!ok) FreeWindow(dlg);
-    return ok;
 }
 
 static void SetFlag(VIEW_DATA* vd, uint32_t bits, bool on) {
@@ -97,18 +75,12 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
     InstallViewDialogHooks();
-    CHANGE_DLG* cd = NewDlgRecord<CHANGE_DLG>();
+    CHANGE_DLG* cd = static_cast<CHANGE_DLG*>(NewDialogRecord(sizeof(CHANGE_DLG)));
     if (!cd) return nullptr;
     cd->view = view;
-
-    BeginDesignSpace();
-    WINDOW* dlg = MakeWindow(x, y, VT_W, VT_H, WF_CLOSEBOX | 0x800, " Viewing Transformation", 3, EF_ChangeView, cd);
-    if (!dlg) {
-        EndDesignSpace();
-        SMBUF_Free(cd);
-        return nullptr;
-    }
-    SetWinBorderAttribs(dlg, -1, -1, int(SYSCLR[7]));
+    WINDOW* dlg = BeginDesignDialog(x, y, VT_W, VT_H, WF_CLOSEBOX | 0x800, " Viewing Transformation", 3,
+                                    EF_ChangeView, cd);
+    if (!dlg) return nullptr;
     cd->dialog = dlg;
     const uint32_t df = vd->displayFlags;
     int row = 12;
@@ -148,24 +120,13 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
     row += (PRESET_COUNT / 2) * (VT_BUTTON_H + 8) + 10;
     parts[n++] = MakeButton(dlg, (VT_W - 6 - VT_BUTTON_W) / 2, row, VT_BUTTON_W, VT_BUTTON_H, BTN_ROUNDBORDER,
                             "Reset", VD_RESET, cd, CB_ChangeView);
-    EndDesignSpace();
-    if (!AddParts(dlg, parts, n)) return nullptr;
-    return dlg;
+    return EndDesignDialog(dlg, parts, n) ? dlg : nullptr;
 }
 
 int EF_ChangeView(int event, WINDOW* win, void*) {
-    CHANGE_DLG* cd = static_cast<CHANGE_DLG*>(win->userData);
-    switch (event) {
-    case WE_CLOSE: return 1;  // only hidden: View > Transformation shows it again
-    case WE_DISPOSE:
-        if (cd) {
-            ReleaseViewSlot(cd->view, VDLG_VIEW_TRANSFORM, win);
-            SMBUF_Free(cd);
-            win->userData = nullptr;
-        }
-        return 0;
-    default: return 0;
-    }
+    // Only hidden by its close box: View > Transformation shows it again.
+    const CHANGE_DLG* cd = static_cast<CHANGE_DLG*>(win->userData);
+    return DialogEvent(event, win, cd ? cd->view : nullptr, VDLG_VIEW_TRANSFORM, 1);
 }
 
 // The check boxes set their display bit from their own state: the same as toggling
@@ -243,19 +204,13 @@ static void ShowVatTexts(CONFIG_DLG* cd) {
 
 WINDOW* MakeConfigDlg(WINDOW* view, int x, int y) {
     InstallViewDialogHooks();
-    CONFIG_DLG* cd = NewDlgRecord<CONFIG_DLG>();
+    CONFIG_DLG* cd = static_cast<CONFIG_DLG*>(NewDialogRecord(sizeof(CONFIG_DLG)));
     if (!cd) return nullptr;
     cd->view = view;
     for (float& s : viewConfig.snapOrigin) s = 0.0f;
-
-    BeginDesignSpace();
-    WINDOW* dlg = MakeWindow(x, y, CF_W, CF_H, WF_CLOSEBOX | 0x800, " Configuration", 3, EF_ConfigView, cd);
-    if (!dlg) {
-        EndDesignSpace();
-        SMBUF_Free(cd);
-        return nullptr;
-    }
-    SetWinBorderAttribs(dlg, -1, -1, int(SYSCLR[7]));
+    WINDOW* dlg =
+        BeginDesignDialog(x, y, CF_W, CF_H, WF_CLOSEBOX | 0x800, " Configuration", 3, EF_ConfigView, cd);
+    if (!dlg) return nullptr;
     cd->dialog = dlg;
     int row = 12;
     WINDOW* machineLabel = Label(dlg, CF_X, row, CF_VALUE_X - CF_X - 6, "Machine:");
@@ -305,8 +260,6 @@ WINDOW* MakeConfigDlg(WINDOW* view, int x, int y) {
     row += 12;
     cd->snapToOrigin =
         CheckBox(dlg, CF_X, row, "Snap to origin", CFG_SNAP, cd, CB_ConfigView, viewConfig.snapToOrigin);
-    EndDesignSpace();
-
     WINDOW* parts[] = {machineLabel, cd->machine, unitsLabel,    cd->units,     vatLabel,      cd->vat[0],
                        cd->vat[1],   cd->vat[2],  cd->vatDisplay, snapLabel,    axisLabels[0], cd->snap[0],
                        axisLabels[1], cd->snap[1], axisLabels[2], cd->snap[2],  cd->snapToOrigin};
@@ -318,23 +271,13 @@ WINDOW* MakeConfigDlg(WINDOW* view, int x, int y) {
             items = next;
         }
     }
-    if (!AddParts(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;
-    return dlg;
+    return EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0])) ? dlg : nullptr;
 }
 
 int EF_ConfigView(int event, WINDOW* win, void*) {
-    CONFIG_DLG* cd = static_cast<CONFIG_DLG*>(win->userData);
-    switch (event) {
-    case WE_CLOSE: return 1;  // only hidden: View > Configuration shows it again
-    case WE_DISPOSE:
-        if (cd) {
-            ReleaseViewSlot(cd->view, VDLG_CONFIG, win);
-            SMBUF_Free(cd);
-            win->userData = nullptr;
-        }
-        return 0;
-    default: return 0;
-    }
+    // Only hidden by its close box: View > Configuration shows it again.
+    const CONFIG_DLG* cd = static_cast<CONFIG_DLG*>(win->userData);
+    return DialogEvent(event, win, cd ? cd->view : nullptr, VDLG_CONFIG, 1);
 }
 
 int CB_ConfigView(int id, WINDOW* w, void* record) {

@@ -25,37 +25,20 @@ STL_OBJ* NewCube(float s, bool verified) {
     return o;
 }
 
+template <typename T>
+static OBJ_HEADER* Layered(T* o, long layers, const char* name) {
+    o->layerCount = int32_t(layers);
+    SetObjectName(&o->head, name);
+    return &o->head;
+}
+
 OBJ_HEADER* NewSliced(int kind, long layers, const EXTENTS& e) {
     OBJ_HEADER* h = nullptr;
     switch (kind) {
-    case OBJ_SLC: {
-        SLC_OBJ* o = NewSLCObj();
-        o->layerCount = int32_t(layers);
-        h = &o->head;
-        SetObjectName(h, "part.slc");
-        break;
-    }
-    case OBJ_SLI: {
-        SLI_OBJ* o = NewSLIObj();
-        o->layerCount = int32_t(layers);
-        h = &o->head;
-        SetObjectName(h, "part.sli");
-        break;
-    }
-    case OBJ_VEC: {
-        VEC_OBJ* o = NewVECObj();
-        o->layerCount = int32_t(layers);
-        h = &o->head;
-        SetObjectName(h, "part.v");
-        break;
-    }
-    case OBJ_BFF: {
-        BFF_OBJ* o = NewBFFObj();
-        o->layerCount = int32_t(layers);
-        h = &o->head;
-        SetObjectName(h, "part.bff");
-        break;
-    }
+    case OBJ_SLC: h = Layered(NewSLCObj(), layers, "part.slc"); break;
+    case OBJ_SLI: h = Layered(NewSLIObj(), layers, "part.sli"); break;
+    case OBJ_VEC: h = Layered(NewVECObj(), layers, "part.v"); break;
+    case OBJ_BFF: h = Layered(NewBFFObj(), layers, "part.bff"); break;
     default: return nullptr;
     }
     h->extents = h->initialExtents = e;
