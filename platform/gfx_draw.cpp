@@ -424,6 +424,7 @@ void gfxPresent(int force) {
     Present(force);
 }
 
+// [SECTION] Depth, styles and lighting applied to GL
 static void ApplyDepth() {
     if (D.zbuf) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
