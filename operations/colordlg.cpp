@@ -1,9 +1,8 @@
 // colordlg.cpp - the light dialog and the object colour dialog of the view.
 #include "colordlg.h"
 
-#include <algorithm>
-
 #include "button.h"
+#include "colors.h"
 #include "dlgview.h"
 #include "itemdefs.h"
 #include "scene.h"
@@ -15,7 +14,6 @@
 #include "viewcolor.h"
 #include "window.h"
 #include "windraw.h"
-#include "colors.h"
 
 static VIEW_REFRESH_FUNC viewRefresh = nullptr;
 
