@@ -1,7 +1,19 @@
 // loadmnu.cpp - the loaders behind the command line.
 #include "loadmnu.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "bff.h"
+#include "filesel.h"
+#include "focus.h"
+#include "msgdlg.h"
+#include "rprtfile.h"
+#include "tkerrors.h"
+#include "toolkit.h"
+#include "units.h"
+#include "viewwin.h"
 #include "slc.h"
 #include "sli.h"
 #include "sliced.h"
@@ -49,4 +61,244 @@ int LoadVECInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path) {
 
 int LoadBFFInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path) {
     return LoadSlicedInto(vd, NewBFFObj(), path, [&](BFF_OBJ* o) { return LoadBFFObj(path, o, progressParent); });
+}
+
+// [SECTION] The Load menu
+static VIEW_DATA* ViewData(WINDOW* view) { return view ? static_cast<VIEW_DATA*>(view->userData) : nullptr; }
+
+static void Redraw(WINDOW* view) {
+    if (view && view->visRects) DrawWindow(view, 1, view->visRects);
+}
+
+// After objects of kind were added: menus, dialogs, layer bounds, picture.
+static void Loaded(WINDOW* view, int kind) {
+    VIEW_DATA* vd = ViewData(view);
+    if (!vd) return;
+    if (kind != OBJ_STL) GetViewLayerBounds(vd);
+    EnableViewMenus(view, kind);
+}
+
+int LoadSTLComponent(WINDOW* view, const char* path, const char* directory) {
+    if (LoadSTLInto(ViewData(view), view, path, directory)) Loaded(view, OBJ_STL);
+    Redraw(view);
+    return 0;
+}
+int LoadSLCComponent(WINDOW* view, const char* path, const char* directory) {
+    if (LoadSLCInto(ViewData(view), view, path, directory)) Loaded(view, OBJ_SLC);
+    Redraw(view);
+    return 0;
+}
+int LoadSLIComponent(WINDOW* view, const char* path) {
+    if (LoadSLIInto(ViewData(view), view, path)) Loaded(view, OBJ_SLI);
+    Redraw(view);
+    return 0;
+}
+int LoadVECComponent(WINDOW* view, const char* path) {
+    if (LoadVECInto(ViewData(view), view, path)) Loaded(view, OBJ_VEC);
+    Redraw(view);
+    return 0;
+}
+int LoadBFFComponent(WINDOW* view, const char* path) {
+    if (LoadBFFInto(ViewData(view), view, path)) Loaded(view, OBJ_BFF);
+    Redraw(view);
+    return 0;
+}
+
+namespace {
+struct LOAD_COMMAND {
+    int code;
+    const char* title;
+    const char* pattern;
+    bool multiple;
+    bool refuseLayered;  // refused when the first object is VEC, SLI or BFF
+    bool refuseSolid;    // refused when the first object is STL or SLC
+    const char* message;
+    TK_CALLBACK callback;
+};
+const LOAD_COMMAND kLoadCommands[] = {
+    {MID_PARTSTL, "Select Part to View", "*.prt", false, false, false, nullptr, CB_LoadPartSTL},
+    {MID_COMPSTL, "Select Component to View", "*.stl", true, true, false,
+     "Cannot Mix STL files with SLI, VEC, or BFF files", CB_LoadCompSTL},
+    {MID_COMPSLC, "Select Component to View", "*.slc", true, true, false,
+     "Cannot Mix STL files with SLI, VEC, or BFF files", CB_LoadCompSLC},
+    {MID_PARTSLI, "Select Part to View", "*.prt", false, false, true,
+     "Cannot Mix SLI files with STL or SLC files", CB_LoadPartSLI},
+    {MID_COMPSLI, "Select Component SLI to View", "*.sli", true, false, true,
+     "Cannot Mix SLI files with STL or SLC files", CB_LoadCompSLI},
+    {MID_PARTBFF, "Select a BFF to View", "*.bff", false, false, true,
+     "Cannot Mix BFF files with STL or SLC files", CB_LoadBFF},
+    {MID_PARTVEC, "Select a Vector file to View", "*.v", false, false, true,
+     "Cannot Mix Vector files with STL or SLC files", CB_LoadVEC},
+};
+}  // namespace
+
+int MH_Load(int code, WINDOW*, TK_ITEM* item) {
+    WINDOW* view = ViewOfItem(item);
+    VIEW_DATA* vd = ViewData(view);
+    if (!vd) return 1;
+    for (const LOAD_COMMAND& c : kLoadCommands) {
+        if (c.code != code) continue;
+        if (vd->objectCount > 0) {
+            int first = vd->objects[0]->kind;
+            bool solid = first == OBJ_STL || first == OBJ_SLC;
+            if ((c.refuseLayered && !solid) || (c.refuseSolid && solid)) {
+                DoMessageDlg(100, 100, view, c.message, "Continue", nullptr, nullptr, nullptr);
+                return 1;
+            }
+        }
+        int flags = FS_CLOSEONPICK | (c.multiple ? FS_MULTIPLE : 0);
+        WINDOW* dlg = MakeFileSelection(view, 50, 50, c.title, flags, c.callback, c.pattern, short(code));
+        if (!dlg) return 1;
+        FS_SetUser(dlg, view);
+        AddRelWindow(view, dlg);
+        MapWindow(dlg);
+        PushEventFocus(dlg);
+        return 0;
+    }
+    return 1;
+}
+
+static WINDOW* CallbackView(void* data) {
+    TKFS_CALLBACK_DATA* cb = static_cast<TKFS_CALLBACK_DATA*>(data);
+    return cb ? static_cast<WINDOW*>(cb->user) : nullptr;
+}
+
+// The selected names of a multiple-selection dialog (names of at most 80 characters).
+static std::vector<std::string> SelectedNames(WINDOW* fileDialog) {
+    std::vector<std::string> names;
+    char name[81];
+    while (GetNextFile(fileDialog, name, sizeof name) == 0) names.push_back(name);
+    return names;
+}
+
+// Refuses a selection that would take the view past its object limit.
+static bool TooMany(VIEW_DATA* vd, size_t n) {
+    if (size_t(vd->objectCount) + n < size_t(VIEW_MAX_OBJECTS)) return false;
+    char detail[32];
+    snprintf(detail, sizeof detail, " (%i Max)", VIEW_MAX_OBJECTS - 1);
+    errorFunc(ERR_VIEW_TOOMANY, detail, "loadmnu", __LINE__);
+    return true;
+}
+
+int CB_LoadCompSTL(int, WINDOW* fileDialog, void* data) {
+    WINDOW* view = CallbackView(data);
+    VIEW_DATA* vd = ViewData(view);
+    if (!vd) return 1;
+    std::vector<std::string> names = SelectedNames(fileDialog);
+    if (TooMany(vd, names.size())) return 1;
+    std::string dir = static_cast<TKFS_CALLBACK_DATA*>(data)->directory;
+    for (const std::string& n : names) {
+        STL_OBJ* obj = LoadSTLobject(view, n.c_str(), dir.c_str());
+        if (!obj) continue;
+        SetSTLColors(vd, obj);
+        if (AddViewObject(vd, &obj->head) != 0) break;
+        Loaded(view, OBJ_STL);
+    }
+    Redraw(view);
+    return 0;
+}
+
+int CB_LoadCompSLC(int, WINDOW* fileDialog, void* data) {
+    WINDOW* view = CallbackView(data);
+    VIEW_DATA* vd = ViewData(view);
+    if (!vd) return 1;
+    std::vector<std::string> names = SelectedNames(fileDialog);
+    if (TooMany(vd, names.size())) return 1;
+    std::string dir = static_cast<TKFS_CALLBACK_DATA*>(data)->directory;
+    for (const std::string& n : names) {
+        int before = vd->objectCount;
+        LoadSLCInto(vd, view, n.c_str(), dir.c_str());
+        if (vd->objectCount == before) break;  // a failed SLC ends the load
+        Loaded(view, OBJ_SLC);
+    }
+    Redraw(view);
+    return 0;
+}
+
+int CB_LoadCompSLI(int, WINDOW* fileDialog, void* data) {
+    WINDOW* view = CallbackView(data);
+    VIEW_DATA* vd = ViewData(view);
+    if (!vd) return 1;
+    std::vector<std::string> names = SelectedNames(fileDialog);
+    if (TooMany(vd, names.size())) return 1;
+    bool any = false;
+    for (const std::string& n : names) {
+        if (vd->objectCount >= vd->objectCapacity - 1) break;
+        any |= LoadSLIInto(vd, view, n.c_str()) != 0;
+    }
+    if (any) Loaded(view, OBJ_SLI);
+    Redraw(view);
+    return 0;
+}
+
+int CB_LoadBFF(int, WINDOW*, void* data) {
+    TKFS_CALLBACK_DATA* cb = static_cast<TKFS_CALLBACK_DATA*>(data);
+    return LoadBFFComponent(CallbackView(data), cb->fileName);
+}
+
+int CB_LoadVEC(int, WINDOW*, void* data) {
+    TKFS_CALLBACK_DATA* cb = static_cast<TKFS_CALLBACK_DATA*>(data);
+    return LoadVECComponent(CallbackView(data), cb->fileName);
+}
+
+int CB_LoadPartSTL(int, WINDOW*, void* data) {
+    TKFS_CALLBACK_DATA* cb = static_cast<TKFS_CALLBACK_DATA*>(data);
+    WINDOW* view = CallbackView(data);
+    VIEW_DATA* vd = ViewData(view);
+    if (!vd) return 1;
+    PM_PART* part = ReadPartFile(cb->fileName);
+    if (!part) return 1;
+    std::string dir = cb->directory;
+    int colour = vd->objectCount % 13;  // one colour for all components of the part
+    bool any = false;
+    for (const auto& comp : part->components) {
+        std::string file = comp.name + ".stl";
+        STL_OBJ* obj = LoadSTLobject(view, file.c_str(), dir.c_str());
+        if (!obj) break;
+        obj->color = colour;
+        obj->number = vd->objectCount;
+        if (AddViewObject(vd, &obj->head) == 0) any = true;
+    }
+    FreePart(part);
+    if (any) Loaded(view, OBJ_STL);
+    Redraw(view);
+    return 0;
+}
+
+int CB_LoadPartSLI(int, WINDOW*, void* data) {
+    TKFS_CALLBACK_DATA* cb = static_cast<TKFS_CALLBACK_DATA*>(data);
+    WINDOW* view = CallbackView(data);
+    VIEW_DATA* vd = ViewData(view);
+    if (!vd) return 1;
+    PM_PART* part = ReadPartFile(cb->fileName);
+    if (!part) return 1;
+    const char* units = part->units == "in" ? "in" : "mm";
+    char unitName[4];
+    snprintf(unitName, sizeof unitName, "%s", units);
+    SetUnitTbl(units);
+    SetDefaultUnit(unitName);
+    bool any = false;
+    for (const auto& comp : part->components) {
+        SLI_OBJ* obj = NewSLIObj();
+        if (!obj) break;
+        SetSlicedColors(&obj->head, vd->objectCount % 13);
+        std::string file = comp.name + ".sli";
+        SetObjectName(&obj->head, file.c_str());
+        snprintf(obj->head.units, sizeof obj->head.units, "%s", units);
+        if (LoadSLIObj(file.c_str(), obj, view) != 0) {
+            FreeObject(&obj->head);
+            // A failed component ends the load; what was added stays in the view.
+            FreePart(part);
+            if (any) Loaded(view, OBJ_SLI);
+            Redraw(view);
+            return 1;
+        }
+        ResetSlicedMarks(&obj->head);
+        if (AddViewObject(vd, &obj->head) == 0) any = true;
+    }
+    FreePart(part);
+    GetViewLayerBounds(vd);
+    if (any) Loaded(view, OBJ_SLI);
+    Redraw(view);
+    return 0;
 }

@@ -12,3 +12,27 @@ int LoadSLCInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const c
 int LoadSLIInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path);
 int LoadVECInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path);
 int LoadBFFInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path);
+
+// [SECTION] Loading into a view window
+struct TK_ITEM;
+
+// The Load menu: checks kind mixing, then opens the file selection dialog of the
+// command (ids 17 ... 23).
+int MH_Load(int code, WINDOW* menuWin, TK_ITEM* item);
+
+// File selection callbacks (data: TKFS_CALLBACK_DATA*).
+int CB_LoadPartSTL(int code, WINDOW* fileDialog, void* data);
+int CB_LoadCompSTL(int code, WINDOW* fileDialog, void* data);
+int CB_LoadCompSLC(int code, WINDOW* fileDialog, void* data);
+int CB_LoadPartSLI(int code, WINDOW* fileDialog, void* data);
+int CB_LoadCompSLI(int code, WINDOW* fileDialog, void* data);
+int CB_LoadBFF(int code, WINDOW* fileDialog, void* data);
+int CB_LoadVEC(int code, WINDOW* fileDialog, void* data);
+
+// The command-line loaders: one file into the view, then the menus that its kind
+// makes usable are enabled, open dialogs refreshed and the view redrawn. Return 0.
+int LoadSTLComponent(WINDOW* view, const char* path, const char* directory);
+int LoadSLCComponent(WINDOW* view, const char* path, const char* directory);
+int LoadSLIComponent(WINDOW* view, const char* path);
+int LoadVECComponent(WINDOW* view, const char* path);
+int LoadBFFComponent(WINDOW* view, const char* path);

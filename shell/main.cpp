@@ -8,6 +8,15 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "children.h"
+#include "gfx.h"
+#include "itemdefs.h"
+#include "menu.h"
+#include "statusbar.h"
+#include "tkerrdlg.h"
+#include "toolkit.h"
+#include "uistate.h"
+#include "viewwin.h"
 #include "loadmnu.h"
 #include "params.h"
 #include "querytext.h"
@@ -19,7 +28,6 @@ std::string zel_bin_dir;
 std::string zel_lib_dir;
 char lotwarden_config[16] = ".cnf";
 int all_my_children[2] = {0, 0};
-int SimulateIndigo = 0;
 
 // [SECTION] Directories and switches
 static std::string FirstWord(const char* s) {
@@ -139,22 +147,28 @@ int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string
         if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
         size_t dot = name.find('.');
         std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-        int loaded = 0;
-        if (ext == "stl") {
-            loaded = LoadSTLInto(vd, view, name.c_str(), cwd);
+        int before = vd->objectCount;
+        if (view) {  // into the view window: menus, dialogs and picture follow
+            if (ext == "stl") LoadSTLComponent(view, name.c_str(), cwd);
+            else if (ext == "bff") LoadBFFComponent(view, name.c_str());
+            else if (ext == "sli") LoadSLIComponent(view, name.c_str());
+            else if (ext == "vec") LoadVECComponent(view, name.c_str());
+            else if (ext == "slc") LoadSLCComponent(view, name.c_str(), cwd);
+        } else if (ext == "stl") {
+            LoadSTLInto(vd, nullptr, name.c_str(), cwd);
         } else if (ext == "bff") {
-            loaded = LoadBFFInto(vd, view, name.c_str());
+            LoadBFFInto(vd, nullptr, name.c_str());
         } else if (ext == "sli") {
-            loaded = LoadSLIInto(vd, view, name.c_str());
+            LoadSLIInto(vd, nullptr, name.c_str());
         } else if (ext == "vec") {
-            loaded = LoadVECInto(vd, view, name.c_str());
+            LoadVECInto(vd, nullptr, name.c_str());
         } else if (ext == "slc") {
-            loaded = LoadSLCInto(vd, view, name.c_str(), cwd);
+            LoadSLCInto(vd, nullptr, name.c_str(), cwd);
         } else if (reportSkipped) {
             fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads (extension \"%s\")\n",
                     arg.c_str(), ext.c_str());
         }
-        if (!loaded) failed++;
+        if (vd->objectCount == before) failed++;
     }
     return failed;
 }
@@ -171,26 +185,8 @@ static void PrintQuery(VIEW_DATA* vd) {
     fflush(stdout);
 }
 
-// [SECTION] Start-up
-int KelmoMain(int argc, char** argv) {
-    init_default_dirs();
-    all_my_children[0] = all_my_children[1] = 0;
-    if (argc > 0 && argv[0] && strlen(argv[0]) >= 5) {
-        size_t room = strlen(argv[0]);
-        memset(argv[0], 0, room);
-        memcpy(argv[0], "Kelmo", 5);
-    }
-    snprintf(lotwarden_config, sizeof lotwarden_config, ".cnf");
-    viewConfig.machineType = 0;
-    viewConfig.units = UNITS_MM;
-    viewConfig.vatDisplay = 0;
-    viewConfig.snapToOrigin = 0;
-    viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
-
-    STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
-    if (ReadConfiguration(opt) != 0) return opt.query ? 1 : 0;
-    SetViewConfig(viewConfig.machineType, viewConfig.units);
-
+// [SECTION] Batch query
+static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     VIEW_DATA* vd = NewViewData();
     if (!vd) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
@@ -210,4 +206,69 @@ int KelmoMain(int argc, char** argv) {
     PrintQuery(vd);
     FreeViewData(vd);
     return failed ? 1 : 0;
+}
+
+// [SECTION] The viewer
+static int Round(float v) { return int(v + 0.5f); }
+
+static int RunViewer(const STARTUP_OPTIONS& opt) {
+    TK_SetLibDir(zel_lib_dir.c_str());
+    InitPosition(0, 0, -1, -1);
+    std::string title = std::string("Kelmo, release ") + releaseNum + ", Ardenic Inc.";
+    if (InitWinMan(0x30, title.c_str()) != 0) {
+        fprintf(stderr, "Kelmo: cannot open the program window (is DISPLAY set?)\n");
+        return 1;
+    }
+    InitGL();
+    InitItemDefs("Settings.dat", "Defines.dat", nullptr);
+    gfx_shademodel(GFX_FLAT);
+    EnablePrintScreen();
+    TKSTB_InstallProgressHook();
+
+    float rx = float(XMaxScreen) / 1279.0f, ry = float(YMaxScreen) / 1023.0f;
+    WINDOW* view = MakeViewWindow(Round(1 * rx), Round(1 * ry), Round(730 * rx), Round(772 * ry));
+    if (!view) {
+        errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
+        ExitWinMan(1);
+    }
+    AddWindow(view);
+    TK_SetErrorWindow(view);
+    MapRootWindow();
+    gfx_icontitle("Kelmo");
+
+    LoadFileArguments(static_cast<VIEW_DATA*>(view->userData), view, opt.files, false);
+
+    WINDOW* bar = ViewMenuBar(view);
+    TK_MENU* menu = MenuOf(bar);
+    if (TK_ITEM* it = FindMenuId(menu, MID_VIEW_TRANSFORM)) MH_View(MID_VIEW_TRANSFORM, bar, it);
+    if (TK_ITEM* it = FindMenuId(menu, MID_CONFIG)) MH_File(MID_CONFIG, bar, it);
+    InstallChildHandler();
+    InstallUIStateDump(view);
+    GetEvents(0);
+    ExitWinMan(0);
+}
+
+// [SECTION] Start-up
+int KelmoMain(int argc, char** argv) {
+    InstallUIStateDump(nullptr);
+    init_default_dirs();
+    all_my_children[0] = all_my_children[1] = 0;
+    if (argc > 0 && argv[0] && strlen(argv[0]) >= 5) {
+        size_t room = strlen(argv[0]);
+        memset(argv[0], 0, room);
+        memcpy(argv[0], "Kelmo", 5);
+    }
+    snprintf(lotwarden_config, sizeof lotwarden_config, ".cnf");
+    viewConfig.machineType = 0;
+    viewConfig.units = UNITS_MM;
+    viewConfig.vatDisplay = 0;
+    viewConfig.snapToOrigin = 0;
+    viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
+
+    STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
+    if (ReadConfiguration(opt) != 0) return opt.query ? 1 : 0;
+    SetViewConfig(viewConfig.machineType, viewConfig.units);
+
+    if (opt.query) return QueryAndExit(opt);
+    return RunViewer(opt);
 }

@@ -1,6 +1,7 @@
 // main.h - start-up: installation directories, command line, configuration file,
 // the global configuration record, loading the files named on the command line.
-// Depends on: formats, toolkit/base (parameters, errors), viewdata, loadmnu.
+// Depends on: formats, toolkit (window manager, event loop), toolkit/base
+// (parameters, errors), viewdata, viewwin, loadmnu, children.
 #pragma once
 
 #include <string>
@@ -13,7 +14,6 @@ extern std::string zel_bin_dir;       // installation directories, ending in "/"
 extern std::string zel_lib_dir;
 extern char lotwarden_config[16];     // configuration file suffix, ".cnf" by default
 extern int all_my_children[2];        // [0] help browser, [1] shell window; 0 = none
-extern int SimulateIndigo;            // "-i": assume a 1024 x 768 screen
 
 void init_default_dirs();
 
@@ -24,7 +24,8 @@ struct STARTUP_OPTIONS {
     std::vector<std::string> files;  // arguments not starting with '-', in order
 };
 
-// First pass: switches into viewConfig, lotwarden_config and SimulateIndigo.
+// First pass: switches into viewConfig, lotwarden_config and the toolkit's
+// SimulateIndigo ("-i": assume a 1024 x 768 screen).
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
 // Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
 // success, 1 when neither can be read (reported as 0x11000E).

@@ -229,6 +229,14 @@ int EF_View(int event, WINDOW* win, void* data) {
         // their rounding piling up over many resizes.
         if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
         break;
+    case WE_CLOSE:
+        // The close box: the view's dialogs go with it (they report on this view).
+        for (WINDOW*& dlg : vd->dialogs) {
+            WINDOW* d = dlg;
+            dlg = nullptr;
+            if (d) DeleteWindow(d, 1);
+        }
+        return 0;
     case WE_DISPOSE:
         if (viewDrag.rotateflag || viewDrag.translateflag) {
             set_animate_mouse(0, nullptr);

@@ -1,0 +1,403 @@
+// viewwin.cpp - the view window, its menus and menu handlers.
+#include "viewwin.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "children.h"
+#include "colordlg.h"
+#include "gfx.h"
+#include "loadmnu.h"
+#include "main.h"
+#include "menu.h"
+#include "msgdlg.h"
+#include "queryobj.h"
+#include "scene.h"
+#include "textdisplay.h"
+#include "toolkit.h"
+#include "units.h"
+#include "viewdata.h"
+#include "viewdlgs.h"
+#include "viewevents.h"
+
+// [SECTION] Helpers
+static VIEW_DATA* ViewDataOf(WINDOW* view) {
+    return view ? static_cast<VIEW_DATA*>(view->userData) : nullptr;
+}
+
+WINDOW* ViewOfItem(TK_ITEM* item) { return item ? static_cast<WINDOW*>(GetItemData(item)) : nullptr; }
+
+static void RedrawView(WINDOW* view) {
+    if (view && view->visRects) DrawWindow(view, 1, view->visRects);
+}
+
+static void Enable(TK_ITEM* item, bool on) {
+    if (!item) return;
+    int flags = on ? (item->itemFlags & ~MI_DISABLED) : (item->itemFlags | MI_DISABLED);
+    if (flags != item->itemFlags) SetMenuItemStatus(item, flags);
+}
+
+// [SECTION] Dialog positions
+// Where each dialog of the view was first shown (process-wide); -1 = not yet.
+struct DIALOG_PLACE {
+    int x, y;
+};
+static DIALOG_PLACE places[VIEW_DIALOGS] = {
+    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+};
+// The modify and layer selection dialogs share one remembered position.
+static int PlaceSlot(int slot) { return slot == VDLG_LAYERS ? VDLG_MODIFY : slot; }
+
+WINDOW* ShowViewDialog(WINDOW* view, int slot, VIEW_DIALOG_MAKER make, int x, int y, int map) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd || slot < 0 || slot >= VIEW_DIALOGS) return nullptr;
+    DIALOG_PLACE& place = places[PlaceSlot(slot)];
+    if (WINDOW* dlg = vd->dialogs[slot]) {
+        int dx = place.x - dlg->frame.x, dy = place.y - dlg->frame.y;
+        if (place.x >= 0 && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
+        MakeTopSibling(dlg);
+        MapWindow(dlg);
+        return dlg;
+    }
+    if (place.x >= 0) {
+        x = place.x;
+        y = place.y;
+    }
+    WINDOW* dlg = make ? make(view, x, y) : nullptr;
+    if (!dlg) return nullptr;
+    AddWindow(dlg);
+    if (map) MapWindow(dlg);
+    vd->dialogs[slot] = dlg;
+    if (place.x < 0) place = DIALOG_PLACE{dlg->frame.x, dlg->frame.y};
+    return dlg;
+}
+
+// [SECTION] The menu tree
+static TK_ITEM* Item(TK_ITEM* list, const char* text, short flags, short id, MENU_CALLBACK cb,
+                     TK_ITEM* sub, WINDOW* view) {
+    return AddMenuItem(list, text, flags, nullptr, id, cb, sub, view);
+}
+
+static int MH_LoadItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Load(id, menuWin, item); }
+static int MH_UnixItem(int, WINDOW*, TK_ITEM*) { return MH_Unix(); }
+static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Query(id, menuWin, item); }
+
+WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    TK_ITEM** keep = vd->menuItems;
+
+    TK_ITEM* load = Item(nullptr, " PartSTL ", 0, MID_PARTSTL, MH_LoadItem, nullptr, view);
+    Item(load, " CompSTL ", 0, MID_COMPSTL, MH_LoadItem, nullptr, view);
+    Item(load, " CompSLC ", 0, MID_COMPSLC, MH_LoadItem, nullptr, view);
+    Item(load, " PartSLI ", 0, MID_PARTSLI, MH_LoadItem, nullptr, view);
+    Item(load, " CompSLI ", 0, MID_COMPSLI, MH_LoadItem, nullptr, view);
+    Item(load, " PartVEC ", 0, MID_PARTVEC, MH_LoadItem, nullptr, view);
+    Item(load, " PartBFF ", 0, MID_PARTBFF, MH_LoadItem, nullptr, view);
+
+    TK_ITEM* file = Item(nullptr, " Load  ", 0, 0, nullptr, load, view);
+    keep[VMI_SAVE] = Item(file, " Save ", MI_DISABLED, MID_SAVE, MH_File, nullptr, view);
+    keep[VMI_SAVEAS] = Item(file, " SaveAs ", MI_DISABLED, MID_SAVEAS, MH_File, nullptr, view);
+    keep[VMI_CLEAR] = Item(file, " Clear ", MI_DISABLED, MID_CLEAR, MH_File, nullptr, view);
+    Item(file, " Unix", 0, MID_UNIX, MH_UnixItem, nullptr, view);
+    Item(file, " Quit ", 0, MID_QUIT, MH_File, nullptr, view);
+
+    TK_ITEM* viewMenu = Item(nullptr, " Transformation ", 0, MID_VIEW_TRANSFORM, MH_View, nullptr, view);
+    keep[VMI_VIEW_TRANSFORM] = viewMenu;
+    keep[VMI_CONFIG] = Item(viewMenu, " Configuration ", 0, MID_CONFIG, MH_File, nullptr, view);
+    keep[VMI_LIGHT] = Item(viewMenu, " Light Position", MI_DISABLED, MID_LIGHT, MH_Light, nullptr, view);
+
+    TK_ITEM* select = Item(nullptr, "          ", MI_DISABLED, MID_SELECT_PLACEHOLDER, MH_SelObj, nullptr, view);
+    TK_ITEM* object = Item(nullptr, " Select ", MI_DISABLED, MID_SELECT, MH_Object, select, view);
+    keep[VMI_SELECT] = object;
+    keep[VMI_OBJECT_TRANSFORM] = Item(object, " Transformation ", MI_DISABLED, MID_OBJECT_TRANSFORM, MH_Object, nullptr, view);
+    keep[VMI_COLORS] = Item(object, " Colors ", MI_DISABLED, MID_COLORS, MH_Object, nullptr, view);
+    keep[VMI_COPY] = Item(object, " Copy   ", MI_DISABLED, MID_COPY, MH_Object, nullptr, view);
+    keep[VMI_MODIFY] = Item(object, " Modify ", MI_DISABLED, MID_MODIFY, MH_Object, nullptr, view);
+    keep[VMI_VENTS] = Item(object, " Vents & Drains ", MI_DISABLED, MID_VENTS, MH_Object, nullptr, view);
+
+    TK_ITEM* query = Item(nullptr, " Objects ", MI_DISABLED, MID_QUERY_OBJECTS, MH_QueryItem, nullptr, view);
+    keep[VMI_OBJECTS] = query;
+    keep[VMI_CROSS_SECTION] = Item(query, " Cross Section", MI_DISABLED, MID_CROSS_SECTION, MH_QueryItem, nullptr, view);
+    keep[VMI_TRIANGLES] = Item(query, " Triangles ", MI_DISABLED, MID_TRIANGLES, MH_QueryItem, nullptr, view);
+    keep[VMI_LAYERS] = Item(query, " Layers ", MI_DISABLED, MID_LAYERS, MH_Object, nullptr, view);
+
+    TK_ITEM* bar = Item(nullptr, " File", MI_MAINFONT, 0, nullptr, file, view);
+    Item(bar, " View", MI_MAINFONT, 0, nullptr, viewMenu, view);
+    Item(bar, " Object", MI_MAINFONT, 0, nullptr, object, view);
+    Item(bar, " Query", MI_MAINFONT, 0, nullptr, query, view);
+    Item(bar, " Help", MI_MAINFONT, 0, MH_Help, nullptr, view);
+
+    WINDOW* menu = MakeMenu(MT_BAR, view, bar, nullptr, view, MF_OVERLAY);
+    if (barOut) *barOut = menu;
+    return menu;
+}
+
+WINDOW* ViewMenuBar(WINDOW* view) {
+    for (WINDOW* c = view ? view->child : nullptr; c; c = c->next) {
+        TK_MENU* m = MenuOf(c);
+        if (m && m->menuType == MT_BAR) return c;
+    }
+    return nullptr;
+}
+
+void BuildSelObjMenu(VIEW_DATA* vd) {
+    if (!vd || !vd->window) return;
+    TK_ITEM* sel = vd->menuItems[VMI_SELECT];
+    if (!sel) return;
+    if (vd->objectCount == 0) {
+        Enable(sel, false);
+        return;
+    }
+    Enable(sel, true);
+    if (sel->submenu) FreeWindow(sel->submenu);
+    sel->submenu = nullptr;
+    TK_ITEM* list = nullptr;
+    for (int i = 0; i < vd->objectCount; i++) {
+        TK_ITEM* it = Item(list, vd->objects[i]->name, 0, short(i), MH_SelObj, nullptr, vd->window);
+        if (!list) list = it;
+    }
+    Item(list, "All", 0, vd->objectCount, MH_SelObj, nullptr, vd->window);
+    sel->submenu = MakeMenu(MT_POPUP, nullptr, list, nullptr, nullptr, 0);
+    if (TK_MENU* m = MenuOf(sel->submenu)) m->parentItem = sel;
+}
+
+// The object list changed: the Select menu and the query dialog follow it.
+// The first object also makes the light dialog (unmapped) so that its record exists.
+static void ViewChanged(VIEW_DATA* vd, int added) {
+    BuildSelObjMenu(vd);
+    if (vd->window && vd->dialogs[VDLG_QUERY]) UpdateObjDlg(vd->dialogs[VDLG_QUERY]);
+    if (added && vd->window && !vd->dialogs[VDLG_LIGHT])
+        MH_Light(MID_LIGHT, nullptr, vd->menuItems[VMI_LIGHT]);
+}
+
+// [SECTION] The window
+WINDOW* MakeViewWindow(int x, int y, int w, int h) {
+    VIEW_DATA* vd = NewViewData();
+    if (!vd) return nullptr;
+    WINDOW* win = MakeWindow(x, y, w, h, WF_CLOSEBOX | WF_ASPECT | WF_RESIZABLE | 0x800, nullptr, 3, EF_View, vd);
+    if (!win) {
+        FreeViewData(vd);
+        return nullptr;
+    }
+    vd->window = win;
+    InstallViewDialogHooks();
+    if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
+    SetViewChangeHook(ViewChanged);
+    WINDOW* bar = nullptr;
+    BuildViewMenus(win, &bar);
+    if (bar) AddSubWindow(win, bar);
+    return win;
+}
+
+void ResetZooms(WINDOW* view) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd) return;
+    vd->zoomLevel = 0;
+    memset(vd->zoomHistory, 0, sizeof vd->zoomHistory);
+    for (int i = 0; i < 3; i++) {
+        vd->zoom[i] = 1.0f;
+        vd->pan[i] = 0.0f;
+    }
+}
+
+// [SECTION] Enabling after loads, emptying
+void EnableViewMenus(WINDOW* view, int kind) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd) return;
+    TK_ITEM** m = vd->menuItems;
+    bool stl = kind == OBJ_STL, slc = kind == OBJ_SLC, sli = kind == OBJ_SLI;
+    bool layered = !stl;
+    if (stl) {
+        Enable(m[VMI_TRIANGLES], true);
+        Enable(m[VMI_COPY], true);
+        Enable(m[VMI_MODIFY], true);
+        Enable(m[VMI_VENTS], true);
+    }
+    if (stl || sli) Enable(m[VMI_CROSS_SECTION], true);
+    if (layered) Enable(m[VMI_LAYERS], true);
+    if (stl || slc) Enable(m[VMI_OBJECT_TRANSFORM], true);
+    for (int e : {VMI_OBJECTS, VMI_COLORS, VMI_LIGHT, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR}) Enable(m[e], true);
+
+    // Open dialogs are shown again so that they show the new objects.
+    auto shown = [](WINDOW* d) { return d && (d->state & WS_MAPPED) && !WinClosed(d); };
+    if (shown(vd->dialogs[VDLG_LIGHT])) MH_Light(MID_LIGHT, nullptr, m[VMI_LIGHT]);
+    if (shown(vd->dialogs[VDLG_COLORS])) MH_Object(MID_COLORS, nullptr, m[VMI_COLORS]);
+    if (vd->dialogs[VDLG_QUERY]) UpdateObjDlg(vd->dialogs[VDLG_QUERY]);
+    UpdateViewDialogs(view);
+}
+
+void EmptyView(WINDOW* view) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd) return;
+    static const int needObjects[] = {VMI_LIGHT, VMI_COLORS, VMI_SELECT, VMI_LAYERS, VMI_TRIANGLES,
+                                      VMI_OBJECT_TRANSFORM, VMI_COPY, VMI_MODIFY, VMI_OBJECTS,
+                                      VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS};
+    for (int e : needObjects) Enable(vd->menuItems[e], false);
+    static const struct {
+        int slot;
+        uint32_t bit;
+        bool onlyShown;  // closed only while neither closed nor hidden
+    } objectDialogs[] = {
+        {VDLG_VENTS, 0x40, true},  {VDLG_OBJECT_TRANSFORM, 0x20, true}, {VDLG_COPY, 0x1000, true},
+        {VDLG_QUERY, 0x8, false},  {VDLG_COLORS, 0x100, true},         {VDLG_LIGHT, 0x200, true},
+        {VDLG_MODIFY, 0x80, false}, {VDLG_CROSS_SECTION, 0x10, false}, {VDLG_TRIANGLES, 0x4, false},
+        {VDLG_LAYERS, 0x2, true},
+    };
+    for (const auto& d : objectDialogs) {
+        WINDOW* dlg = vd->dialogs[d.slot];
+        bool open = dlg && !(d.onlyShown && WinClosed(dlg));
+        if (!open) {
+            vd->dialogFlags &= ~d.bit;
+            continue;
+        }
+        vd->dialogFlags |= d.bit;
+        if (d.slot == VDLG_LIGHT) {
+            CloseWindow(dlg, 0);
+            continue;
+        }
+        if (d.slot == VDLG_QUERY) GetViewBounds(vd);
+        vd->dialogs[d.slot] = nullptr;
+        DeleteWindow(dlg, 1);
+    }
+}
+
+// [SECTION] Menu handlers
+int MH_View(int id, WINDOW*, TK_ITEM* item) {
+    WINDOW* view = ViewOfItem(item);
+    if (id == MID_VIEW_TRANSFORM && view) ShowViewDialog(view, VDLG_VIEW_TRANSFORM, MakeChangeDlg, 970, 1, 1);
+    return 1;
+}
+
+int MH_Light(int id, WINDOW*, TK_ITEM* item) {
+    WINDOW* view = ViewOfItem(item);
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (id != MID_LIGHT || !vd || vd->objectCount == 0) return 1;
+    // Made unmapped (the first object makes it so that its record exists); shown
+    // when chosen again.
+    ShowViewDialog(view, VDLG_LIGHT, MakeLightDlg, 805, 630, 0);
+    return 1;
+}
+
+int MH_Object(int id, WINDOW*, TK_ITEM* item) {
+    WINDOW* view = ViewOfItem(item);
+    if (!view) return 1;
+    switch (id) {
+    case MID_COLORS: ShowViewDialog(view, VDLG_COLORS, MakeColorDlg, 1000, 610, 1); break;
+    // Object transformation, copy, modify, layer selection and vents & drains come
+    // with their own dialogs; until then their items do nothing.
+    default: break;
+    }
+    return 1;
+}
+
+int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
+    WINDOW* view = ViewOfItem(item);
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd) return 1;
+    UnhiliteObject(vd->current);
+    vd->current = nullptr;
+    if (id >= 0 && id < vd->objectCount) {
+        vd->current = vd->objects[id];
+        HiliteObject(vd->current);
+    }
+    if (vd->current) {
+        const char* u = strcmp(vd->current->units, "in") == 0 ? "in" : "mm";
+        SetUnitTbl(u);
+        char name[4];
+        snprintf(name, sizeof name, "%s", u);
+        SetDefaultUnit(name);
+    }
+    UpdateViewDialogs(view);
+    RedrawView(view);
+    return 1;
+}
+
+int MH_Unix() {
+    StartShellWindow();
+    return 1;
+}
+
+int MH_Help(int, WINDOW*, TK_ITEM* item) {
+    WINDOW* view = ViewOfItem(item);
+    std::string path = HelpPagePath();
+    switch (StartHelpBrowser(path)) {
+    case HELP_STARTED: return 0;
+    case HELP_MISSING_FILE: {
+        std::string msg = "Cannot locate " + path;
+        DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+        return 1;
+    }
+    case HELP_ALREADY_RUNNING:
+        DoMessageDlg(100, 100, view, "The system indicates this process is already running", "Continue",
+                     nullptr, nullptr, nullptr);
+        return 0;
+    case HELP_FORK_FAILED:
+        DoMessageDlg(100, 100, view, "Unable to fork", "Continue", nullptr, nullptr, nullptr);
+        return 1;
+    default:
+        DoMessageDlg(100, 100, view, "The Kelmo help system requires access to Netscape", "Continue", nullptr,
+                     nullptr, nullptr);
+        return 0;
+    }
+}
+
+const char* QuitQuestion(const VIEW_DATA* vd) {
+    for (int i = 0; vd && i < vd->objectCount; i++) {
+        const OBJ_HEADER* o = vd->objects[i];
+        if ((o->kind == OBJ_STL || o->kind == OBJ_SLC) && (o->flags & OBJF_MODIFIED))
+            return "Modified components have not been saved - Exit?";
+    }
+    return "Exit the Kelmo Program ?";
+}
+
+static void Quit(WINDOW* view) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (DoMessageDlg(50, 50, view, QuitQuestion(vd), "Yes", "No", nullptr, nullptr) != 1) return;
+    int font = FM_LoadFont("HELV14", "-*-helvetica-bold-r-*-*-14-*-100-100-*-*-*-*");
+    WINDOW* note = MakeWindow(75, 75, 600, 200, 0, " Quit", 3, nullptr, nullptr);
+    if (note) {
+        static const char text[] = "Quitting Kelmo, please wait...";
+        if (WINDOW* td = MakeTextDsp(note, 20, 80, 560, 30, text, -1, font, -1, 0)) AddSubWindow(note, td);
+        AddRelWindow(view, note);
+        MapWindow(note);
+        gfx_gflush();
+    }
+    if (all_my_children[0] != 0) kill(all_my_children[0], SIGKILL);
+    ExitWinMan(0);
+}
+
+static void Clear(WINDOW* view) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd) return;
+    if (!vd->current) {
+        if (DoMessageDlg(50, 50, view, "Clear all OBJECTS from this View Window ?", "Yes", "No", nullptr, nullptr) != 1)
+            return;
+        FreeViewObjects(vd);
+        GetViewBounds(vd);
+        EmptyView(view);
+    } else {
+        std::string q = std::string("Clear ") + vd->current->name;
+        if (DoMessageDlg(50, 50, view, q.c_str(), "Yes", "No", nullptr, nullptr) != 1) return;
+        DeleteObject(vd);
+        if (vd->objectCount == 0) EmptyView(view);
+    }
+    UpdateViewDialogs(view);
+    RedrawView(view);
+}
+
+int MH_File(int id, WINDOW*, TK_ITEM* item) {
+    WINDOW* view = ViewOfItem(item);
+    if (!view) return 1;
+    switch (id) {
+    case MID_CONFIG: ShowViewDialog(view, VDLG_CONFIG, MakeConfigDlg, 755, 1, 1); break;
+    case MID_QUIT: Quit(view); break;
+    case MID_CLEAR: Clear(view); break;
+    // Save and SaveAs write objects back once transformations can be baked into them.
+    default: break;
+    }
+    return 1;
+}

@@ -1,0 +1,57 @@
+// viewwin.h - the view window: its scene record, menu bar and menu handlers, the
+// Select menu, showing the view's dialogs, the shell window and help items.
+//
+// The view window's userData is its VIEW_DATA and its event function EF_View
+// (viewevents.h). Every menu item's data is the view window. Dialogs are made once
+// per view and kept in vd->dialogs; choosing them again moves them back to where
+// they were first shown and raises them.
+// Depends on: toolkit (windows, menus, message dialog), viewdata, viewevents,
+// children, operations (query, colour and light dialogs), shell dialogs (viewdlgs).
+#pragma once
+
+struct WINDOW;
+struct TK_ITEM;
+struct VIEW_DATA;
+
+// Menu ids of the view window's menus.
+enum {
+    MID_UNIX = 0, MID_PARTSTL = 17, MID_COMPSTL = 18, MID_PARTSLI = 19, MID_COMPSLI = 20,
+    MID_PARTBFF = 21, MID_PARTVEC = 22, MID_COMPSLC = 23, MID_NEWVIEW = 33, MID_CLEAR = 34,
+    MID_SAVE = 35, MID_SAVEAS = 36, MID_CONFIG = 37, MID_QUIT = 38, MID_VIEW_TRANSFORM = 50,
+    MID_LIGHT = 81, MID_SELECT = 96, MID_OBJECT_TRANSFORM = 97, MID_LAYERS = 98, MID_COLORS = 99,
+    MID_COPY = 100, MID_MODIFY = 105, MID_QUERY_OBJECTS = 129, MID_CROSS_SECTION = 130,
+    MID_TRIANGLES = 131, MID_VENTS = 132, MID_SELECT_PLACEHOLDER = 256,
+};
+
+WINDOW* MakeViewWindow(int x, int y, int w, int h);
+WINDOW* BuildViewMenus(WINDOW* view, WINDOW** bar);
+void BuildSelObjMenu(VIEW_DATA* vd);
+void ResetZooms(WINDOW* view);
+// The view's menu bar window (for FindMenuId), or null.
+WINDOW* ViewMenuBar(WINDOW* view);
+
+int MH_View(int id, WINDOW* menuWin, TK_ITEM* item);
+int MH_Light(int id, WINDOW* menuWin, TK_ITEM* item);
+int MH_Object(int id, WINDOW* menuWin, TK_ITEM* item);
+int MH_SelObj(int id, WINDOW* menuWin, TK_ITEM* item);
+int MH_Help(int id, WINDOW* menuWin, TK_ITEM* item);
+int MH_File(int id, WINDOW* menuWin, TK_ITEM* item);
+int MH_Unix();
+
+// The view window behind a menu item (its item data), or null.
+WINDOW* ViewOfItem(TK_ITEM* item);
+
+// Enables the menu entries that objects of kind make usable and refreshes the open
+// dialogs that show them (after every load).
+void EnableViewMenus(WINDOW* view, int kind);
+// Disables the entries that need objects and closes the object dialogs (the view
+// was left empty), recording the closed ones in dialogFlags.
+void EmptyView(WINDOW* view);
+
+// Shows dialog slot of the view: made by make(view, x, y) at (x, y) the first time,
+// moved back to that position and raised later. add = 0 inserts it unmapped.
+typedef WINDOW* (*VIEW_DIALOG_MAKER)(WINDOW* view, int x, int y);
+WINDOW* ShowViewDialog(WINDOW* view, int slot, VIEW_DIALOG_MAKER make, int x, int y, int map);
+
+// The Quit question for the view ("Exit the Kelmo Program ?" or the stronger one).
+const char* QuitQuestion(const VIEW_DATA* vd);
