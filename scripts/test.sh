@@ -26,5 +26,10 @@ echo "== normal build"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 "$root/scripts/build.sh" "$root/build-asan" -DKELMO_SANITIZE=ON
-(cd "$root/build-asan" && ctest -j2 --output-on-failure --timeout 600) || status=1
+# Tests without a window run with leak checking. The Mesa driver allocates a little
+# memory that it never frees and unloads itself when the window closes, so its
+# leaks cannot even be named for a suppression: tests with a window run with
+# AddressSanitizer's other checks but without the leak check.
+(cd "$root/build-asan" && ctest -j2 --output-on-failure --timeout 600 -LE display) || status=1
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest -j2 --output-on-failure --timeout 600 -L display) || status=1
 exit $status
