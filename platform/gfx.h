@@ -390,6 +390,17 @@ void gfx_circf(float x, float y, float r);       // disk
 // it), and names stay within 16 bits (firstName + i wraps at 65536).
 void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
                        const uint8_t* marks, uint8_t skipMask, int firstName);
+// Fast path for mesh outlines: triangles 0, step, 2 * step, ... below n of the same
+// array (vertex k of triangle i at v[3 * i + k]; step < 1 counts as 1), each as the
+// three segments v0-v1, v1-v2, v2-v0 of gfx_poly(3, v + 3 * i) in the current colour,
+// line width and normal. With `marks`, a triangle i with (marks[i] & skipMask) != 0 is
+// left out. Unlike gfx_poly, the vertex pixels are not drawn as points: each segment
+// covers what OpenGL's line rules give it (at most an end pixel fewer, and a triangle's
+// corners are shared by two of its segments), which is what makes this several times
+// faster on meshes of millions of triangles. Under a line style and inside a pick
+// bracket the triangles are handed to gfx_poly one at a time instead.
+void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
+                          int step);
 
 // [SECTION] Raster text
 // Character position: gfx_cmov takes a point through the current matrices and viewport at

@@ -864,6 +864,51 @@ void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
     }
 }
 
+void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
+                          int step) {
+    if (n <= 0 || !v || InsidePrimitive("triangleoutlines")) return;
+    if (step < 1) step = 1;
+    if (gfxPicking() || D.curStyle != 0) {
+        // Picking tests segments, and a line style's pattern runs on around each outline.
+        for (int i = 0; i < n; i += step) {
+            if (marks && (marks[i] & skipMask)) continue;
+            gfx_poly(3, v + 3 * size_t(i));
+        }
+        return;
+    }
+    if (!D.glReady) return;
+    gfxFlushBatch();
+    SyncGL();
+    MarkDrawn();
+    SetGLColour(D.colour);
+    // Plain segments from the caller's vertices, without normals: the lines take the
+    // current normal, as gfx_poly's do. Chunks keep the copy small and in cache.
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glNormal3f(D.normal[0], D.normal[1], D.normal[2]);
+    static std::vector<float> seg;  // reused: big meshes are drawn again and again
+    const size_t kChunk = 18 * 8192;  // floats of 8192 triangles' segments
+    seg.clear();
+    seg.reserve(kChunk);
+    auto drawChunk = [] {
+        if (seg.empty()) return;
+        glVertexPointer(3, GL_FLOAT, 0, seg.data());
+        glDrawArrays(GL_LINES, 0, GLsizei(seg.size() / 3));
+        seg.clear();
+    };
+    for (int i = 0; i < n; i += step) {
+        if (marks && (marks[i] & skipMask)) continue;
+        const float* a = v[3 * size_t(i)];
+        const float* b = a + 3;
+        const float* c = a + 6;
+        const float e[18] = {a[0], a[1], a[2], b[0], b[1], b[2], b[0], b[1], b[2],
+                             c[0], c[1], c[2], c[0], c[1], c[2], a[0], a[1], a[2]};
+        seg.insert(seg.end(), e, e + 18);
+        if (seg.size() >= kChunk) drawChunk();
+    }
+    drawChunk();
+    glEnableClientState(GL_NORMAL_ARRAY);
+}
+
 // [SECTION] Buffers and draw mode
 void gfx_frontbuffer(int on) {
     gfxFlushBatch();

@@ -70,12 +70,9 @@ void DrawSTLObjVectors(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
     SetViewColor(ObjColor(obj), ObjHilite(obj));
     int step = 1;
     if ((vd->displayFlags & DF_STEP) && vd->triangleStep > 1) step = vd->triangleStep;
-    const int n = TriCount(obj);
-    const VERTEX* v = obj->vertices.data();
-    for (int t = 0; t < n; t += step) {
-        if (MarkAt(obj, t) & (MARK_SELECTED | STL_HIDDEN_MARKS)) continue;
-        ClosedTri(v + 3 * size_t(t));
-    }
+    // Selected triangles are left out here: DrawSTLSelectedTris outlines them next.
+    gfx_triangleoutlines(TriCount(obj), reinterpret_cast<const float(*)[3]>(obj->vertices.data()),
+                         MarksOf(obj), MARK_SELECTED | STL_HIDDEN_MARKS, step);
     DrawSTLSelectedTris(obj);
     SetViewColor(ObjColor(obj), ObjHilite(obj));
     if (GetRenderHooks()->drawUpDownTris) GetRenderHooks()->drawUpDownTris(obj, vd);

@@ -3,6 +3,7 @@
 // and lighting checked on the pixels they produce.
 
 #include <cmath>
+#include <cstring>
 
 #include "testwin.h"
 
@@ -347,6 +348,67 @@ TEST_F(Draw, TriangleArrayDrawsWhatTheBracketsDraw) {
     for (int i = 0; i < 3; i++) gfx_v3f(tri[i]);
     gfx_endpolygon();
     EXPECT_EQ(Pixels(0, 0, 200, 70), fromArray);
+}
+
+// Outlines from the array: the segments of gfx_poly, differing at most at the vertex
+// pixels (which gfx_poly adds as points); marked triangles and those between steps are
+// left out, and back-face culling does not apply to them.
+TEST_F(Draw, TriangleOutlinesDrawWhatPolyDraws) {
+    float tri[4 * 3][3];
+    for (int i = 0; i < 4; i++) {
+        const float x = 10.0f + 50.0f * float(i);
+        const float t[3][3] = {{x, 10, 0}, {x + 40, 10, 0}, {x, 50, 0}};
+        if (i == 1) {  // wound the other way round
+            memcpy(tri[3 * i], t[0], sizeof t[0]);
+            memcpy(tri[3 * i + 1], t[2], sizeof t[0]);
+            memcpy(tri[3 * i + 2], t[1], sizeof t[0]);
+        } else {
+            memcpy(tri[3 * i], t, sizeof t);
+        }
+    }
+    const uint8_t marks[4] = {0, 0, 0x8, 0x1};
+    struct Case {
+        int step;
+        uint8_t skip;
+        bool drawn[4];
+    } cases[] = {{1, 0x8, {true, true, false, true}},
+                 {2, 0x8, {true, false, false, false}},
+                 {3, 0x2, {true, false, false, true}},
+                 {1, 0x9, {true, true, false, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step << " " << int(c.skip));
+        gfx_cpack(0);
+        gfx_rectfi(0, 0, 219, 69);
+        gfx_cpack(kRed);
+        gfx_backface(1);
+        gfx_triangleoutlines(4, tri, marks, c.skip, c.step);
+        gfx_backface(0);
+        std::vector<uint32_t> fromArray = Pixels(0, 0, 220, 70);
+        gfx_cpack(0);
+        gfx_rectfi(0, 0, 219, 69);
+        gfx_cpack(kRed);
+        for (int i = 0; i < 4; i++)
+            if (c.drawn[i]) gfx_poly(3, tri + 3 * i);
+        std::vector<uint32_t> fromPoly = Pixels(0, 0, 220, 70);
+        for (int i = 0; i < 4; i++) {
+            const int x = 10 + 50 * i;
+            // the middle of the long edges
+            EXPECT_EQ(fromArray[size_t(30) * 220 + size_t(x)] == kRed, c.drawn[i]) << i;
+            EXPECT_EQ(fromArray[size_t(10) * 220 + size_t(x + 20)] == kRed, c.drawn[i]) << i;
+        }
+        int corners = 0;
+        for (int y = 0; y < 70; y++)
+            for (int x = 0; x < 220; x++) {
+                const size_t k = size_t(y) * 220 + size_t(x);
+                if (fromArray[k] == fromPoly[k]) continue;
+                const int dx = (x - 10) % 50, dy = y;
+                const bool corner = x >= 10 && ((dx == 0 && (dy == 10 || dy == 50)) ||
+                                                (dx == 40 && dy == 10));
+                EXPECT_TRUE(corner && fromArray[k] == 0u) << x << "," << y;
+                corners++;
+            }
+        EXPECT_LE(corners, 12);
+    }
 }
 
 TEST_F(Draw, CursorsBuiltInAndDefined) {
