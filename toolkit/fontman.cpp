@@ -119,9 +119,9 @@ static void MakeDirFor(const std::string& path) {
     if (stat(dir.c_str(), &st) != 0) mkdir(dir.c_str(), 0755);
 }
 
-int FM_LoadFont(const char* spec, const char* name) {
-    if (!spec || !spec[0] || !name || !name[0]) {
-        EMF_REPORT(ERR_WM_FONTNOTFOUND, spec);
+int FM_LoadFont(const char* fontFile, const char* name) {
+    if (!fontFile || !fontFile[0] || !name || !name[0]) {
+        EMF_REPORT(ERR_WM_FONTNOTFOUND, fontFile);
         return 0;
     }
     for (int i = 1; i < FM_MAX_FONTS; i++) {
@@ -137,7 +137,7 @@ int FM_LoadFont(const char* spec, const char* name) {
         EMF_REPORT(ERR_WM_FONTFULL, name);
         return 0;
     }
-    const std::string path = TK_LibDir() + FM_ResDir() + spec;
+    const std::string path = TK_LibDir() + FM_ResDir() + fontFile;
     if (access(path.c_str(), R_OK) != 0) {
         MakeDirFor(path);
         if (FM_make3dfont(name, path.c_str()) != 0) {

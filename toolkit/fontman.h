@@ -30,9 +30,9 @@ extern int curFontNum;
 
 // Resets the table to the built-in font (entry 0) and forgets all loaded fonts.
 void FM_Init();
-// spec: font file name under lo_res/ or hi_res/; name: the X11 font it is made from.
+// fontFile: font file name under lo_res/ or hi_res/; name: the X11 font it is made from.
 // Returns the font number, or 0 (reported) when it cannot be had.
-int FM_LoadFont(const char* spec, const char* name);
+int FM_LoadFont(const char* fontFile, const char* name);
 // 0 selected, -1 bad number, 1 empty slot (both reported).
 int FM_SetFont(int n);
 // w = pixel width of text, h = height + descent. 0, or non-zero (reported).

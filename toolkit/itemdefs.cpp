@@ -88,17 +88,17 @@ static void ApplyEntry(ITEM_DEF& e, const char* defs, const char* values) {
         return;
     }
     if (e.kind == IDK_FONT) {
-        char spec[PARAM_STRLEN] = "", xname[PARAM_STRLEN] = "";
-        char* parts[2] = {spec, xname};
+        char fontFile[PARAM_STRLEN] = "", xname[PARAM_STRLEN] = "";
+        char* parts[2] = {fontFile, xname};
         int count = 2;
         // The font file must be a plain name inside the resolution folder: a missing
         // file is written there.
-        if (!GetParameter(values, symbol, parts, PARAM_STRING_LIST, &count) || count < 2 || !spec[0] ||
-            !xname[0] || strchr(spec, '/') || spec[0] == '.') {
+        if (!GetParameter(values, symbol, parts, PARAM_STRING_LIST, &count) || count < 2 || !fontFile[0] ||
+            !xname[0] || strchr(fontFile, '/') || fontFile[0] == '.') {
             fprintf(stderr, "Using default for: %s\n", e.key);
             return;
         }
-        e.value = FM_LoadFont(spec, xname);  // 0 (the built-in font) when it cannot be had
+        e.value = FM_LoadFont(fontFile, xname);  // 0 (the built-in font) when it cannot be had
         return;
     }
     char text[PARAM_STRLEN] = "";
