@@ -180,55 +180,45 @@ static bool TooMany(VIEW_DATA* vd, size_t n) {
     return true;
 }
 
-int CB_LoadCompSTL(int, WINDOW* fileDialog, void* data) {
+// The selected files of a multiple selection, each loaded by loadOne (1 when an
+// object was added). A failed file is skipped, unless stopOnFailure; a full view
+// ends the load. Menus and dialogs follow after every object (enableEach) or once.
+template <typename LOAD_ONE>
+static int LoadSelection(WINDOW* fileDialog, void* data, int kind, bool stopOnFailure, bool enableEach,
+                         LOAD_ONE loadOne) {
     WINDOW* view = CallbackView(data);
     VIEW_DATA* vd = ViewData(view);
     if (!vd) return 1;
     std::vector<std::string> names = SelectedNames(fileDialog);
     if (TooMany(vd, names.size())) return 1;
     std::string dir = static_cast<TKFS_CALLBACK_DATA*>(data)->directory;
+    bool any = false;
     for (const std::string& n : names) {
-        STL_OBJ* obj = LoadSTLobject(view, n.c_str(), dir.c_str());
-        if (!obj) continue;
-        SetSTLColors(vd, obj);
-        if (AddViewObject(vd, &obj->head) != 0) break;
-        Loaded(view, OBJ_STL);
+        if (loadOne(vd, view, n.c_str(), dir.c_str())) {
+            any = true;
+            if (enableEach) Loaded(view, kind);
+            continue;
+        }
+        if (stopOnFailure || vd->objectCount >= vd->objectCapacity - 1) break;
     }
+    if (any && !enableEach) Loaded(view, kind);
     Redraw(view);
     return 0;
+}
+
+int CB_LoadCompSTL(int, WINDOW* fileDialog, void* data) {
+    return LoadSelection(fileDialog, data, OBJ_STL, false, true, LoadSTLInto);
 }
 
 int CB_LoadCompSLC(int, WINDOW* fileDialog, void* data) {
-    WINDOW* view = CallbackView(data);
-    VIEW_DATA* vd = ViewData(view);
-    if (!vd) return 1;
-    std::vector<std::string> names = SelectedNames(fileDialog);
-    if (TooMany(vd, names.size())) return 1;
-    std::string dir = static_cast<TKFS_CALLBACK_DATA*>(data)->directory;
-    for (const std::string& n : names) {
-        int before = vd->objectCount;
-        LoadSLCInto(vd, view, n.c_str(), dir.c_str());
-        if (vd->objectCount == before) break;  // a failed SLC ends the load
-        Loaded(view, OBJ_SLC);
-    }
-    Redraw(view);
-    return 0;
+    return LoadSelection(fileDialog, data, OBJ_SLC, true, true, LoadSLCInto);
 }
 
 int CB_LoadCompSLI(int, WINDOW* fileDialog, void* data) {
-    WINDOW* view = CallbackView(data);
-    VIEW_DATA* vd = ViewData(view);
-    if (!vd) return 1;
-    std::vector<std::string> names = SelectedNames(fileDialog);
-    if (TooMany(vd, names.size())) return 1;
-    bool any = false;
-    for (const std::string& n : names) {
-        if (vd->objectCount >= vd->objectCapacity - 1) break;
-        any |= LoadSLIInto(vd, view, n.c_str()) != 0;
-    }
-    if (any) Loaded(view, OBJ_SLI);
-    Redraw(view);
-    return 0;
+    return LoadSelection(fileDialog, data, OBJ_SLI, false, false,
+                         [](VIEW_DATA* vd, WINDOW* view, const char* name, const char*) {
+                             return LoadSLIInto(vd, view, name);
+                         });
 }
 
 int CB_LoadBFF(int, WINDOW*, void* data) {
