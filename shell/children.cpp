@@ -46,22 +46,28 @@ std::string FindInPath(const char* name) {
 int inpath(const char* name) { return FindInPath(name).empty() ? 0 : 1; }
 
 // [SECTION] Starting children
-int StartChild(const std::vector<std::string>& argv, const char* failMessage) {
+int StartChild(const std::vector<std::string>& argv, const char* failMessage, int slot) {
     std::string program = argv.empty() ? "" : FindInPath(argv[0].c_str());
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // A child that ends at once must not be reaped before its id is recorded, or its
+    // slot would stay taken: SIGCHLD waits until the id is in place.
+    sigset_t chld, old;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, &old);
     pid_t pid = fork();
-    if (pid < 0) {
-        perror("Unable to fork");
-        return -1;
-    }
     if (pid == 0) {
+        sigprocmask(SIG_SETMASK, &old, nullptr);
         if (!program.empty()) execv(program.c_str(), args.data());
         perror(failMessage);
         _exit(1);
     }
-    return int(pid);
+    if (pid < 0) perror("Unable to fork");
+    else if (slot == 0 || slot == 1) all_my_children[slot] = int(pid);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return pid < 0 ? -1 : int(pid);
 }
 
 int StartShellWindow() {
@@ -70,10 +76,8 @@ int StartShellWindow() {
     for (const char* t : terminals) {
         if (!inpath(t)) continue;
         int pid = StartChild({t, "-T", "Quillon - UNIX window", "-geometry", "80x40+200+200"},
-                             "Unable to exec");
-        if (pid < 0) return 1;
-        all_my_children[1] = pid;
-        return 0;
+                             "Unable to exec", 1);
+        return pid < 0 ? 1 : 0;
     }
     fprintf(stderr, "Unable to exec: no terminal program (xterm or x-terminal-emulator) found\n");
     return 1;
@@ -90,10 +94,8 @@ int StartHelpBrowser(const std::string& path) {
                                            "firefox", "chromium", "netscape"};
     for (const char* b : browsers) {
         if (!inpath(b)) continue;
-        int pid = StartChild({b, path}, "help system failed to execute");
-        if (pid < 0) return HELP_FORK_FAILED;
-        all_my_children[0] = pid;
-        return HELP_STARTED;
+        int pid = StartChild({b, path}, "help system failed to execute", 0);
+        return pid < 0 ? HELP_FORK_FAILED : HELP_STARTED;
     }
     return HELP_NO_BROWSER;
 }

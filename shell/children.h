@@ -17,10 +17,11 @@ int findtarget(const char* dir, const char* name);
 // Full path of name found through PATH, or empty.
 std::string FindInPath(const char* name);
 
-// Starts argv[0] (looked up in PATH) as a child; its id, or -1 when fork failed
-// ("Unable to fork" on standard error). A child whose program cannot be run prints
-// failMessage with perror and exits with status 1.
-int StartChild(const std::vector<std::string>& argv, const char* failMessage);
+// Starts argv[0] (looked up in PATH) as a child and records its id in
+// all_my_children[slot] (slot 0 or 1; any other slot records nothing). Returns the id,
+// or -1 when fork failed ("Unable to fork" on standard error). A child whose program
+// cannot be run prints failMessage with perror and exits with status 1.
+int StartChild(const std::vector<std::string>& argv, const char* failMessage, int slot);
 
 // The shell window: a terminal emulator found on the system, titled
 // "Quillon - UNIX window", 80 columns by 40 lines at (200, 200). Records the child

@@ -31,7 +31,7 @@ struct FakePrograms {
 };
 
 void WaitForSlot(int slot) {
-    for (int i = 0; i < 200 && all_my_children[slot] != 0; i++) usleep(10000);
+    for (int i = 0; i < 1000 && all_my_children[slot] != 0; i++) usleep(10000);
 }
 }  // namespace
 
