@@ -13,7 +13,8 @@
 namespace {
 // A folder on PATH holding fake programs that record their arguments.
 struct FakePrograms {
-    std::string dir = std::string(KELMO_TEST_OUT_DIR) + "/bin";
+    std::string dir = std::string(KELMO_TEST_OUT_DIR) + "/bin-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     FakePrograms() { mkdir(dir.c_str(), 0755); }
     ~FakePrograms() { setenv("PATH", oldPath.c_str(), 1); }

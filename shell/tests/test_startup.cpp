@@ -88,8 +88,11 @@ struct RunResult {
 };
 
 RunResult Kelmo(const std::string& args, const std::string& cwd = KELMO_TEST_OUT_DIR) {
-    std::string outPath = std::string(KELMO_TEST_OUT_DIR) + "/stdout.txt";
-    std::string errPath = std::string(KELMO_TEST_OUT_DIR) + "/stderr.txt";
+    // Files of this test's own: ctest runs the cases of this file in parallel.
+    std::string base = std::string(KELMO_TEST_OUT_DIR) + "/" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string outPath = base + ".stdout.txt";
+    std::string errPath = base + ".stderr.txt";
     std::string cmd = "cd '" + cwd + "' && ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' -query " + args +
                       " >'" + outPath + "' 2>'" + errPath + "'";
     int st = system(cmd.c_str());
