@@ -729,24 +729,34 @@ static void ClampMove(RECT& r) {
     if (r.y + r.h > b.y + b.h) r.y = int16_t(b.y + b.h - r.h);
 }
 
-void WM_TrackMove(WE_MOUSE_REC* rec) {
-    if (!mv.active) return;
-    RECT r = mv.start;
-    r.x = int16_t(r.x + rec->x - mv.px);
-    r.y = int16_t(r.y + rec->y - mv.py);
-    ClampMove(r);
+// The drag outline at r (nothing when it is already drawn there).
+static void MoveOutlineTo(const RECT& r) {
     if (mv.drawn && r.x == mv.cur.x && r.y == mv.cur.y && r.w == mv.cur.w && r.h == mv.cur.h) return;
     EraseOutline();
     mv.cur = r;
     DrawOutline();
 }
 
-RECT WM_EndMove(WE_MOUSE_REC* rec) {
-    if (rec) WM_TrackMove(rec);
+// Ends a move or resize: the outline goes, the cursor comes back; the last rectangle.
+static RECT EndOutline() {
     EraseOutline();
     if (!WM_HaveOverlay()) SetCursor(0);
     mv.active = 0;
     return mv.cur;
+}
+
+void WM_TrackMove(WE_MOUSE_REC* rec) {
+    if (!mv.active) return;
+    RECT r = mv.start;
+    r.x = int16_t(r.x + rec->x - mv.px);
+    r.y = int16_t(r.y + rec->y - mv.py);
+    ClampMove(r);
+    MoveOutlineTo(r);
+}
+
+RECT WM_EndMove(WE_MOUSE_REC* rec) {
+    if (rec) WM_TrackMove(rec);
+    return EndOutline();
 }
 
 void WM_StartResizeRect(WE_MOUSE_REC* rec, int x, int y, int w, int h, int part, int flags, WINDOW* parent) {
@@ -806,18 +816,12 @@ void WM_TrackResize(WE_MOUSE_REC* rec) {
     if (x1 > b.x + b.w) x1 = b.x + b.w;
     if (y1 > b.y + b.h) y1 = b.y + b.h;
     r = RECT{int16_t(x0), int16_t(y0), int16_t(x1 - x0), int16_t(y1 - y0)};
-    if (mv.drawn && r.x == mv.cur.x && r.y == mv.cur.y && r.w == mv.cur.w && r.h == mv.cur.h) return;
-    EraseOutline();
-    mv.cur = r;
-    DrawOutline();
+    MoveOutlineTo(r);
 }
 
 RECT WM_EndResize(WE_MOUSE_REC* rec) {
     if (rec) WM_TrackResize(rec);
-    EraseOutline();
-    if (!WM_HaveOverlay()) SetCursor(0);
-    mv.active = 0;
-    return mv.cur;
+    return EndOutline();
 }
 
 static int HideOutline() {
