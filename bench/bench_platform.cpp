@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "gfx.h"
+#include "platform/gfx.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <cmath>
 #include <vector>
 
-#include "drawview.h"
-#include "gfx.h"
-#include "scene.h"
-#include "trackball.h"
-#include "viewcolor.h"
+#include "render/drawview.h"
+#include "platform/gfx.h"
+#include "formats/scene.h"
+#include "render/trackball.h"
+#include "render/viewcolor.h"
 
 namespace {
 

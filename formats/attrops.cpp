@@ -1,11 +1,11 @@
 // attrops.cpp - the BFF attribute table and attribute sets.
-#include "attrops.h"
+#include "formats/attrops.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 // [SECTION] The table
 const ATTRIB_DEF AttribTbl[ATTRIB_COUNT] = {

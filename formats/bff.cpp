@@ -1,5 +1,5 @@
 // bff.cpp - BFF build files: block names, descriptor, section readers, loading.
-#include "bff.h"
+#include "formats/bff.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <cstring>
 #include <new>
 
-#include "byteorder.h"
-#include "progress.h"
-#include "sli.h"
-#include "tkerrors.h"
-#include "units.h"
+#include "formats/byteorder.h"
+#include "base/progress.h"
+#include "formats/sli.h"
+#include "base/tkerrors.h"
+#include "base/units.h"
 
 // [SECTION] Block names
 static const char* const BffToBlockCodes[] = {

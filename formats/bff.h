@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "attrops.h"
-#include "sliced.h"
+#include "formats/attrops.h"
+#include "formats/sliced.h"
 
 constexpr int BFF_VERSION = 304;         // 3.04
 constexpr int BFF_HEADER_SEARCH = 256;   // the header's end mark lies in these bytes

@@ -1,5 +1,5 @@
 // byteorder.cpp - byte-order marks, swaps and float layout.
-#include "byteorder.h"
+#include "formats/byteorder.h"
 
 #include <unistd.h>
 

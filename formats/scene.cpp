@@ -1,6 +1,6 @@
 // scene.cpp - creation and release of objects and of the scene record, transforms,
 // bounds, colours and the configuration record.
-#include "scene.h"
+#include "formats/scene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "smallbuf.h"
+#include "base/smallbuf.h"
 
 VIEW_CONFIG viewConfig;
 

@@ -1,5 +1,5 @@
 // slc.cpp - SLC contour files: reader, bounds, snap to origin, writer.
-#include "slc.h"
+#include "formats/slc.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
-#include "byteorder.h"
-#include "progress.h"
-#include "smallbuf.h"
-#include "tkerrors.h"
+#include "formats/byteorder.h"
+#include "base/progress.h"
+#include "base/smallbuf.h"
+#include "base/tkerrors.h"
 
 static const uint32_t SLC_END_MARK = 0xFFFFFFFFu;
 

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "sliced.h"
+#include "formats/sliced.h"
 
 // The open stream of an SLC file being read or written.
 struct SLC_FD {

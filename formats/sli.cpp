@@ -1,6 +1,6 @@
 // sli.cpp - SLI slice files: block names, the ASCII and binary readers, loading into
 // an SLI object, bounds, and byte-image encoders.
-#include "sli.h"
+#include "formats/sli.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <memory>
 #include <new>
 
-#include "byteorder.h"
-#include "tkerrors.h"
+#include "formats/byteorder.h"
+#include "base/tkerrors.h"
 
 // [SECTION] Block names
 // Searched in this order; the position is the code.

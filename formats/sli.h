@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "sliced.h"
+#include "formats/sliced.h"
 
 enum {  // SLI block codes
     SLI_L = 0, SLI_LB, SLI_LH, SLI_NFUB, SLI_NFUH, SLI_NFUF, SLI_NFDB, SLI_NFDH, SLI_NFDF, SLI_FDB,

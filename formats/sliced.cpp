@@ -1,6 +1,6 @@
 // sliced.cpp - creation and release of the sliced kinds' records, generic access by
 // kind, and the helpers the sliced readers share.
-#include "sliced.h"
+#include "formats/sliced.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <new>
 
-#include "progress.h"
-#include "smallbuf.h"
-#include "tkerrors.h"
+#include "base/progress.h"
+#include "base/smallbuf.h"
+#include "base/tkerrors.h"
 
 // [SECTION] Records
 template <typename T>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "scene.h"
+#include "formats/scene.h"
 
 struct PROGRESS;
 

@@ -1,5 +1,5 @@
 // stl.cpp - STL reading and writing.
-#include "stl.h"
+#include "formats/stl.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -15,8 +15,8 @@
 #include <new>
 #include <string>
 
-#include "byteorder.h"
-#include "tkerrors.h"
+#include "formats/byteorder.h"
+#include "base/tkerrors.h"
 
 // [SECTION] File type
 static bool IsVerified(const unsigned char* head, size_t got) {

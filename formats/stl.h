@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "progress.h"
-#include "scene.h"
+#include "base/progress.h"
+#include "formats/scene.h"
 
 enum {  // STLFileType results (bits)
     STL_TYPE_ERROR = 1, STL_TYPE_ASCII = 2, STL_TYPE_BINARY = 4, STL_TYPE_VERIFIED = 8,

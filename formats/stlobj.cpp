@@ -1,10 +1,10 @@
 // stlobj.cpp - building an STL object from a file.
-#include "stlobj.h"
+#include "formats/stlobj.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "stl.h"
+#include "formats/stl.h"
 
 float area_triangle(const float* tri) {
     const float* A = tri;

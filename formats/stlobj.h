@@ -3,7 +3,7 @@
 // Depends on: stl.h, scene.h (viewConfig for the snap origin).
 #pragma once
 
-#include "scene.h"
+#include "formats/scene.h"
 
 // Reads path into a new STL object (progress dialog under view, cancel allowed).
 // Null on failure, already reported.

@@ -1,5 +1,5 @@
 // vec.cpp - VEC vector files: reader, loading into a VEC object, bounds, encoder.
-#include "vec.h"
+#include "formats/vec.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "byteorder.h"
-#include "sli.h"
+#include "formats/byteorder.h"
+#include "formats/sli.h"
 
 int openVECCount = 0;
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sliced.h"
+#include "formats/sliced.h"
 
 // The SLI code of a VEC block code; codes outside the table are returned unchanged.
 int mapVECtoSLI(int vecCode);

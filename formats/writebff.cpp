@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "bff.h"
-#include "byteorder.h"
+#include "formats/bff.h"
+#include "formats/byteorder.h"
 
 BFF_FD* OpenBFFMemoryWriter(int bigEndian) {
     BFF_FD* fd = new (std::nothrow) BFF_FD();

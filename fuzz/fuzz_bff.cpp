@@ -1,8 +1,8 @@
 // Fuzz target: the BFF reader (header, sections, attributes, blocks and checksums).
 #include <cstdint>
 
-#include "bff.h"
-#include "fuzz_silent.h"
+#include "formats/bff.h"
+#include "fuzz/fuzz_silent.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();

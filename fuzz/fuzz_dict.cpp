@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "dict.h"
-#include "fuzz_silent.h"
+#include "partfiles/dict.h"
+#include "fuzz/fuzz_silent.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "drains.h"
-#include "fuzz_silent.h"
+#include "partfiles/drains.h"
+#include "fuzz/fuzz_silent.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();

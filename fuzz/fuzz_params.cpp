@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "params.h"
-#include "tkerrors.h"
+#include "base/params.h"
+#include "base/tkerrors.h"
 
 static void Quiet(int, const char*, const char*, int) {}
 

@@ -1,8 +1,8 @@
 // Fuzz target: part files, keyed (falling back to the binary form) and binary alone.
 #include <cstdint>
 
-#include "fuzz_silent.h"
-#include "rprtfile.h"
+#include "fuzz/fuzz_silent.h"
+#include "partfiles/rprtfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();

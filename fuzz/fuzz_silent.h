@@ -2,7 +2,7 @@
 // fatal code can never end the run) and the lines of lesser conditions go nowhere.
 #pragma once
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 static void FuzzSilentReporter(int, const char*, const char*, int) {}
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz_silent.h"
-#include "slc.h"
+#include "fuzz/fuzz_silent.h"
+#include "formats/slc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();

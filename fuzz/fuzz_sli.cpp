@@ -1,8 +1,8 @@
 // Fuzz target: the SLI reader, ASCII and binary (the form is taken from the bytes).
 #include <cstdint>
 
-#include "fuzz_silent.h"
-#include "sli.h"
+#include "fuzz/fuzz_silent.h"
+#include "formats/sli.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "stl.h"
-#include "tkerrors.h"
+#include "formats/stl.h"
+#include "base/tkerrors.h"
 
 static void Quiet(int, const char*, const char*, int) {}
 

@@ -1,8 +1,8 @@
 // Fuzz target: the VEC reader.
 #include <cstdint>
 
-#include "fuzz_silent.h"
-#include "vec.h"
+#include "fuzz/fuzz_silent.h"
+#include "formats/vec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();

@@ -1,19 +1,19 @@
 // colordlg.cpp - the light dialog and the object colour dialog of the view.
-#include "colordlg.h"
+#include "operations/colordlg.h"
 
-#include "button.h"
-#include "colors.h"
-#include "dlgview.h"
-#include "itemdefs.h"
-#include "scene.h"
-#include "sliced.h"
-#include "slider.h"
-#include "textdisplay.h"
-#include "textlist.h"
-#include "tkwidget.h"
-#include "viewcolor.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/button.h"
+#include "toolkit/colors.h"
+#include "operations/dlgview.h"
+#include "toolkit/itemdefs.h"
+#include "formats/scene.h"
+#include "formats/sliced.h"
+#include "toolkit/slider.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/textlist.h"
+#include "toolkit/tkwidget.h"
+#include "render/viewcolor.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static VIEW_REFRESH_FUNC viewRefresh = nullptr;
 

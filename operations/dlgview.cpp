@@ -1,16 +1,16 @@
 // dlgview.cpp - the view as its dialogs see it.
-#include "dlgview.h"
+#include "operations/dlgview.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "colors.h"
-#include "fontman.h"
-#include "smallbuf.h"
-#include "scene.h"
-#include "tkwidget.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/fontman.h"
+#include "base/smallbuf.h"
+#include "formats/scene.h"
+#include "toolkit/tkwidget.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 VIEW_DATA* DialogViewData(WINDOW* view) {
     if (!TK_WindowInTree(view) || !view->userData) return nullptr;

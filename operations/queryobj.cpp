@@ -1,17 +1,17 @@
 // queryobj.cpp - the Query menu handler and the Query Objects dialog.
-#include "queryobj.h"
+#include "operations/queryobj.h"
 
 #include <cstring>
 
-#include "colors.h"
-#include "dlgview.h"
-#include "itemdefs.h"
-#include "menu.h"
-#include "textdisplay.h"
-#include "tkwidget.h"
-#include "units.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "operations/dlgview.h"
+#include "toolkit/itemdefs.h"
+#include "toolkit/menu.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/tkwidget.h"
+#include "base/units.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 // [SECTION] Layout (design space; y below the title bar)
 static const int QD_W = 389, QD_H = 211, QD_BORDER = 3;

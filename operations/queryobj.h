@@ -11,7 +11,7 @@
 // displays, menus and the units menu), toolkit/base (units), formats (scene).
 #pragma once
 
-#include "querytext.h"
+#include "operations/querytext.h"
 
 struct WINDOW;
 struct TK_ITEM;

@@ -1,10 +1,10 @@
 // querytext.cpp - gathering and formatting the object query's figures.
-#include "querytext.h"
+#include "operations/querytext.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "units.h"
+#include "base/units.h"
 
 QUERY_FIGURES GatherQueryFigures(VIEW_DATA* vd, OBJ_HEADER* obj) {
     QUERY_FIGURES q{};

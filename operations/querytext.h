@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene.h"
+#include "formats/scene.h"
 
 struct QUERY_FIGURES {
     std::string name;         // "All" or the object's file name

@@ -1,5 +1,5 @@
 // dict.cpp - the keyed dictionary text format: parsing, typed getters, dct_connection.
-#include "dict.h"
+#include "partfiles/dict.h"
 
 #include <cmath>
 #include <cstring>

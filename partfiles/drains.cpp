@@ -1,11 +1,11 @@
 // drains.cpp - drain records, lists and drain files.
-#include "drains.h"
+#include "partfiles/drains.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "byteorder.h"
+#include "formats/byteorder.h"
 
 // [SECTION] Names and files
 std::string DrainFileName(const char* stlPath) { return WithFileExtension(stlPath ? stlPath : "", ".V_D"); }

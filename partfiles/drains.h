@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "scene.h"
+#include "formats/scene.h"
 
 // The drain file name of an STL path: its last extension replaced by ".V_D".
 std::string DrainFileName(const char* stlPath);

@@ -37,10 +37,10 @@
 #include <new>
 #include <string>
 
-#include "rprtfile.h"
-#include "scene.h"
-#include "sliced.h"
-#include "tkerrors.h"
+#include "partfiles/rprtfile.h"
+#include "formats/scene.h"
+#include "formats/sliced.h"
+#include "base/tkerrors.h"
 
 // [SECTION] Big-endian fields
 static uint16_t BE16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }

@@ -1,5 +1,5 @@
 // rprtfile.cpp - part records and the keyed text form of part files.
-#include "rprtfile.h"
+#include "partfiles/rprtfile.h"
 
 #include <unistd.h>
 
@@ -10,11 +10,11 @@
 #include <new>
 #include <sstream>
 
-#include "byteorder.h"
-#include "dict.h"
-#include "scene.h"
-#include "sliced.h"
-#include "tkerrors.h"
+#include "formats/byteorder.h"
+#include "partfiles/dict.h"
+#include "formats/scene.h"
+#include "formats/sliced.h"
+#include "base/tkerrors.h"
 
 float partShrink[3];
 

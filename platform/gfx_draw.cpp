@@ -17,7 +17,7 @@
 // mesh drawn triangle by triangle about as fast as one drawn from an array.
 // Inside a pick bracket nothing reaches GL: primitives go to gfx_pick.cpp instead.
 
-#include "gfx_internal.h"
+#include "platform/gfx_internal.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -27,7 +27,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 // [SECTION] Matrix arithmetic
 void gfxMatIdentity(GfxMat* a) {

@@ -5,7 +5,7 @@
 // Making a font draws each character of an X11 core font into a one-bit pixmap, reads
 // the pixels back and packs them into 16-bit raster rows.
 
-#include "gfx_internal.h"
+#include "platform/gfx_internal.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

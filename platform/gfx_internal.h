@@ -5,7 +5,7 @@
 // gfx_draw.cpp talk to Xlib and GL; this header includes neither.
 #pragma once
 
-#include "gfx.h"
+#include "platform/gfx.h"
 
 // A 4 x 4 matrix in the row-vector convention, m[4 * row + col].
 struct GfxMat {

@@ -11,11 +11,11 @@
 // left, which is what GL's selection reports. A primitive that only touches the region's
 // edge does not hit, so a 1 x 1 region picks exactly what covers that pixel.
 
-#include "gfx_internal.h"
+#include "platform/gfx_internal.h"
 
 #include <cstring>
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the same posting functions tests use (gfx_qenter, gfx_postmouse, ...), and keeps the
 // button states and valuators. Drawing lives in gfx_draw.cpp.
 
-#include "gfx_internal.h"
+#include "platform/gfx_internal.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <deque>
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 // [SECTION] State
 namespace {

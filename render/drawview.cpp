@@ -1,16 +1,16 @@
 // drawview.cpp - the scene pipeline: view volume, view and object transformations,
 // z-buffer, and the per-object drawing of the display and pick modes.
-#include "drawview.h"
+#include "render/drawview.h"
 
 #include <cmath>
 
-#include "gfx.h"
-#include "refgeom.h"
-#include "sliced.h"
-#include "stldraw.h"
-#include "viewcolor.h"
-#include "window.h"
-#include "windraw.h"
+#include "platform/gfx.h"
+#include "render/refgeom.h"
+#include "formats/sliced.h"
+#include "render/stldraw.h"
+#include "render/viewcolor.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 // [SECTION] Hooks
 static RENDER_HOOKS renderHooks;

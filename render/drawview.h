@@ -17,7 +17,7 @@
 // (scene records, sliced records), trackball, viewcolor, refgeom, stldraw.
 #pragma once
 
-#include "scene.h"
+#include "formats/scene.h"
 
 struct WINDOW;
 struct RECT_LIST;

@@ -1,8 +1,8 @@
 // refgeom.cpp - axes, vat outline, bounding volumes and surfaces.
-#include "refgeom.h"
+#include "render/refgeom.h"
 
-#include "colors.h"
-#include "gfx.h"
+#include "toolkit/colors.h"
+#include "platform/gfx.h"
 
 float GetExtentsRange(const EXTENTS* e) {
     float dx = e->xmax - e->xmin, dy = e->ymax - e->ymin, dz = e->zmax - e->zmin;

@@ -8,7 +8,7 @@
 // (EXTENTS, viewConfig).
 #pragma once
 
-#include "scene.h"
+#include "formats/scene.h"
 
 struct WINDOW;
 

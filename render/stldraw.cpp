@@ -1,15 +1,15 @@
 // stldraw.cpp - STL outlines, flat faces, normals, selected and hit triangles,
 // triangle and hole picking.
-#include "stldraw.h"
+#include "render/stldraw.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "colors.h"
-#include "drawview.h"
-#include "gfx.h"
-#include "refgeom.h"
-#include "viewcolor.h"
+#include "toolkit/colors.h"
+#include "render/drawview.h"
+#include "platform/gfx.h"
+#include "render/refgeom.h"
+#include "render/viewcolor.h"
 
 // [SECTION] Helpers
 static int ObjColor(const STL_OBJ* obj) { return obj->color < 0 ? 0 : obj->color; }

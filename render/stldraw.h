@@ -13,7 +13,7 @@
 // drawview (hooks).
 #pragma once
 
-#include "scene.h"
+#include "formats/scene.h"
 
 struct WINDOW;
 

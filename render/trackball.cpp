@@ -1,5 +1,5 @@
 // trackball.cpp - virtual trackball, quaternions and three-float vectors.
-#include "trackball.h"
+#include "render/trackball.h"
 
 #include <cmath>
 

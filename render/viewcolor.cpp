@@ -1,13 +1,13 @@
 // viewcolor.cpp - the colour table, colour and light binding, the vent and drain
 // colour override.
-#include "viewcolor.h"
+#include "render/viewcolor.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "colors.h"
-#include "gfx.h"
+#include "toolkit/colors.h"
+#include "platform/gfx.h"
 
 const VIEW_COLOR ViewColorData[VIEW_COLOR_COUNT] = {
     {255, 0, 0, "Red"},         {0, 255, 0, "Green"},     {224, 140, 55, "Gold"},

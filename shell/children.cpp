@@ -1,5 +1,5 @@
 // children.cpp - starting the shell window and the help browser, and reaping them.
-#include "children.h"
+#include "shell/children.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "main.h"
+#include "shell/main.h"
 
 // [SECTION] Finding programs
 int findtarget(const char* dir, const char* name) {

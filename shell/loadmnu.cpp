@@ -1,25 +1,25 @@
 // loadmnu.cpp - the loaders behind the command line.
-#include "loadmnu.h"
+#include "shell/loadmnu.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bff.h"
-#include "filesel.h"
-#include "focus.h"
-#include "msgdlg.h"
-#include "rprtfile.h"
-#include "tkerrors.h"
-#include "toolkit.h"
-#include "units.h"
-#include "viewwin.h"
-#include "slc.h"
-#include "sli.h"
-#include "sliced.h"
-#include "stlobj.h"
-#include "vec.h"
-#include "viewdata.h"
+#include "formats/bff.h"
+#include "toolkit/filesel.h"
+#include "toolkit/focus.h"
+#include "toolkit/msgdlg.h"
+#include "partfiles/rprtfile.h"
+#include "base/tkerrors.h"
+#include "toolkit/toolkit.h"
+#include "base/units.h"
+#include "shell/viewwin.h"
+#include "formats/slc.h"
+#include "formats/sli.h"
+#include "formats/sliced.h"
+#include "formats/stlobj.h"
+#include "formats/vec.h"
+#include "shell/viewdata.h"
 
 int LoadSTLInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const char* directory) {
     STL_OBJ* obj = LoadSTLobject(progressParent, path, directory);

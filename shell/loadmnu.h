@@ -3,7 +3,7 @@
 // Depends on: formats (readers), partfiles, viewdata.
 #pragma once
 
-#include "scene.h"
+#include "formats/scene.h"
 
 // Each loads one file into the view's object list and returns 1 when an object was
 // added, 0 when not (the failure has been reported). progressParent may be null.

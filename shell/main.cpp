@@ -1,5 +1,5 @@
 // main.cpp - the program's start-up.
-#include "main.h"
+#include "shell/main.h"
 
 #include <unistd.h>
 
@@ -7,21 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "byteorder.h"
-#include "children.h"
-#include "gfx.h"
-#include "itemdefs.h"
-#include "menu.h"
-#include "statusbar.h"
-#include "tkerrdlg.h"
-#include "toolkit.h"
-#include "uistate.h"
-#include "viewwin.h"
-#include "loadmnu.h"
-#include "params.h"
-#include "querytext.h"
-#include "tkerrors.h"
-#include "viewdata.h"
+#include "formats/byteorder.h"
+#include "shell/children.h"
+#include "platform/gfx.h"
+#include "toolkit/itemdefs.h"
+#include "toolkit/menu.h"
+#include "toolkit/statusbar.h"
+#include "toolkit/tkerrdlg.h"
+#include "toolkit/toolkit.h"
+#include "shell/uistate.h"
+#include "shell/viewwin.h"
+#include "shell/loadmnu.h"
+#include "base/params.h"
+#include "operations/querytext.h"
+#include "base/tkerrors.h"
+#include "shell/viewdata.h"
 
 const char* const releaseNum = "1.9.1";
 std::string zel_bin_dir;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene.h"
+#include "formats/scene.h"
 
 extern const char* const releaseNum;  // "1.9.1"
 extern std::string zel_bin_dir;       // installation directories, ending in "/"

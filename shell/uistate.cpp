@@ -1,18 +1,18 @@
 // uistate.cpp - writing the window tree as text on request.
-#include "uistate.h"
+#include "shell/uistate.h"
 
 #include <signal.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "button.h"
-#include "gfx.h"
-#include "menu.h"
-#include "textdisplay.h"
-#include "textedit.h"
-#include "textlist.h"
-#include "toolkit.h"
+#include "toolkit/button.h"
+#include "platform/gfx.h"
+#include "toolkit/menu.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/textedit.h"
+#include "toolkit/textlist.h"
+#include "toolkit/toolkit.h"
 
 // [SECTION] Description
 static void Quoted(FILE* out, const char* s) {

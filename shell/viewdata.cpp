@@ -1,7 +1,7 @@
 // viewdata.cpp - the object list of a view.
-#include "viewdata.h"
+#include "shell/viewdata.h"
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 static VIEW_CHANGE_HOOK changeHook = nullptr;
 

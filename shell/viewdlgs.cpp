@@ -1,24 +1,24 @@
 // viewdlgs.cpp - the viewing transformation and configuration dialogs.
-#include "viewdlgs.h"
+#include "shell/viewdlgs.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "button.h"
-#include "colordlg.h"
-#include "colors.h"
-#include "dlgview.h"
-#include "itemdefs.h"
-#include "menu.h"
-#include "queryobj.h"
-#include "scene.h"
-#include "textdisplay.h"
-#include "textedit.h"
-#include "tkwidget.h"
-#include "trackball.h"
-#include "viewevents.h"
-#include "viewwin.h"
-#include "window.h"
+#include "toolkit/button.h"
+#include "operations/colordlg.h"
+#include "toolkit/colors.h"
+#include "operations/dlgview.h"
+#include "toolkit/itemdefs.h"
+#include "toolkit/menu.h"
+#include "operations/queryobj.h"
+#include "formats/scene.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/textedit.h"
+#include "toolkit/tkwidget.h"
+#include "render/trackball.h"
+#include "shell/viewevents.h"
+#include "shell/viewwin.h"
+#include "toolkit/window.h"
 
 // [SECTION] Shared helpers
 static const int ROW_H = 24;  // check boxes, fields and labels (design pixels)

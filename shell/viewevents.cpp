@@ -1,18 +1,18 @@
 // viewevents.cpp - EF_View: drawing, trackball, pan, zoom and picking in the view.
-#include "viewevents.h"
+#include "shell/viewevents.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "drawview.h"
-#include "events.h"
-#include "gfx.h"
-#include "scene.h"
-#include "trackball.h"
-#include "units.h"
-#include "viewdata.h"
-#include "window.h"
-#include "windraw.h"
+#include "render/drawview.h"
+#include "toolkit/events.h"
+#include "platform/gfx.h"
+#include "formats/scene.h"
+#include "render/trackball.h"
+#include "base/units.h"
+#include "shell/viewdata.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 VIEW_DRAG viewDrag = {0, 0, 0, -1, -1, -1, -1, 0, 0};
 

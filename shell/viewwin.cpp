@@ -1,5 +1,5 @@
 // viewwin.cpp - the view window, its menus and menu handlers.
-#include "viewwin.h"
+#include "shell/viewwin.h"
 
 #include <signal.h>
 
@@ -7,21 +7,21 @@
 #include <cstring>
 #include <string>
 
-#include "children.h"
-#include "colordlg.h"
-#include "gfx.h"
-#include "loadmnu.h"
-#include "main.h"
-#include "menu.h"
-#include "msgdlg.h"
-#include "queryobj.h"
-#include "scene.h"
-#include "textdisplay.h"
-#include "toolkit.h"
-#include "units.h"
-#include "viewdata.h"
-#include "viewdlgs.h"
-#include "viewevents.h"
+#include "shell/children.h"
+#include "operations/colordlg.h"
+#include "platform/gfx.h"
+#include "shell/loadmnu.h"
+#include "shell/main.h"
+#include "toolkit/menu.h"
+#include "toolkit/msgdlg.h"
+#include "operations/queryobj.h"
+#include "formats/scene.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/toolkit.h"
+#include "base/units.h"
+#include "shell/viewdata.h"
+#include "shell/viewdlgs.h"
+#include "shell/viewevents.h"
 
 // [SECTION] Helpers
 static VIEW_DATA* ViewDataOf(WINDOW* view) {

@@ -1,18 +1,18 @@
 // button.cpp - push buttons, toggles and check boxes.
-#include "button.h"
+#include "toolkit/button.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "colors.h"
-#include "fontman.h"
-#include "gfx.h"
-#include "itemdefs.h"
-#include "smallbuf.h"
-#include "textdisplay.h"
-#include "textedit.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/fontman.h"
+#include "platform/gfx.h"
+#include "toolkit/itemdefs.h"
+#include "base/smallbuf.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/textedit.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 // [SECTION] Buttons
 

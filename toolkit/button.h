@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "tkwidget.h"
+#include "toolkit/tkwidget.h"
 
 struct WINDOW;
 

@@ -1,5 +1,5 @@
 // colors.cpp - SYSCLR, the palette file, SETcolor and the fill patterns.
-#include "colors.h"
+#include "toolkit/colors.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx.h"
-#include "libdir.h"
-#include "params.h"
+#include "platform/gfx.h"
+#include "toolkit/libdir.h"
+#include "base/params.h"
 
 // [SECTION] System colours
 

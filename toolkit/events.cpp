@@ -1,6 +1,6 @@
 // events.cpp - start-up, the event loop, input translation and the window manager's
 // button routing, outline moves and resizes.
-#include "events.h"
+#include "toolkit/events.h"
 
 #include <time.h>
 
@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "colors.h"
-#include "focus.h"
-#include "fontman.h"
-#include "gfx.h"
-#include "smallbuf.h"
-#include "timers.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/focus.h"
+#include "toolkit/fontman.h"
+#include "platform/gfx.h"
+#include "base/smallbuf.h"
+#include "toolkit/timers.h"
+#include "toolkit/windraw.h"
 
 // [SECTION] Globals
 

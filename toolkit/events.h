@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "window.h"
+#include "toolkit/window.h"
 
 // [SECTION] Records
 struct DIAL_REC {

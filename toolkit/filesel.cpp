@@ -1,5 +1,5 @@
 // filesel.cpp - the file selection dialog and the pattern matcher.
-#include "filesel.h"
+#include "toolkit/filesel.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,17 +12,17 @@
 #include <cstring>
 #include <vector>
 
-#include "button.h"
-#include "colors.h"
-#include "fontman.h"
-#include "itemdefs.h"
-#include "msgdlg.h"
-#include "textdisplay.h"
-#include "textedit.h"
-#include "textlist.h"
-#include "tkerrors.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/button.h"
+#include "toolkit/colors.h"
+#include "toolkit/fontman.h"
+#include "toolkit/itemdefs.h"
+#include "toolkit/msgdlg.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/textedit.h"
+#include "toolkit/textlist.h"
+#include "base/tkerrors.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 std::string cwdSaved;
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tkwidget.h"
+#include "toolkit/tkwidget.h"
 
 struct WINDOW;
 struct TK_LIST_DISPLAY;

@@ -1,8 +1,8 @@
 // focus.cpp - keyboard focus, modal event focus and the current-window stack.
-#include "focus.h"
+#include "toolkit/focus.h"
 
-#include "tkerrors.h"
-#include "windraw.h"
+#include "base/tkerrors.h"
+#include "toolkit/windraw.h"
 
 WINDOW* curWin = nullptr;
 int curButton = 0;

@@ -8,7 +8,7 @@
 // Depends on: window, windraw (viewports), toolkit/base (errors).
 #pragma once
 
-#include "window.h"
+#include "toolkit/window.h"
 
 constexpr int WM_KB_STACK = 30;
 constexpr int WM_EF_STACK = 10;

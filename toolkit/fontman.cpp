@@ -1,5 +1,5 @@
 // fontman.cpp - the font table, font files and text drawing.
-#include "fontman.h"
+#include "toolkit/fontman.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "colors.h"
-#include "gfx.h"
-#include "libdir.h"
-#include "tkerrors.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "platform/gfx.h"
+#include "toolkit/libdir.h"
+#include "base/tkerrors.h"
+#include "toolkit/windraw.h"
 
 FONT_ENTRY fontTable[FM_MAX_FONTS];
 int curFontNum = 0;

@@ -1,15 +1,15 @@
 // itemdefs.cpp - the item-default table and its two override files.
-#include "itemdefs.h"
+#include "toolkit/itemdefs.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "events.h"
-#include "fontman.h"
-#include "libdir.h"
-#include "params.h"
-#include "window.h"
+#include "toolkit/events.h"
+#include "toolkit/fontman.h"
+#include "toolkit/libdir.h"
+#include "base/params.h"
+#include "toolkit/window.h"
 
 // [SECTION] The table
 

@@ -1,5 +1,5 @@
 // libdir.cpp - the library folder.
-#include "libdir.h"
+#include "toolkit/libdir.h"
 
 #include <cstdlib>
 

@@ -1,21 +1,21 @@
 // menu.cpp - menu bars, lists, pop-ups, menu buttons and the units menu.
-#include "menu.h"
+#include "toolkit/menu.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
 
-#include "colors.h"
-#include "events.h"
-#include "focus.h"
-#include "fontman.h"
-#include "gfx.h"
-#include "itemdefs.h"
-#include "smallbuf.h"
-#include "units.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/events.h"
+#include "toolkit/focus.h"
+#include "toolkit/fontman.h"
+#include "platform/gfx.h"
+#include "toolkit/itemdefs.h"
+#include "base/smallbuf.h"
+#include "base/units.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static_assert(std::is_standard_layout<TK_MENU_BUTTON>::value, "the display part must lead the record");
 

@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
-#include "rectlist.h"
-#include "textdisplay.h"
-#include "tkwidget.h"
+#include "toolkit/rectlist.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/tkwidget.h"
 
 struct WINDOW;
 struct WE_MOUSE_REC;

@@ -1,20 +1,20 @@
 // msgdlg.cpp - message dialogs.
-#include "msgdlg.h"
+#include "toolkit/msgdlg.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "button.h"
-#include "colors.h"
-#include "events.h"
-#include "focus.h"
-#include "fontman.h"
-#include "itemdefs.h"
-#include "smallbuf.h"
-#include "textdisplay.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/button.h"
+#include "toolkit/colors.h"
+#include "toolkit/events.h"
+#include "toolkit/focus.h"
+#include "toolkit/fontman.h"
+#include "toolkit/itemdefs.h"
+#include "base/smallbuf.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static int msgDlgResult = 0;
 

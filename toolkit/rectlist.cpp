@@ -1,9 +1,9 @@
 // rectlist.cpp - rectangle lists and the clipping algebra.
-#include "rectlist.h"
+#include "toolkit/rectlist.h"
 
 #include <cstdio>
 
-#include "smallbuf.h"
+#include "base/smallbuf.h"
 
 // [SECTION] Nodes and lists
 

@@ -3,19 +3,19 @@
 // Geometry, in the bar's interior pixels along its axis: arrow 1 at the start, arrow 2
 // at the end, each kArrow long, and between them the trough in which the thumb
 // (kArrow long as well) travels over length - 3 * kArrow pixels.
-#include "scrollbar.h"
+#include "toolkit/scrollbar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "colors.h"
-#include "gfx.h"
-#include "itemdefs.h"
-#include "smallbuf.h"
-#include "timers.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "platform/gfx.h"
+#include "toolkit/itemdefs.h"
+#include "base/smallbuf.h"
+#include "toolkit/timers.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static const int kArrow = 20;
 

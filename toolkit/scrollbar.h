@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "tkwidget.h"
+#include "toolkit/tkwidget.h"
 
 struct WINDOW;
 struct TIMER;

@@ -2,7 +2,7 @@
 //
 // Positions along the body are measured in interior pixels from the min end: x for a
 // horizontal body, h - 1 - y for a vertical one (min at the bottom).
-#include "slider.h"
+#include "toolkit/slider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,16 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "button.h"
-#include "colors.h"
-#include "gfx.h"
-#include "itemdefs.h"
-#include "smallbuf.h"
-#include "textdisplay.h"
-#include "textedit.h"
-#include "timers.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/button.h"
+#include "toolkit/colors.h"
+#include "platform/gfx.h"
+#include "toolkit/itemdefs.h"
+#include "base/smallbuf.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/textedit.h"
+#include "toolkit/timers.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static const int kEndLen = 10;
 static const int kThumbHalf = 5;

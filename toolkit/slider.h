@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "tkwidget.h"
+#include "toolkit/tkwidget.h"
 
 struct WINDOW;
 struct TIMER;

@@ -1,19 +1,19 @@
 // statusbar.cpp - progress bars, the status-bar dialog and the readers' progress hook.
-#include "statusbar.h"
+#include "toolkit/statusbar.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "button.h"
-#include "colors.h"
-#include "events.h"
-#include "focus.h"
-#include "itemdefs.h"
-#include "progress.h"
-#include "smallbuf.h"
-#include "textdisplay.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/button.h"
+#include "toolkit/colors.h"
+#include "toolkit/events.h"
+#include "toolkit/focus.h"
+#include "toolkit/itemdefs.h"
+#include "base/progress.h"
+#include "base/smallbuf.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 // [SECTION] The bar
 

@@ -1,15 +1,15 @@
 // textdisplay.cpp - one-line text displays.
-#include "textdisplay.h"
+#include "toolkit/textdisplay.h"
 
 #include <cstring>
 
-#include "colors.h"
-#include "fontman.h"
-#include "itemdefs.h"
-#include "smallbuf.h"
-#include "tkwidget.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/fontman.h"
+#include "toolkit/itemdefs.h"
+#include "base/smallbuf.h"
+#include "toolkit/tkwidget.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 TK_TEXT_DISPLAY* NewTextDsp(int length) {
     if (length < 0) length = 0;

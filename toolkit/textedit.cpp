@@ -1,5 +1,5 @@
 // textedit.cpp - text edit fields: typing, cursor, validation and ranges.
-#include "textedit.h"
+#include "toolkit/textedit.h"
 
 #include <cctype>
 #include <cmath>
@@ -8,15 +8,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "colors.h"
-#include "focus.h"
-#include "fontman.h"
-#include "itemdefs.h"
-#include "smallbuf.h"
-#include "tkerrors.h"
-#include "units.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/focus.h"
+#include "toolkit/fontman.h"
+#include "toolkit/itemdefs.h"
+#include "base/smallbuf.h"
+#include "base/tkerrors.h"
+#include "base/units.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static_assert(std::is_standard_layout<TK_TEXT_EDIT>::value, "the display part must lead the edit record");
 

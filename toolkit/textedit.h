@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "textdisplay.h"
-#include "tkwidget.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/tkwidget.h"
 
 struct WINDOW;
 

@@ -1,18 +1,18 @@
 // textlist.cpp - text lists: storage, sorting, selection, scrolling and drawing.
-#include "textlist.h"
+#include "toolkit/textlist.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "colors.h"
-#include "focus.h"
-#include "fontman.h"
-#include "itemdefs.h"
-#include "scrollbar.h"
-#include "timers.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/focus.h"
+#include "toolkit/fontman.h"
+#include "toolkit/itemdefs.h"
+#include "toolkit/scrollbar.h"
+#include "toolkit/timers.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static const int kBar = 20;   // scroll bar thickness, pixels
 static const int kEdge = 10;  // auto-scroll zone at the top and bottom, pixels

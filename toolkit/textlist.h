@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tkwidget.h"
+#include "toolkit/tkwidget.h"
 
 struct WINDOW;
 struct TIMER;

@@ -1,13 +1,13 @@
 // timers.cpp - the timer list and its idle tick.
-#include "timers.h"
+#include "toolkit/timers.h"
 
 #include <sys/times.h>
 
 #include <vector>
 
-#include "focus.h"
-#include "smallbuf.h"
-#include "windraw.h"
+#include "toolkit/focus.h"
+#include "base/smallbuf.h"
+#include "toolkit/windraw.h"
 
 TIMER* timers = nullptr;
 

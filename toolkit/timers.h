@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "window.h"
+#include "toolkit/window.h"
 
 struct TIMER;
 

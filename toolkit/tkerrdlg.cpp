@@ -1,16 +1,16 @@
 // tkerrdlg.cpp - the dialog error reporter and the print-screen key.
-#include "tkerrdlg.h"
+#include "toolkit/tkerrdlg.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "events.h"
-#include "msgdlg.h"
-#include "tkerrors.h"
-#include "tkwidget.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/events.h"
+#include "toolkit/msgdlg.h"
+#include "base/tkerrors.h"
+#include "toolkit/tkwidget.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 WINDOW* TK_errWinParent = nullptr;
 static PRINTTIFF_FUNC printTiffFunc = nullptr;

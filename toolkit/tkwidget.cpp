@@ -1,11 +1,11 @@
 // tkwidget.cpp - helpers shared by the widgets.
-#include "tkwidget.h"
+#include "toolkit/tkwidget.h"
 
 #include <cstring>
 
-#include "gfx.h"
-#include "window.h"
-#include "windraw.h"
+#include "platform/gfx.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 int TK_TitleOffset(const WINDOW* parent) {
     return parent && parent->title ? parent->title->height : 0;

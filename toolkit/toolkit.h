@@ -5,12 +5,12 @@
 // Depends on: the modules named; see each header.
 #pragma once
 
-#include "colors.h"
-#include "events.h"
-#include "focus.h"
-#include "fontman.h"
-#include "libdir.h"
-#include "rectlist.h"
-#include "timers.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/events.h"
+#include "toolkit/focus.h"
+#include "toolkit/fontman.h"
+#include "toolkit/libdir.h"
+#include "toolkit/rectlist.h"
+#include "toolkit/timers.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"

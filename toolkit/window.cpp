@@ -1,18 +1,18 @@
 // window.cpp - window records, the window tree, visible regions and exposure.
-#include "window.h"
+#include "toolkit/window.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "events.h"
-#include "focus.h"
-#include "fontman.h"
-#include "smallbuf.h"
-#include "timers.h"
-#include "tkerrors.h"
-#include "windraw.h"
+#include "toolkit/events.h"
+#include "toolkit/focus.h"
+#include "toolkit/fontman.h"
+#include "base/smallbuf.h"
+#include "toolkit/timers.h"
+#include "base/tkerrors.h"
+#include "toolkit/windraw.h"
 
 // [SECTION] Globals and defaults
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "rectlist.h"
+#include "toolkit/rectlist.h"
 
 struct WINDOW;
 

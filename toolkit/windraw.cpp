@@ -3,13 +3,13 @@
 // Pixel model: a rectangle x, y, w, h covers the pixel columns x .. x+w-1 and rows
 // y .. y+h-1 (the clipping pieces tile without overlap). All coordinates are root
 // (program window) pixels, y down; the graphics layer does the one flip to GL rows.
-#include "windraw.h"
+#include "toolkit/windraw.h"
 
-#include "colors.h"
-#include "events.h"
-#include "fontman.h"
-#include "gfx.h"
-#include "window.h"
+#include "toolkit/colors.h"
+#include "toolkit/events.h"
+#include "toolkit/fontman.h"
+#include "platform/gfx.h"
+#include "toolkit/window.h"
 
 int XMaxScreen = 1280;
 int YMaxScreen = 1024;

@@ -11,7 +11,7 @@
 // Depends on: window, colors (SYSCLR, patterns), fontman, events, platform/gfx.h.
 #pragma once
 
-#include "rectlist.h"
+#include "toolkit/rectlist.h"
 
 struct WINDOW;
 

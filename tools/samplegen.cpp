@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "bff.h"
-#include "drains.h"
-#include "slc.h"
-#include "sli.h"
-#include "sliced.h"
-#include "vec.h"
+#include "formats/bff.h"
+#include "partfiles/drains.h"
+#include "formats/slc.h"
+#include "formats/sli.h"
+#include "formats/sliced.h"
+#include "formats/vec.h"
 
 typedef std::map<std::string, std::vector<uint8_t>> FILES;
 

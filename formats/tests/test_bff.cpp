@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "bff.h"
-#include "byteorder.h"
-#include "test_sliced_reports.h"
-#include "units.h"
+#include "formats/bff.h"
+#include "formats/byteorder.h"
+#include "formats/tests/test_sliced_reports.h"
+#include "base/units.h"
 
 namespace {
 

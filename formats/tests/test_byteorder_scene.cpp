@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "byteorder.h"
-#include "scene.h"
-#include "sliced.h"
+#include "formats/byteorder.h"
+#include "formats/scene.h"
+#include "formats/sliced.h"
 
 TEST(ByteOrder, MarksSetTheSwapFlags) {
     DetermineByteOrdering(0x0201, 0x04030201);

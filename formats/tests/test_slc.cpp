@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "byteorder.h"
-#include "slc.h"
-#include "test_sliced_reports.h"
+#include "formats/byteorder.h"
+#include "formats/slc.h"
+#include "formats/tests/test_sliced_reports.h"
 
 namespace {
 

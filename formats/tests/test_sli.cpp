@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "byteorder.h"
-#include "sli.h"
-#include "test_sliced_reports.h"
+#include "formats/byteorder.h"
+#include "formats/sli.h"
+#include "formats/tests/test_sliced_reports.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Tests of the generic access to sliced objects: selection, levels, codes, colours.
 #include <gtest/gtest.h>
 
-#include "bff.h"
-#include "slc.h"
-#include "sli.h"
-#include "test_sliced_reports.h"
-#include "vec.h"
+#include "formats/bff.h"
+#include "formats/slc.h"
+#include "formats/sli.h"
+#include "formats/tests/test_sliced_reports.h"
+#include "formats/vec.h"
 
 TEST(SlicedAccess, NewObjectsShowAllBlocksAndCountTheirLayers) {
     OBJ_HEADER* objs[4] = {&NewSLCObj()->head, &NewSLIObj()->head, &NewVECObj()->head, &NewBFFObj()->head};

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "progress.h"
-#include "tkerrors.h"
+#include "base/progress.h"
+#include "base/tkerrors.h"
 
 struct REPORT {
     int code;

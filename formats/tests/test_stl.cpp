@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "byteorder.h"
-#include "stl.h"
-#include "stlobj.h"
-#include "tkerrors.h"
+#include "formats/byteorder.h"
+#include "formats/stl.h"
+#include "formats/stlobj.h"
+#include "base/tkerrors.h"
 
 // [SECTION] Fixtures
 namespace {

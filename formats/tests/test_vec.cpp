@@ -1,10 +1,10 @@
 // Tests of the VEC reader.
 #include <gtest/gtest.h>
 
-#include "byteorder.h"
-#include "sli.h"
-#include "test_sliced_reports.h"
-#include "vec.h"
+#include "formats/byteorder.h"
+#include "formats/sli.h"
+#include "formats/tests/test_sliced_reports.h"
+#include "formats/vec.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Shared by the view dialogs' tests.
-#include "dlgfixture.h"
+#include "operations/tests/dlgfixture.h"
 
-#include "menu.h"
-#include "sliced.h"
-#include "stl.h"
-#include "stlobj.h"
-#include "textdisplay.h"
-#include "textlist.h"
-#include "units.h"
-#include "window.h"
+#include "toolkit/menu.h"
+#include "formats/sliced.h"
+#include "formats/stl.h"
+#include "formats/stlobj.h"
+#include "toolkit/textdisplay.h"
+#include "toolkit/textlist.h"
+#include "base/units.h"
+#include "toolkit/window.h"
 
 STL_OBJ* NewCube(float s, bool verified) {
     STL_OBJ* o = NewSTLObj();

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "scene.h"
-#include "widgetfixture.h"
+#include "formats/scene.h"
+#include "toolkit/tests/widgets/widgetfixture.h"
 
 // A cube of side `size` from the origin: 12 triangles, volume size^3, area 6 size^2.
 STL_OBJ* NewCube(float size, bool verified = false);

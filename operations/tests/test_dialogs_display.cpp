@@ -5,17 +5,17 @@
 #include <cmath>
 #include <string>
 
-#include "button.h"
-#include "colordlg.h"
-#include "dlgfixture.h"
-#include "gfx.h"
-#include "queryobj.h"
-#include "sliced.h"
-#include "slider.h"
-#include "textedit.h"
-#include "textlist.h"
-#include "units.h"
-#include "window.h"
+#include "toolkit/button.h"
+#include "operations/colordlg.h"
+#include "operations/tests/dlgfixture.h"
+#include "platform/gfx.h"
+#include "operations/queryobj.h"
+#include "formats/sliced.h"
+#include "toolkit/slider.h"
+#include "toolkit/textedit.h"
+#include "toolkit/textlist.h"
+#include "base/units.h"
+#include "toolkit/window.h"
 
 namespace {
 

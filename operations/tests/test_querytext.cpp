@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "dlgfixture.h"
-#include "querytext.h"
-#include "tkerrors.h"
-#include "units.h"
+#include "operations/tests/dlgfixture.h"
+#include "operations/querytext.h"
+#include "base/tkerrors.h"
+#include "base/units.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "dict.h"
+#include "partfiles/dict.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Tests of drain records, lists and drain files.
 #include <gtest/gtest.h>
 
-#include "../../formats/tests/test_sliced_reports.h"
-#include "drains.h"
+#include "formats/tests/test_sliced_reports.h"
+#include "partfiles/drains.h"
 
 TEST(DrainFile, VentIsWrittenAsOneLineAndReadBackUnpicked) {
     drain* list = nullptr;

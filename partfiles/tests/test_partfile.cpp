@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "../../formats/tests/test_sliced_reports.h"
-#include "rprtfile.h"
-#include "scene.h"
+#include "formats/tests/test_sliced_reports.h"
+#include "partfiles/rprtfile.h"
+#include "formats/scene.h"
 
 namespace {
 

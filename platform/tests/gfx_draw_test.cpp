@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "testwin.h"
+#include "platform/tests/testwin.h"
 
 using testwin::Pixel;
 using testwin::Pixels;

@@ -2,7 +2,7 @@
 // fonts and drawn - a drawn character must have the same pixels as the X server's own
 // rendering of that font.
 
-#include "testwin.h"  // first: X11's macros (None, ...) would break GoogleTest's headers
+#include "platform/tests/testwin.h"  // first: X11's macros (None, ...) would break GoogleTest's headers
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -10,7 +10,7 @@
 
 #include <sys/time.h>
 
-#include "testwin.h"
+#include "platform/tests/testwin.h"
 
 using testwin::Drain;
 using testwin::Ev;

@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "testwin.h"
+#include "platform/tests/testwin.h"
 
 namespace {
 

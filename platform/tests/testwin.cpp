@@ -1,6 +1,6 @@
 // testwin.cpp - see testwin.h. Looks at the screen through its own X connection.
 
-#include "testwin.h"
+#include "platform/tests/testwin.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx.h"
-#include "tkerrors.h"
+#include "platform/gfx.h"
+#include "base/tkerrors.h"
 
 namespace testwin {
 

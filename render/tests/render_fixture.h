@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx.h"
-#include "scene.h"
+#include "platform/gfx.h"
+#include "formats/scene.h"
 
 constexpr int kWin = 400;
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drawview.h"
-#include "refgeom.h"
-#include "viewcolor.h"
+#include "render/drawview.h"
+#include "render/refgeom.h"
+#include "render/viewcolor.h"
 
 namespace {
 

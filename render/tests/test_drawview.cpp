@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drawview.h"
-#include "rectlist.h"
-#include "render_fixture.h"
-#include "stldraw.h"
+#include "render/drawview.h"
+#include "toolkit/rectlist.h"
+#include "render/tests/render_fixture.h"
+#include "render/stldraw.h"
 
 namespace {
 

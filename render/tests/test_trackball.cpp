@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "trackball.h"
+#include "render/trackball.h"
 
 namespace {
 

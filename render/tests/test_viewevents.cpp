@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "drawview.h"
-#include "events.h"
-#include "render_fixture.h"
-#include "trackball.h"
-#include "viewdata.h"
-#include "viewevents.h"
-#include "window.h"
-#include "windraw.h"
+#include "render/drawview.h"
+#include "toolkit/events.h"
+#include "render/tests/render_fixture.h"
+#include "render/trackball.h"
+#include "shell/viewdata.h"
+#include "shell/viewevents.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "button.h"
-#include "dlgfixture.h"
-#include "gfx.h"
-#include "focus.h"
-#include "textedit.h"
-#include "tkerrors.h"
-#include "trackball.h"
-#include "units.h"
-#include "viewdlgs.h"
-#include "viewevents.h"
-#include "window.h"
+#include "toolkit/button.h"
+#include "operations/tests/dlgfixture.h"
+#include "platform/gfx.h"
+#include "toolkit/focus.h"
+#include "toolkit/textedit.h"
+#include "base/tkerrors.h"
+#include "render/trackball.h"
+#include "base/units.h"
+#include "shell/viewdlgs.h"
+#include "shell/viewevents.h"
+#include "toolkit/window.h"
 
 namespace {
 

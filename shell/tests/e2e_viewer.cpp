@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "viewcolor.h"
+#include "render/viewcolor.h"
 
 namespace {
 

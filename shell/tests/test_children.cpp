@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "children.h"
-#include "main.h"
+#include "shell/children.h"
+#include "shell/main.h"
 
 namespace {
 // A folder on PATH holding fake programs that record their arguments.

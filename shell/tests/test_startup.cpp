@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
+#include "shell/main.h"
 
 // [SECTION] Switches and configuration
 namespace {

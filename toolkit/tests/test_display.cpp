@@ -8,11 +8,11 @@
 #include <chrono>
 #include <string>
 
-#include "colors.h"
-#include "fontman.h"
-#include "gfx.h"
-#include "libdir.h"
-#include "tkfixture.h"
+#include "toolkit/colors.h"
+#include "toolkit/fontman.h"
+#include "platform/gfx.h"
+#include "toolkit/libdir.h"
+#include "toolkit/tests/tkfixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "rectlist.h"
+#include "toolkit/rectlist.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "colors.h"
-#include "fontman.h"
-#include "gfx.h"
-#include "libdir.h"
-#include "tkerrors.h"
-#include "windraw.h"
+#include "toolkit/colors.h"
+#include "toolkit/fontman.h"
+#include "platform/gfx.h"
+#include "toolkit/libdir.h"
+#include "base/tkerrors.h"
+#include "toolkit/windraw.h"
 
 namespace {
 

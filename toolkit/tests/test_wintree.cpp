@@ -3,7 +3,7 @@
 // and button routing called directly with root-coordinate records.
 #include <set>
 
-#include "tkfixture.h"
+#include "toolkit/tests/tkfixture.h"
 
 namespace {
 

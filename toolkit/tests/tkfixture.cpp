@@ -1,4 +1,4 @@
-#include "tkfixture.h"
+#include "toolkit/tests/tkfixture.h"
 
 std::vector<EV> evLog;
 std::vector<int> errLog;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "events.h"
-#include "focus.h"
-#include "smallbuf.h"
-#include "timers.h"
-#include "tkerrors.h"
-#include "window.h"
-#include "windraw.h"
+#include "toolkit/events.h"
+#include "toolkit/focus.h"
+#include "base/smallbuf.h"
+#include "toolkit/timers.h"
+#include "base/tkerrors.h"
+#include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 struct EV {
     WINDOW* win;

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "filesel.h"
-#include "focus.h"
-#include "itemdefs.h"
-#include "libdir.h"
-#include "menu.h"
-#include "smallbuf.h"
-#include "textedit.h"
-#include "textlist.h"
-#include "tkerrdlg.h"
-#include "tkerrors.h"
-#include "units.h"
-#include "window.h"
+#include "toolkit/filesel.h"
+#include "toolkit/focus.h"
+#include "toolkit/itemdefs.h"
+#include "toolkit/libdir.h"
+#include "toolkit/menu.h"
+#include "base/smallbuf.h"
+#include "toolkit/textedit.h"
+#include "toolkit/textlist.h"
+#include "toolkit/tkerrdlg.h"
+#include "base/tkerrors.h"
+#include "base/units.h"
+#include "toolkit/window.h"
 
 namespace {
 

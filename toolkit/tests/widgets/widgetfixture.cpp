@@ -1,15 +1,15 @@
 // The widget display tests' fixture.
-#include "widgetfixture.h"
+#include "toolkit/tests/widgets/widgetfixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "events.h"
-#include "gfx.h"
-#include "itemdefs.h"
-#include "libdir.h"
-#include "textedit.h"
-#include "tkerrors.h"
+#include "toolkit/events.h"
+#include "platform/gfx.h"
+#include "toolkit/itemdefs.h"
+#include "toolkit/libdir.h"
+#include "toolkit/textedit.h"
+#include "base/tkerrors.h"
 
 std::vector<int> widgetErrors;
 

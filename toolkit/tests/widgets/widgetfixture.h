@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "window.h"
+#include "toolkit/window.h"
 
 extern std::vector<int> widgetErrors;  // codes reported while a test runs
 

@@ -1,12 +1,12 @@
 // units.cpp - the two unit tables and their conversions.
-#include "units.h"
+#include "base/units.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 static const UNIT_ENTRY inchTable[] = {
     {"in", 1.0, "inches"}, {"mm", 25.4, "millimeters"}, {"", 1.0, "End"}};

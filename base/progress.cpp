@@ -1,5 +1,5 @@
 // progress.cpp - null-safe forwarding to the installed progress hook.
-#include "progress.h"
+#include "base/progress.h"
 
 static const PROGRESS_HOOK* hook = nullptr;
 

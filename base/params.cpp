@@ -1,5 +1,5 @@
 // params.cpp - reading, formatting and updating parameters files.
-#include "params.h"
+#include "base/params.h"
 
 #include <cctype>
 #include <cstdint>

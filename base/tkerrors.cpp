@@ -1,5 +1,5 @@
 // tkerrors.cpp - the error table, the standard reporter and the message log.
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 #include <cstdlib>
 #include <cstring>

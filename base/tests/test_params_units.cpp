@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "params.h"
-#include "smallbuf.h"
-#include "tkerrors.h"
-#include "units.h"
+#include "base/params.h"
+#include "base/smallbuf.h"
+#include "base/tkerrors.h"
+#include "base/units.h"
 
 static const char* kFile =
     "# machine setup\n"

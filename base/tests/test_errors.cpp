@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 static std::string ReportToLog(int code, const char* text, const char* file, int line) {
     std::string path = std::string(KELMO_TEST_OUT_DIR) + "/errlog.txt";

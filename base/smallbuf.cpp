@@ -1,11 +1,11 @@
 // smallbuf.cpp - size-class pools with a header word per block.
-#include "smallbuf.h"
+#include "base/smallbuf.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "tkerrors.h"
+#include "base/tkerrors.h"
 
 static constexpr size_t HDR = 16;  // header size; the class word sits in its first 4 bytes
 static constexpr uint32_t HEAP_BLOCK = 0xFFFFFFFFu;
