@@ -9,6 +9,8 @@
 // 0x60004 null pointer freed - all through errorFunc.
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstddef>
 
 constexpr int SMBUF_MAX_CLASSES = 10;
@@ -32,3 +34,19 @@ void* SMBUF_Allocate(int size);
 int SMBUF_ChunkAllocate(int cls, int grow);
 void SMBUF_Free(void* p);
 void SMBUF_Dispose();
+
+// [SECTION] Error codes of the small buffer memory management module (module 1)
+enum {
+    ERR_SMBUF_NOMEM = 0x60001, ERR_SMBUF_TWICE = 0x60002, ERR_SMBUF_FOREIGN = 0x60003,
+    ERR_SMBUF_NULL = 0x60004, ERR_SMBUF_TOOLARGE = 0x40005,
+};
+inline constexpr ERROR_ENTRY SMBUF_errorTable[] = {
+    {0x40000, "small buffer memory management"},
+    {0x60001, "Out of memory in small buffer manager"},
+    {0x60002, "Attempt to free previously freed smbuf block"},
+    {0x60003, "Attempt to free block not allocated by small buffer manager"},
+    {0x60004, "NULL ptr passed to SMBUF_Free"},
+    {0x40005, "Block Too Large for small buffer manager configuration (malloced)"},
+    {0, nullptr},
+};
+inline const bool SMBUF_errorsRegistered = EMF_AddErrorTable(SMBUF_errorTable);

@@ -4,6 +4,8 @@
 // "value unit" with an optional unit word; an unknown unit is reported as 0x150001.
 #pragma once
 
+#include "base/tkerrors.h"
+
 struct UNIT_ENTRY {
     const char* name;   // short name used in texts and menus; empty ends the table
     double factor;      // display units per base unit
@@ -22,3 +24,14 @@ double UtoF(char* text);               // text to base units; lower-cases the un
 char* FtoU(double value, int unit, char* out, int decimals);  // out must hold 64 bytes
 double ConvertToBase(double v, int unit);
 double ConvertToUnits(double v, int unit);
+
+// [SECTION] Error codes of the units conversion routines module (module 5)
+enum {
+    ERR_UNITS_UNKNOWN = 0x150001,
+};
+inline constexpr ERROR_ENTRY UNITS_errorTable[] = {
+    {0x140000, "units conversion routines"},
+    {0x150001, "No such unit abbreviation"},
+    {0, nullptr},
+};
+inline const bool UNITS_errorsRegistered = EMF_AddErrorTable(UNITS_errorTable);

@@ -1,5 +1,6 @@
 // attrops.cpp - the BFF attribute table and attribute sets.
 #include "formats/attrops.h"
+#include "formats/bff.h"
 
 #include <cstdio>
 #include <cstdlib>

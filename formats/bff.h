@@ -14,6 +14,8 @@
 // (errors, units, progress). No X11 or GL.
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -99,3 +101,31 @@ int WriteBFFBlock(BFF_FD* fd, int code, int flag, const void* data, int n);
 int WriteBFFEnd(BFF_FD* fd);
 // The checksum of a block's data as the file stores it.
 uint32_t BFFDataChecksum(const void* data, int n, bool text);
+
+// [SECTION] Error codes of the bff file access module module (module 7)
+enum {
+    ERR_BFF_NONSEQ = 0x1e0001, ERR_BFF_ATTRID = 0x1d0002, ERR_BFF_OPENREAD = 0x1d0003,
+    ERR_BFF_OPENWRITE = 0x1d0004, ERR_BFF_MODE = 0x1d0005, ERR_BFF_HEADER = 0x1d0006,
+    ERR_BFF_VERSION = 0x1d0007, ERR_BFF_ATTRSUM = 0x1d0008, ERR_BFF_ATTRLEN = 0x1d0009,
+    ERR_BFF_ATTRTYPE = 0x1d000a, ERR_BFF_DATASUM = 0x1d000b, ERR_BFF_ATTRSIZE = 0x1d000c,
+    ERR_BFF_DATA1 = 0x1d000d, ERR_BFF_DATA2 = 0x1d000e,
+};
+inline constexpr ERROR_ENTRY BFF_errorTable[] = {
+    {0x1c0000, "bff file access module"},
+    {0x1e0001, "Non-Sequential Attribute in aTable"},
+    {0x1d0002, "Invalid Attribute ID"},
+    {0x1d0003, "UNABLE to Open for Read BFF File"},
+    {0x1d0004, "UNABLE to Open for Write BFF File"},
+    {0x1d0005, "BAD Mode in OpenBFF"},
+    {0x1d0006, "Unable to Read BFF Header"},
+    {0x1d0007, "Incompatible BFF File Versions"},
+    {0x1d0008, "Attribute Checksum Mismatch"},
+    {0x1d0009, "BAD Attribute Length"},
+    {0x1d000a, "BAD Attribute Type"},
+    {0x1d000b, "Data Checksum Mismatch"},
+    {0x1d000c, "Maximum attribute size exceeded"},
+    {0x1d000d, "ERROR reading BFF data block"},
+    {0x1d000e, "ERROR reading BFF data block"},
+    {0, nullptr},
+};
+inline const bool BFF_errorsRegistered = EMF_AddErrorTable(BFF_errorTable);

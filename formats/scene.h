@@ -9,6 +9,8 @@
 // Depends on: toolkit/base (small blocks). No X11 or GL.
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -243,3 +245,16 @@ void GetViewLayerBounds(VIEW_DATA* vd);
 int AppendViewObject(VIEW_DATA* vd, OBJ_HEADER* obj);
 // Removes (without freeing) the object at index i.
 void RemoveViewObjectAt(VIEW_DATA* vd, int i);
+
+// [SECTION] Error codes of the Kelmo module (module 6)
+enum {
+    ERR_VIEW_TOOMANY = 0x190001, ERR_VIEW_NOMEM = 0x190002, ERR_VIEW_CONFIG = 0x190003,
+};
+inline constexpr ERROR_ENTRY VIEW_errorTable[] = {
+    {0x180000, "Kelmo"},
+    {0x190001, "TOO Many objects in view"},
+    {0x190002, "OUT of Memory in Kelmo"},
+    {0x190003, "Cannot read config file"},
+    {0, nullptr},
+};
+inline const bool VIEW_errorsRegistered = EMF_AddErrorTable(VIEW_errorTable);

@@ -12,6 +12,8 @@
 // Depends on: sliced.h, byteorder.h, toolkit/base (errors, progress). No X11 or GL.
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,3 +65,28 @@ void SnapSLCObj(SLC_OBJ* obj);
 int SaveSLCObj(const char* name, const SLC_OBJ* obj, WINDOW* progressParent, const float m[4][4]);
 int WriteSLCToMemory(const SLC_OBJ* obj, const float m[4][4], std::vector<uint8_t>* out,
                      WINDOW* progressParent, const char* name);
+
+// [SECTION] Error codes of the slc file acess module module (module 9)
+enum {
+    ERR_SLC_OPEN = 0x250001, ERR_SLC_NOHEADER = 0x250002, ERR_SLC_HEADERSIZE = 0x250003,
+    ERR_SLC_ZEROTABLE = 0x250004, ERR_SLC_SAMPLE = 0x250005, ERR_SLC_ZLEVEL = 0x250007,
+    ERR_SLC_NCONTOURS = 0x250008, ERR_SLC_NVERTS = 0x250009, ERR_SLC_NGAPS = 0x25000a,
+    ERR_SLC_CONTOUR = 0x25000b, ERR_SLC_WRITE = 0x25000c, ERR_SLC_SEEK = 0x25000d,
+};
+inline constexpr ERROR_ENTRY SLC_errorTable[] = {
+    {0x240000, "slc file acess module"},
+    {0x250001, "Unable to open slc file for read"},
+    {0x250002, "slc header missing"},
+    {0x250003, "slc header size exceeds 2048 byte limit"},
+    {0x250004, "Zero length sample table"},
+    {0x250005, "Unable to read sample talbe entry"},
+    {0x250007, "Unable to read z level"},
+    {0x250008, "Unable to read number of contours"},
+    {0x250009, "Unable to read number of vertices"},
+    {0x25000a, "Unable to read number of gaps"},
+    {0x25000b, "Unable to read contour data"},
+    {0x25000c, "Unable to write contour data"},
+    {0x25000d, "Unable to seek contour file"},
+    {0, nullptr},
+};
+inline const bool SLC_errorsRegistered = EMF_AddErrorTable(SLC_errorTable);

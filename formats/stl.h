@@ -8,6 +8,8 @@
 // Depends on: scene.h (records), byteorder.h, toolkit/base (errors, progress hook).
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -55,3 +57,26 @@ int WriteBinarySTL(const char* name, const char* header, const VERTEX* verts, in
 // Unit normal of the triangle tri[0..2] into nx, ny, nz; returns the cross product's
 // length, or 0 for a collapsed triangle (outputs then unchanged).
 float ComputeNormal(const VERTEX* tri, float* nx, float* ny, float* nz);
+
+// [SECTION] Error codes of the stl file acess module module (module 8)
+enum {
+    ERR_STL_OPENWRITE = 0x210001, ERR_STL_WRITE = 0x210002, ERR_STL_SEEK = 0x210003,
+    ERR_STL_OPENREAD = 0x210004, ERR_STL_READ = 0x210005, ERR_STL_READTRI = 0x210006, ERR_STL_ATTR = 0x210007,
+    ERR_STL_PARSE = 0x210008, ERR_STL_NOMEM = 0x210009, ERR_STL_REALLOC = 0x21000a, ERR_STL_BOGUS = 0x21000b,
+};
+inline constexpr ERROR_ENTRY STL_errorTable[] = {
+    {0x200000, "stl file acess module"},
+    {0x210001, "Unable to open stl file for write"},
+    {0x210002, "Unable to write to stl file"},
+    {0x210003, "Unable to seek stl file"},
+    {0x210004, "Unable to open stl file for read"},
+    {0x210005, "Unable to read from stl file"},
+    {0x210006, "Unable to read tri from stl file"},
+    {0x210007, "NON-zero attribute byte count"},
+    {0x210008, "UNABLE to parse line"},
+    {0x210009, "UNABLE to allocate memory"},
+    {0x21000a, "UNABLE to RE-allocate memory"},
+    {0x21000b, "Bogus file: Wrong number of vertices"},
+    {0, nullptr},
+};
+inline const bool STL_errorsRegistered = EMF_AddErrorTable(STL_errorTable);

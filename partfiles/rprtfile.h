@@ -12,6 +12,8 @@
 // toolkit/base (errors). No X11 or GL.
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -110,3 +112,17 @@ constexpr size_t PRT_PART_IMAGE = 664, PRT_PART_IMAGE_05 = 660;
 constexpr size_t PRT_RANGE_IMAGE = 264, PRT_RANGE_IMAGE_05 = 244;
 constexpr size_t PRT_RECOAT_IMAGE = 336;
 constexpr size_t PRT_COMP_IMAGE = 168, PRT_COMP_IMAGE_05 = 164;
+
+// [SECTION] Error codes of the part file access module module (module 4)
+enum {
+    ERR_PRT_OPEN = 0x110001, ERR_PRT_VERSION = 0x110002, ERR_PRT_READ = 0x110003, ERR_CONFIG_READ = 0x11000e,
+};
+inline constexpr ERROR_ENTRY PRT_errorTable[] = {
+    {0x100000, "part file access module"},
+    {0x110001, "Unable to open part file for read"},
+    {0x110002, "Incompatible part file versions"},
+    {0x110003, "Error reading part file"},
+    {0x11000e, "Error reading configuration file"},
+    {0, nullptr},
+};
+inline const bool PRT_errorsRegistered = EMF_AddErrorTable(PRT_errorTable);

@@ -50,6 +50,8 @@
 // per-vertex normals under GFX_GOURAUD).
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -483,3 +485,23 @@ void gfx_initnames();                            // empties the name stack
 void gfx_loadname(short name);                   // replaces the top name (pushes on empty)
 void gfx_pushname(short name);
 void gfx_popname();
+
+// [SECTION] Error codes of the graphics and input layer module (module 10)
+enum {
+    ERR_GFX_DISPLAY = 0x290001, ERR_GFX_WINDOW = 0x290002, ERR_GFX_ARG = 0x280003,
+    ERR_GFX_FONTFILE = 0x290004, ERR_GFX_FONTWRITE = 0x290005, ERR_GFX_STACK = 0x280006,
+    ERR_GFX_NOMEM = 0x290007, ERR_GFX_NOFONT = 0x280008,
+};
+inline constexpr ERROR_ENTRY GFX_errorTable[] = {
+    {0x280000, "graphics and input layer"},
+    {0x290001, "Unable to open the X display"},
+    {0x290002, "Unable to open the program window"},
+    {0x280003, "Bad argument to a graphics call"},
+    {0x290004, "Bad or truncated font file"},
+    {0x290005, "Unable to write font file"},
+    {0x280006, "Matrix or name stack overflow or underflow"},
+    {0x290007, "Out of memory in the graphics layer"},
+    {0x280008, "Raster font not defined"},
+    {0, nullptr},
+};
+inline const bool GFX_errorsRegistered = EMF_AddErrorTable(GFX_errorTable);

@@ -1,5 +1,6 @@
 // main.cpp - the program's start-up.
 #include "shell/main.h"
+#include "partfiles/rprtfile.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 // fontman.cpp - the font table, font files and text drawing.
 #include "toolkit/fontman.h"
+#include "toolkit/window.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -19,7 +19,7 @@ static int errorDepth = 0;  // error dialogs open at once
 void TK_FormatError(int code, const char* text, char* out, int outSize) {
     if (!out || outSize <= 0) return;
     std::string msg = EMF_SeverityText(code);
-    const char* entry = eTbl ? EMF_LookupText(code) : nullptr;
+    const char* entry = EMF_LookupText(code);
     if (entry) {
         msg += entry;
     } else {

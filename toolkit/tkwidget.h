@@ -8,6 +8,8 @@
 // Depends on: window, windraw, platform/gfx.h.
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstddef>
 #include <string>
 
@@ -35,3 +37,21 @@ void TK_CopyText(char* dst, size_t dstSize, const char* src, size_t max = (size_
 bool TK_WindowInTree(const WINDOW* win);
 // True for a window that is mapped and neither closed nor hidden.
 bool TK_IsShown(const WINDOW* win);
+
+// [SECTION] Error codes of the text display toolkit item module (module 3)
+enum {
+    ERR_TK_FIELD_INVALID = 0xd0001, ERR_TK_FIELD_RANGE = 0xd0002, ERR_TK_STAT = 0xd0003,
+    ERR_TK_NOMEM = 0xd0007,
+};
+inline constexpr ERROR_ENTRY TK_errorTable[] = {
+    {0xc0000, "text display toolkit item"},
+    {0xd0001, "Invalid Field Entry"},
+    {0xd0002, "Field Entry OUT OF RANGE"},
+    {0xd0003, "Unable to Stat file"},
+    {0xd0004, "Unable to open help index file"},
+    {0xd0005, "Unable to open help text file"},
+    {0xd0006, "Help topic not found"},
+    {0xd0007, "Out of memory in toolkit function"},
+    {0, nullptr},
+};
+inline const bool TK_errorsRegistered = EMF_AddErrorTable(TK_errorTable);

@@ -12,6 +12,8 @@
 // windraw, focus removal through focus, timer clean-up through timers.
 #pragma once
 
+#include "base/tkerrors.h"
+
 #include <cstdint>
 
 #include "toolkit/rectlist.h"
@@ -239,3 +241,34 @@ int DF_EventFunc(int event, WINDOW* win, void* data);
 
 // Closed or hidden (WS_CLOSED / WS_HIDDEN).
 inline bool WinClosed(const WINDOW* w) { return (w->state & (WS_CLOSED | WS_HIDDEN)) != 0; }
+
+// [SECTION] Error codes of the window manager module (module 2)
+enum {
+    ERR_WM_FONTFULL = 0x90001, ERR_WM_FONTNOTFOUND = 0x90002, ERR_WM_FONTNUM = 0x90003,
+    ERR_WM_FONTHANDLE = 0x90004, ERR_WM_CLIPLEFT = 0x80005, ERR_WM_CLIPTOP = 0x80006,
+    ERR_WM_CLIPRIGHT = 0x80007, ERR_WM_CLIPBOTTOM = 0x80008, ERR_WM_CURWIN_FULL = 0x80009,
+    ERR_WM_CURWIN_EMPTY = 0x8000a, ERR_WM_KBFOCUS_FULL = 0x8000b, ERR_WM_KBFOCUS_EMPTY = 0x8000c,
+    ERR_WM_EVFOCUS_FULL = 0x8000d, ERR_WM_EVFOCUS_EMPTY = 0x8000e, ERR_WM_NOTABSOLUTE = 0x9000f,
+    ERR_WM_ADDED_TWICE = 0x90010,
+};
+inline constexpr ERROR_ENTRY WM_errorTable[] = {
+    {0x80000, "window manager"},
+    {0x90001, "Font table is full"},
+    {0x90002, "Specified font not found"},
+    {0x90003, "Invalid font number, out of range"},
+    {0x90004, "Bad font handle, font num in range but invalid"},
+    {0x80005, "Window clipped on LEFT to parent content area"},
+    {0x80006, "Window clipped on TOP to parent content area"},
+    {0x80007, "Window clipped on RIGHT to parent content area"},
+    {0x80008, "Window clipped on BOTTOM to parent content area"},
+    {0x80009, "Current Window Stack overflow"},
+    {0x8000a, "Current Window Stack empty on pop"},
+    {0x8000b, "Keyboard Focus Stack overflow"},
+    {0x8000c, "Keyboard Focus Stack empty on pop"},
+    {0x8000d, "Event Focus Stack overflow"},
+    {0x8000e, "Event Focus Stack empty on pop"},
+    {0x9000f, "Window with relative coordinates in ContainWindow"},
+    {0x90010, "Window already added, attempt to add window multiple times"},
+    {0, nullptr},
+};
+inline const bool WM_errorsRegistered = EMF_AddErrorTable(WM_errorTable);

@@ -5,6 +5,17 @@
 
 #include "base/tkerrors.h"
 
+// Stands in for the modules' own tables, which live above this layer.
+static constexpr ERROR_ENTRY testModuleTable[] = {
+    {0x200000, "stl file acess module"},
+    {0x210004, "Unable to open stl file for read"},
+    {0x11000e, "Error reading configuration file"},
+    {0x80009, "Current Window Stack overflow"},
+    {0x1e0001, "Non-Sequential Attribute in aTable"},
+    {0, nullptr},
+};
+static const bool testTableRegistered = EMF_AddErrorTable(testModuleTable);
+
 static std::string ReportToLog(int code, const char* text, const char* file, int line) {
     std::string path = std::string(KELMO_TEST_OUT_DIR) + "/errlog.txt";
     remove(path.c_str());
@@ -50,10 +61,18 @@ TEST(StdErrReporter, FatalCodeEndsThroughTheFatalHookWarningDoesNot) {
     EMF_SetFatalHook(nullptr);
 }
 
-TEST(ErrorTable, EveryModuleHasItsNameEntryAndLookupsUseTheFullCode) {
+TEST(ErrorTable, ModuleTablesAnswerByFullCodeAndASetTableComesFirst) {
+    ASSERT_TRUE(testTableRegistered);
+    EXPECT_TRUE(EMF_AddErrorTable(testModuleTable));  // a second registration is harmless
     EXPECT_STREQ(EMF_LookupText(0x200000), "stl file acess module");
-    EXPECT_STREQ(EMF_LookupText(0x90010), "Window already added, attempt to add window multiple times");
-    EXPECT_EQ(EMF_LookupText(0x10010), nullptr);  // same number, other module
+    EXPECT_EQ(EMF_LookupText(0x10004), nullptr);   // same number, other module
     EXPECT_EQ(EMF_LookupText(0x1d0001), nullptr);  // the fatal code is 0x1e0001
     EXPECT_STREQ(EMF_LookupText(0x1e0001), "Non-Sequential Attribute in aTable");
+
+    static constexpr ERROR_ENTRY own[] = {{0x210004, "own text"}, {0, nullptr}};
+    EMF_SetErrorTable(own);
+    EXPECT_STREQ(EMF_LookupText(0x210004), "own text");
+    EXPECT_STREQ(EMF_LookupText(0x80009), "Current Window Stack overflow");
+    EMF_SetErrorTable(nullptr);
+    EXPECT_STREQ(EMF_LookupText(0x210004), "Unable to open stl file for read");
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "toolkit/colors.h"
+#include "toolkit/window.h"
 #include "toolkit/fontman.h"
 #include "platform/gfx.h"
 #include "toolkit/libdir.h"
