@@ -308,7 +308,6 @@ void gfx_popmatrix();
 void gfx_translate(float x, float y, float z);
 void gfx_scale(float x, float y, float z);
 void gfx_rot(float degrees, char axis);          // axis 'x', 'y' or 'z' (either case)
-void gfx_rotate(int tenths, char axis);          // angle in tenths of a degree
 // Perspective projection: field of view in y in tenths of a degree, aspect = w / h.
 void gfx_perspective(int fovyTenths, float aspect, float nearPlane, float farPlane);
 void gfx_ortho(float left, float right, float bottom, float top, float nearPlane, float farPlane);
@@ -372,14 +371,11 @@ void gfx_endclosedline();
 void gfx_bgnpolygon();                           // filled convex polygon
 void gfx_endpolygon();
 void gfx_v2i(const int v[2]);
-void gfx_v2f(const float v[2]);
-void gfx_v3i(const int v[3]);
 void gfx_v3f(const float v[3]);
 void gfx_polf(int n, const float v[][3]);        // filled polygon through n points
 void gfx_poly(int n, const float v[][3]);        // its closed outline
 void gfx_rectfi(int x1, int y1, int x2, int y2); // filled rectangle, both corners included
 void gfx_recti(int x1, int y1, int x2, int y2);  // rectangle outline through both corners
-void gfx_rectf(float x1, float y1, float x2, float y2);
 void gfx_move2i(int x, int y);                   // current point
 void gfx_draw2i(int x, int y);                   // line from the current point, which moves
 void gfx_circ(float x, float y, float r);        // circle outline
@@ -414,7 +410,6 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
 // bitmap's left edge xoff pixels right of column x; descenders reach below row y.
 void gfx_cmov(float x, float y, float z);
 void gfx_cmov2i(int x, int y);
-void gfx_cmov2(float x, float y);
 void gfx_getcpos(int* x, int* y);                // current position, top-down window coordinates
 void gfx_charstr(const char* s);
 // Raster font n (1 .. GFX_MAXFONT - 1) from character descriptors and raster words as in

@@ -726,8 +726,6 @@ void gfx_bgnpolygon() { Begin(P_POLYGON); }
 void gfx_endpolygon() { End(P_POLYGON); }
 
 void gfx_v2i(const int v[2]) { Vertex((float)v[0], (float)v[1], 0.0f); }
-void gfx_v2f(const float v[2]) { Vertex(v[0], v[1], 0.0f); }
-void gfx_v3i(const int v[3]) { Vertex((float)v[0], (float)v[1], (float)v[2]); }
 void gfx_v3f(const float v[3]) { Vertex(v[0], v[1], v[2]); }
 
 void gfx_normal(const float n[3]) {
@@ -764,8 +762,7 @@ void gfx_poly(int n, const float v[][3]) {
 
 // Rectangles address pixels: integer corners are pixel centres (one unit per pixel), so
 // the filled area reaches half a unit beyond them.
-void gfx_rectf(float x1, float y1, float x2, float y2) {
-    if (InsidePrimitive("rectf")) return;
+static void RectF(float x1, float y1, float x2, float y2) {
     float xa = std::fmin(x1, x2) - 0.5f, xb = std::fmax(x1, x2) + 0.5f;
     float ya = std::fmin(y1, y2) - 0.5f, yb = std::fmax(y1, y2) + 0.5f;
     Begin(P_POLYGON);
@@ -777,7 +774,8 @@ void gfx_rectf(float x1, float y1, float x2, float y2) {
 }
 
 void gfx_rectfi(int x1, int y1, int x2, int y2) {
-    gfx_rectf((float)x1, (float)y1, (float)x2, (float)y2);
+    if (InsidePrimitive("rectfi")) return;
+    RectF((float)x1, (float)y1, (float)x2, (float)y2);
 }
 
 void gfx_recti(int x1, int y1, int x2, int y2) {
@@ -1108,8 +1106,6 @@ void gfx_rot(float degrees, char axis) {
     gfxMatMul(&Current(), m, Current());
     MatChanged();
 }
-
-void gfx_rotate(int tenths, char axis) { gfx_rot(tenths / 10.0f, axis); }
 
 // Replaces the current matrix (single mode) or the projection matrix.
 static void LoadProjection(const GfxMat& m) {
@@ -1452,7 +1448,6 @@ static void SetCharPos(float x, float y, float z) {
 }
 
 void gfx_cmov(float x, float y, float z) { SetCharPos(x, y, z); }
-void gfx_cmov2(float x, float y) { SetCharPos(x, y, 0); }
 void gfx_cmov2i(int x, int y) { SetCharPos((float)x, (float)y, 0); }
 
 void gfx_getcpos(int* x, int* y) {
