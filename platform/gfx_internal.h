@@ -1,11 +1,21 @@
 // gfx_internal.h - state shared by the files of the graphics-and-input layer.
 //
-// Private to platform/: the window and input part (gfx_x11.cpp), drawing (gfx_draw.cpp),
-// picking (gfx_pick.cpp) and font files (gfx_font.cpp) meet here. Only gfx_x11.cpp and
-// gfx_draw.cpp talk to Xlib and GL; this header includes neither.
+// Private to platform/: the window and input part (gfx_x11.cpp), drawing (gfx_draw.cpp:
+// state, frame buffers, viewport, pixel reads; gfx_matrix.cpp: matrices, depth and
+// lighting; gfx_prim.cpp: colour, styles and primitives; gfx_text.cpp: raster fonts),
+// picking (gfx_pick.cpp) and font files (gfx_font.cpp) meet here. This header includes
+// neither Xlib nor GL: GL object names are kept as unsigned int (GLuint).
 #pragma once
 
 #include "platform/gfx.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Reports on behalf of the gfx_ entry point `func` (helpers shared by several entry points
+// pass the caller's __func__, so the report names the call the program made).
+#define GFX_REPORT_AS(func, code, detail) errorFunc((code), (detail), (func), __LINE__)
 
 // A 4 x 4 matrix in the row-vector convention, m[4 * row + col].
 struct GfxMat {
@@ -58,3 +68,159 @@ void gfxPickReset();
 // Rasterise X11 font `name` on an open display (a Display*, passed as void* so that this
 // header stays free of Xlib) into a font file record. 0, or -1 with `why` set.
 int gfxRasterizeXFont(void* display, const char* name, GfxFontFile* out, std::string* why);
+
+// [SECTION] Drawing state (gfx_draw.cpp, gfx_matrix.cpp, gfx_prim.cpp, gfx_text.cpp)
+// Kept on the CPU and applied to GL when the window's context exists, so that start-up
+// code may set it before gfx_winopen.
+namespace gfxi {
+
+struct BatchVert {
+    float p[3];
+    float n[3];
+};
+
+enum BatchKind { B_NONE, B_TRIS, B_LINES, B_POINTS };
+enum PrimKind { P_NONE, P_POINT, P_LINE, P_CLOSEDLINE, P_POLYGON };
+
+constexpr int kMaxDefs = 64;          // lighting definitions 1 .. 63
+constexpr size_t kBatchMax = 3 * 16384;  // vertices per glDrawArrays
+constexpr size_t kPrimMax = 65536;    // vertices kept per collected primitive
+
+struct MaterialDef {
+    int defined = 0;
+    float emission[4] = {0, 0, 0, 1};
+    float ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+    float specular[4] = {0, 0, 0, 1};
+    float shininess = 0;
+};
+
+struct LightDef {
+    int defined = 0;
+    float color[4] = {1, 1, 1, 1};
+    float ambient[4] = {0, 0, 0, 1};
+    float position[4] = {0, 0, 1, 0};
+};
+
+struct LModelDef {
+    int defined = 0;
+    float ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+    float localViewer = 0;
+    float atten[2] = {1, 0};
+    float twoSide = 0;
+};
+
+struct RasterFont {
+    int defined = 0;
+    int height = 0, descent = 0;
+    std::vector<GfxFontchar> chars;
+    std::vector<uint8_t> bytes;  // the raster as big-endian bytes, for glBitmap
+    unsigned lists = 0;          // display lists base while the context exists
+};
+
+struct Pattern {
+    int defined = 0;
+    uint8_t stipple[128];        // 32 x 32 GL polygon stipple
+};
+
+// The two colour buffers and the depth buffer.
+struct FrameBuffers {
+    int use = 0;             // 0: draw into the window's own buffers
+    unsigned fbo = 0;
+    unsigned colour[2] = {0, 0};
+    unsigned depth = 0;
+    int w = 0, h = 0;
+    int shown = 0;           // which colour buffer is the front
+    int dirty = 0;           // the front changed since it was last shown
+};
+
+struct DrawState {
+    DrawState();  // colour map, line styles and matrix stacks at their start values
+    int glReady = 0;
+    int front = 1, back = 0;
+    int drawMode = GFX_NORMALDRAW;
+    // viewport and mask, top-down window coordinates
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    int viewSet = 0;         // a viewport was given (else the whole window at open)
+    int viewDirty = 1;
+    int appliedWinH = -1;
+    // matrices
+    int mmode = GFX_MSINGLE;
+    std::vector<GfxMat> mv, proj;  // stacks, top at the back
+    int matDirty = 1;
+    int compDirty = 1;
+    GfxMat comp;
+    // depth and faces
+    int zbuf = 0;
+    long zNear = 0, zFar = 0x7FFFFF;
+    int backface = 0;
+    int shade = GFX_GOURAUD;
+    // lighting
+    MaterialDef mats[kMaxDefs];
+    LightDef lights[kMaxDefs];
+    LModelDef lmodels[kMaxDefs];
+    int boundMat = 0, boundLModel = 0;
+    int boundLight[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // colour
+    uint32_t colour = 0xFFFFFF;
+    uint32_t cmap[GFX_MAPSIZE];
+    float normal[3] = {0, 0, 1};
+    // lines and patterns
+    int lwidth = 1;
+    uint16_t lstyle[GFX_MAXLINESTYLE];
+    uint8_t lstyleDefined[GFX_MAXLINESTYLE];
+    int curStyle = 0;
+    Pattern patterns[GFX_MAXPATTERN];
+    int curPattern = 0;
+    // the primitive being issued
+    PrimKind prim = P_NONE;
+    long primCount = 0;
+    BatchVert first, prev;
+    std::vector<BatchVert> primVerts;  // kept when picking or drawing a styled line
+    int collect = 0;
+    // collected primitives
+    BatchKind batchKind = B_NONE;
+    uint32_t batchColour = 0;
+    std::vector<BatchVert> batch;
+    std::vector<BatchVert> endpoints;  // last pixels of open lines
+    // move2i / draw2i
+    float cpx = 0, cpy = 0;
+    // character position (GL window coordinates) and fonts
+    float chx = 0, chy = 0, chz = 0;
+    int chValid = 0;
+    RasterFont fonts[GFX_MAXFONT];
+    int curFont = 0;
+    // frame buffers, and glWindowPos3f where GL has it (text and pixel writes need it)
+    FrameBuffers fb;
+    void (*windowPos3f)(float x, float y, float z) = nullptr;
+};
+
+extern DrawState D;  // the one drawing state of the layer (gfx_draw.cpp)
+
+// Something went into the front buffer: it must be shown again.
+inline void MarkDrawn() {
+    if (D.front) D.fb.dirty = 1;
+}
+
+// gfx_draw.cpp
+void SetGLColour(uint32_t c);
+void SyncGL();              // frame buffer size, viewport and matrices as GL must see them
+void FollowWindowSize();
+void ApplyDrawBuffer();
+void Present(int force);    // copies the front colour buffer to the window
+// gfx_matrix.cpp
+void ResetMatrices();
+void ApplyDepth();
+void ApplyMaterial();
+void ApplyLModel();
+void ApplyLight(int n);     // light n's position goes through the modelling matrix now
+void ApplyLightingEnable();
+// gfx_prim.cpp
+void ApplyLineStyle();
+void ApplyPattern();
+// gfx_text.cpp
+void FreeFontLists();
+void DefineDefaultFont();
+
+}  // namespace gfxi
