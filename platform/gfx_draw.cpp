@@ -372,7 +372,7 @@ void gfx_finish() {
 
 void gfx_drawmode(int mode) {
     if (mode < GFX_NORMALDRAW || mode > GFX_CURSORDRAW) {
-        EMF_REPORT(ERR_GFX_ARG, "drawmode: unknown mode");
+        EMF_REPORT(ERR_GFX_ARG, "unknown mode");
         return;
     }
     gfxFlushBatch();

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/tkerrors.h"
+
 // [SECTION] Reading and writing
 static int Fail(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -244,7 +246,7 @@ int gfxRasterizeXFont(void* display, const char* name, GfxFontFile* out, std::st
 int FM_make3dfont(const char* xFontName, const char* path) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
-        fprintf(stderr, "Cannot open display\n");
+        EMF_REPORT(ERR_GFX_DISPLAY, "Cannot open display");
         return -1;
     }
     GfxFontFile f;
@@ -252,11 +254,12 @@ int FM_make3dfont(const char* xFontName, const char* path) {
     int r = gfxRasterizeXFont(d, xFontName, &f, &why);
     XCloseDisplay(d);
     if (r) {
-        fprintf(stderr, "%s\n", why.c_str());
+        EMF_REPORT(ERR_GFX_XFONT, why.c_str());
         return -1;
     }
     if (gfx_writefontfile(path, &f, &why)) {
-        fprintf(stderr, "Cannot open %s\n", path ? path : "(null)");
+        const std::string text = std::string("Cannot open ") + (path ? path : "(null)");
+        EMF_REPORT(ERR_GFX_FONTWRITE, text.c_str());
         return -1;
     }
     return 0;

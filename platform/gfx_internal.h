@@ -39,7 +39,7 @@ int gfxWindowOpen();  // 1 while the window (and its GL context) exists
 void gfxSwapBuffersX();
 void gfxFlushX();     // XFlush
 void gfxSyncX();      // XSync
-void* gfxDisplayHandle();  // the shared Display*, opened on demand (null: none)
+void* gfxDisplayHandle();  // the shared Display* (null while the display is not open)
 
 // [SECTION] Drawing hooks (gfx_draw.cpp)
 void gfxDrawInit();      // GL context just made current: apply the whole drawing state

@@ -56,7 +56,7 @@ const GfxMat& gfxCurrentComposite() {
 
 void gfx_mmode(int mode) {
     if (mode != GFX_MSINGLE && mode != GFX_MPROJECTION && mode != GFX_MVIEWING) {
-        EMF_REPORT(ERR_GFX_ARG, "mmode: unknown mode");
+        EMF_REPORT(ERR_GFX_ARG, "unknown mode");
         return;
     }
     gfxFlushBatch();
@@ -85,7 +85,7 @@ void gfx_multmatrix(const float m[4][4]) {
 void gfx_pushmatrix() {
     std::vector<GfxMat>& s = D.mmode == GFX_MPROJECTION ? D.proj : D.mv;
     if (s.size() >= GFX_STACKDEPTH) {
-        EMF_REPORT(ERR_GFX_STACK, "pushmatrix: stack full");
+        EMF_REPORT(ERR_GFX_STACK, "stack full");
         return;
     }
     s.push_back(s.back());
@@ -94,7 +94,7 @@ void gfx_pushmatrix() {
 void gfx_popmatrix() {
     std::vector<GfxMat>& s = D.mmode == GFX_MPROJECTION ? D.proj : D.mv;
     if (s.size() <= 1) {
-        EMF_REPORT(ERR_GFX_STACK, "popmatrix: stack empty");
+        EMF_REPORT(ERR_GFX_STACK, "stack empty");
         return;
     }
     gfxFlushBatch();
@@ -124,7 +124,7 @@ void gfx_rot(float degrees, char axis) {
     int a = axis == 'x' || axis == 'X' ? 0 : axis == 'y' || axis == 'Y' ? 1
                                            : axis == 'z' || axis == 'Z' ? 2 : -1;
     if (a < 0) {
-        EMF_REPORT(ERR_GFX_ARG, "rot: axis must be x, y or z");
+        EMF_REPORT(ERR_GFX_ARG, "axis must be x, y or z");
         return;
     }
     double r = degrees * 3.14159265358979323846 / 180.0;
@@ -152,7 +152,7 @@ static void LoadProjection(const GfxMat& m) {
 
 void gfx_perspective(int fovyTenths, float aspect, float nearPlane, float farPlane) {
     if (fovyTenths <= 0 || fovyTenths >= 1800 || aspect == 0 || nearPlane == farPlane) {
-        EMF_REPORT(ERR_GFX_ARG, "perspective: bad field of view, aspect or planes");
+        EMF_REPORT(ERR_GFX_ARG, "bad field of view, aspect or planes");
         return;
     }
     double f = 1.0 / std::tan(fovyTenths / 10.0 * 3.14159265358979323846 / 360.0);
@@ -166,9 +166,10 @@ void gfx_perspective(int fovyTenths, float aspect, float nearPlane, float farPla
     LoadProjection(m);
 }
 
-static int MakeOrtho(GfxMat* m, float l, float r, float b, float t, float n, float f) {
+static int MakeOrtho(GfxMat* m, float l, float r, float b, float t, float n, float f,
+                     const char* func) {
     if (l == r || b == t || n == f) {
-        EMF_REPORT(ERR_GFX_ARG, "ortho: empty view volume");
+        GFX_REPORT_AS(func, ERR_GFX_ARG, "empty view volume");
         return 0;
     }
     gfxMatIdentity(m);
@@ -184,12 +185,12 @@ static int MakeOrtho(GfxMat* m, float l, float r, float b, float t, float n, flo
 void gfx_ortho(float left, float right, float bottom, float top, float nearPlane,
                float farPlane) {
     GfxMat m;
-    if (MakeOrtho(&m, left, right, bottom, top, nearPlane, farPlane)) LoadProjection(m);
+    if (MakeOrtho(&m, left, right, bottom, top, nearPlane, farPlane, __func__)) LoadProjection(m);
 }
 
 void gfx_ortho2(float left, float right, float bottom, float top) {
     GfxMat m;
-    if (!MakeOrtho(&m, left, right, bottom, top, -1.0f, 1.0f)) return;
+    if (!MakeOrtho(&m, left, right, bottom, top, -1.0f, 1.0f, __func__)) return;
     // Shift by half a pixel in the direction of increasing coordinates, so that integer
     // coordinates fall on pixel centres rather than on the edges between pixels, where
     // GL's rasterisation rules would make the drawn pixel depend on rounding.
@@ -243,7 +244,7 @@ int gfxBackfaceOn() { return D.backface; }
 
 void gfx_shademodel(int model) {
     if (model != GFX_FLAT && model != GFX_GOURAUD) {
-        EMF_REPORT(ERR_GFX_ARG, "shademodel: FLAT or GOURAUD");
+        EMF_REPORT(ERR_GFX_ARG, "FLAT or GOURAUD");
         return;
     }
     gfxFlushBatch();
@@ -304,7 +305,7 @@ static int TakeValues(const float* props, int np, int* at, int k, float* out) {
 void gfx_lmdef(int target, int index, int np, const float* props) {
     if ((target != GFX_DEFMATERIAL && target != GFX_DEFLIGHT && target != GFX_DEFLMODEL) ||
         index < 1 || index >= kMaxDefs || np < 0 || (np > 0 && !props)) {
-        EMF_REPORT(ERR_GFX_ARG, "lmdef: unknown target or index out of 1..63");
+        EMF_REPORT(ERR_GFX_ARG, "unknown target or index out of 1..63");
         return;
     }
     gfxFlushBatch();
@@ -351,7 +352,7 @@ void gfx_lmdef(int target, int index, int np, const float* props) {
             }
         }
         if (!ok) {
-            EMF_REPORT(ERR_GFX_ARG, "lmdef: unknown property or list cut short");
+            EMF_REPORT(ERR_GFX_ARG, "unknown property or list cut short");
             return;
         }
     }
@@ -385,7 +386,7 @@ void gfx_lmbind(int target, int index) {
                                     : D.lights[index].defined;
     }
     if (!ok) {
-        EMF_REPORT(ERR_GFX_ARG, "lmbind: unknown target or undefined index");
+        EMF_REPORT(ERR_GFX_ARG, "unknown target or undefined index");
         return;
     }
     gfxFlushBatch();

@@ -241,7 +241,7 @@ void gfxPickTriangleArray(int n, const float (*v)[3], const uint8_t* marks, uint
 
 void gfx_picksize(int w, int h) {
     if (w < 1 || h < 1) {
-        EMF_REPORT(ERR_GFX_ARG, "picksize: at least 1 x 1");
+        EMF_REPORT(ERR_GFX_ARG, "at least 1 x 1");
         return;
     }
     P.pw = w;
@@ -250,11 +250,11 @@ void gfx_picksize(int w, int h) {
 
 void gfx_pick(short* buffer, long size) {
     if (P.active) {
-        EMF_REPORT(ERR_GFX_ARG, "pick: already picking");
+        EMF_REPORT(ERR_GFX_ARG, "already picking");
         return;
     }
     if (!buffer || size < 0) {
-        EMF_REPORT(ERR_GFX_ARG, "pick: no buffer");
+        EMF_REPORT(ERR_GFX_ARG, "no buffer");
         return;
     }
     gfxFlushBatch();
@@ -303,7 +303,7 @@ void gfx_loadname(short name) {
 
 void gfx_pushname(short name) {
     if (P.names.size() >= GFX_NAMEDEPTH) {
-        EMF_REPORT(ERR_GFX_STACK, "pushname: name stack full");
+        EMF_REPORT(ERR_GFX_STACK, "name stack full");
         return;
     }
     if (P.active) WriteRecord();
@@ -312,7 +312,7 @@ void gfx_pushname(short name) {
 
 void gfx_popname() {
     if (P.names.empty()) {
-        EMF_REPORT(ERR_GFX_STACK, "popname: name stack empty");
+        EMF_REPORT(ERR_GFX_STACK, "name stack empty");
         return;
     }
     if (P.active) WriteRecord();

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,7 +30,7 @@ void gfx_cpack(uint32_t packed) { D.colour = packed & 0xFFFFFF; }
 
 void gfx_color(int index) {
     if (index < 0 || index >= GFX_MAPSIZE) {
-        EMF_REPORT(ERR_GFX_ARG, "color: index outside the colour map");
+        EMF_REPORT(ERR_GFX_ARG, "index outside the colour map");
         return;
     }
     D.colour = D.cmap[index];
@@ -37,7 +38,7 @@ void gfx_color(int index) {
 
 void gfx_mapcolor(int index, int r, int g, int b) {
     if (index < 0 || index >= GFX_MAPSIZE) {
-        EMF_REPORT(ERR_GFX_ARG, "mapcolor: index outside the colour map");
+        EMF_REPORT(ERR_GFX_ARG, "index outside the colour map");
         return;
     }
     auto c8 = [](int v) { return (uint32_t)(v < 0 ? 0 : v > 255 ? 255 : v); };
@@ -74,7 +75,7 @@ void gfxi::ApplyPattern() {
 
 void gfx_linewidth(int pixels) {
     if (pixels < 1 || pixels > 10) {
-        EMF_REPORT(ERR_GFX_ARG, "linewidth: 1 to 10 pixels");
+        EMF_REPORT(ERR_GFX_ARG, "1 to 10 pixels");
         return;
     }
     if (pixels == D.lwidth) return;
@@ -87,7 +88,7 @@ int gfx_getlwidth() { return D.lwidth; }
 
 void gfx_deflinestyle(int n, uint16_t pattern) {
     if (n < 1 || n >= GFX_MAXLINESTYLE) {
-        EMF_REPORT(ERR_GFX_ARG, "deflinestyle: style 1..255");
+        EMF_REPORT(ERR_GFX_ARG, "style 1..255");
         return;
     }
     gfxFlushBatch();
@@ -98,7 +99,7 @@ void gfx_deflinestyle(int n, uint16_t pattern) {
 
 void gfx_setlinestyle(int n) {
     if (n < 0 || n >= GFX_MAXLINESTYLE || (n && !D.lstyleDefined[n])) {
-        EMF_REPORT(ERR_GFX_ARG, "setlinestyle: style not defined");
+        EMF_REPORT(ERR_GFX_ARG, "style not defined");
         return;
     }
     if (n == D.curStyle) return;
@@ -109,7 +110,7 @@ void gfx_setlinestyle(int n) {
 
 void gfx_defpattern(int n, int size, const uint16_t* bits) {
     if (n < 1 || n >= GFX_MAXPATTERN || (size != 16 && size != 32) || !bits) {
-        EMF_REPORT(ERR_GFX_ARG, "defpattern: pattern 1..255 of size 16 or 32");
+        EMF_REPORT(ERR_GFX_ARG, "pattern 1..255 of size 16 or 32");
         return;
     }
     gfxFlushBatch();
@@ -132,7 +133,7 @@ void gfx_defpattern(int n, int size, const uint16_t* bits) {
 
 void gfx_setpattern(int n) {
     if (n < 0 || n >= GFX_MAXPATTERN || (n && !D.patterns[n].defined)) {
-        EMF_REPORT(ERR_GFX_ARG, "setpattern: pattern not defined");
+        EMF_REPORT(ERR_GFX_ARG, "pattern not defined");
         return;
     }
     if (n == D.curPattern) return;
@@ -230,20 +231,18 @@ static void DrawStyledLine(const std::vector<BatchVert>& v, int closed) {
 }
 
 // [SECTION] Primitive brackets and vertices
-static void Begin(PrimKind k) {
-    if (D.prim != P_NONE) {
-        EMF_REPORT(ERR_GFX_ARG, "a primitive was begun inside another");
-    }
+static void Begin(PrimKind k, const char* func) {
+    if (D.prim != P_NONE) GFX_REPORT_AS(func, ERR_GFX_ARG, "begun inside another primitive");
     D.prim = k;
     D.primCount = 0;
     D.primVerts.clear();
     D.collect = gfxPicking() || ((k == P_LINE || k == P_CLOSEDLINE) && D.curStyle != 0);
 }
 
-static void End(PrimKind k) {
+static void End(PrimKind k, const char* func) {
     if (D.prim != k) {
         if (D.prim != P_NONE || k != P_NONE)
-            EMF_REPORT(ERR_GFX_ARG, "primitive ended that was not begun");
+            GFX_REPORT_AS(func, ERR_GFX_ARG, "no primitive of this kind was begun");
         D.prim = P_NONE;
         return;
     }
@@ -304,14 +303,14 @@ static inline void Vertex(float x, float y, float z) {
     D.primCount++;
 }
 
-void gfx_bgnpoint() { Begin(P_POINT); }
-void gfx_endpoint() { End(P_POINT); }
-void gfx_bgnline() { Begin(P_LINE); }
-void gfx_endline() { End(P_LINE); }
-void gfx_bgnclosedline() { Begin(P_CLOSEDLINE); }
-void gfx_endclosedline() { End(P_CLOSEDLINE); }
-void gfx_bgnpolygon() { Begin(P_POLYGON); }
-void gfx_endpolygon() { End(P_POLYGON); }
+void gfx_bgnpoint() { Begin(P_POINT, __func__); }
+void gfx_endpoint() { End(P_POINT, __func__); }
+void gfx_bgnline() { Begin(P_LINE, __func__); }
+void gfx_endline() { End(P_LINE, __func__); }
+void gfx_bgnclosedline() { Begin(P_CLOSEDLINE, __func__); }
+void gfx_endclosedline() { End(P_CLOSEDLINE, __func__); }
+void gfx_bgnpolygon() { Begin(P_POLYGON, __func__); }
+void gfx_endpolygon() { End(P_POLYGON, __func__); }
 
 void gfx_v2i(const int v[2]) { Vertex((float)v[0], (float)v[1], 0.0f); }
 void gfx_v3f(const float v[3]) { Vertex(v[0], v[1], v[2]); }
@@ -322,65 +321,60 @@ void gfx_normal(const float n[3]) {
     D.normal[2] = n[2];
 }
 
-static int InsidePrimitive(const char* what) {
+// Shapes drawn whole cannot go inside a bgn/end bracket; `func` is the entry point.
+static int InsidePrimitive(const char* func) {
     if (D.prim == P_NONE) return 0;
-    char detail[80];
-    snprintf(detail, sizeof detail, "%s inside a primitive bracket", what);
-    EMF_REPORT(ERR_GFX_ARG, detail);
+    GFX_REPORT_AS(func, ERR_GFX_ARG, "called inside a primitive bracket");
     return 1;
 }
 
 void gfx_polf(int n, const float v[][3]) {
-    if (n < 1 || !v || InsidePrimitive("polf")) return;
+    if (n < 1 || !v || InsidePrimitive(__func__)) return;
     if (gfxPicking()) {
         gfxPickPolygon(n, v);
         return;
     }
-    Begin(P_POLYGON);
+    Begin(P_POLYGON, __func__);
     for (int i = 0; i < n; i++) Vertex(v[i][0], v[i][1], v[i][2]);
-    End(P_POLYGON);
+    End(P_POLYGON, __func__);
 }
 
 void gfx_poly(int n, const float v[][3]) {
-    if (n < 1 || !v || InsidePrimitive("poly")) return;
-    Begin(P_CLOSEDLINE);
+    if (n < 1 || !v || InsidePrimitive(__func__)) return;
+    Begin(P_CLOSEDLINE, __func__);
     for (int i = 0; i < n; i++) Vertex(v[i][0], v[i][1], v[i][2]);
-    End(P_CLOSEDLINE);
+    End(P_CLOSEDLINE, __func__);
 }
 
 // Rectangles address pixels: integer corners are pixel centres (one unit per pixel), so
 // the filled area reaches half a unit beyond them.
-static void RectF(float x1, float y1, float x2, float y2) {
-    float xa = std::fmin(x1, x2) - 0.5f, xb = std::fmax(x1, x2) + 0.5f;
-    float ya = std::fmin(y1, y2) - 0.5f, yb = std::fmax(y1, y2) + 0.5f;
-    Begin(P_POLYGON);
+void gfx_rectfi(int x1, int y1, int x2, int y2) {
+    if (InsidePrimitive(__func__)) return;
+    float xa = (float)std::min(x1, x2) - 0.5f, xb = (float)std::max(x1, x2) + 0.5f;
+    float ya = (float)std::min(y1, y2) - 0.5f, yb = (float)std::max(y1, y2) + 0.5f;
+    Begin(P_POLYGON, __func__);
     Vertex(xa, ya, 0);
     Vertex(xb, ya, 0);
     Vertex(xb, yb, 0);
     Vertex(xa, yb, 0);
-    End(P_POLYGON);
-}
-
-void gfx_rectfi(int x1, int y1, int x2, int y2) {
-    if (InsidePrimitive("rectfi")) return;
-    RectF((float)x1, (float)y1, (float)x2, (float)y2);
+    End(P_POLYGON, __func__);
 }
 
 void gfx_recti(int x1, int y1, int x2, int y2) {
-    if (InsidePrimitive("recti")) return;
+    if (InsidePrimitive(__func__)) return;
     if (x1 == x2 || y1 == y2) {  // a one-pixel-wide rectangle is a line
-        Begin(P_LINE);
+        Begin(P_LINE, __func__);
         Vertex((float)x1, (float)y1, 0);
         Vertex((float)x2, (float)y2, 0);
-        End(P_LINE);
+        End(P_LINE, __func__);
         return;
     }
-    Begin(P_CLOSEDLINE);
+    Begin(P_CLOSEDLINE, __func__);
     Vertex((float)x1, (float)y1, 0);
     Vertex((float)x2, (float)y1, 0);
     Vertex((float)x2, (float)y2, 0);
     Vertex((float)x1, (float)y2, 0);
-    End(P_CLOSEDLINE);
+    End(P_CLOSEDLINE, __func__);
 }
 
 void gfx_move2i(int x, int y) {
@@ -389,11 +383,11 @@ void gfx_move2i(int x, int y) {
 }
 
 void gfx_draw2i(int x, int y) {
-    if (InsidePrimitive("draw2i")) return;
-    Begin(P_LINE);
+    if (InsidePrimitive(__func__)) return;
+    Begin(P_LINE, __func__);
     Vertex(D.cpx, D.cpy, 0);
     Vertex((float)x, (float)y, 0);
-    End(P_LINE);
+    End(P_LINE, __func__);
     D.cpx = (float)x;
     D.cpy = (float)y;
 }
@@ -405,23 +399,23 @@ static int CircleSegments(float r) {
     return n < 12 ? 12 : n > 512 ? 512 : n;
 }
 
-static void Circle(float x, float y, float r, PrimKind k) {
-    if (r < 0 || InsidePrimitive("circ")) return;
+static void Circle(float x, float y, float r, PrimKind k, const char* func) {
+    if (r < 0 || InsidePrimitive(func)) return;
     int n = CircleSegments(r);
-    Begin(k);
+    Begin(k, func);
     for (int i = 0; i < n; i++) {
         double a = 2.0 * 3.14159265358979323846 * i / n;
         Vertex(x + r * (float)std::cos(a), y + r * (float)std::sin(a), 0);
     }
-    End(k);
+    End(k, func);
 }
 
-void gfx_circ(float x, float y, float r) { Circle(x, y, r, P_CLOSEDLINE); }
-void gfx_circf(float x, float y, float r) { Circle(x, y, r, P_POLYGON); }
+void gfx_circ(float x, float y, float r) { Circle(x, y, r, P_CLOSEDLINE, __func__); }
+void gfx_circf(float x, float y, float r) { Circle(x, y, r, P_POLYGON, __func__); }
 
 void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
                        const uint8_t* marks, uint8_t skipMask, int firstName) {
-    if (n <= 0 || !v || InsidePrimitive("trianglearray")) return;
+    if (n <= 0 || !v || InsidePrimitive(__func__)) return;
     if (gfxPicking()) {
         gfxPickTriangleArray(n, v, marks, skipMask, firstName);
         return;
@@ -452,7 +446,7 @@ void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
 
 void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
                           int step) {
-    if (n <= 0 || !v || InsidePrimitive("triangleoutlines")) return;
+    if (n <= 0 || !v || InsidePrimitive(__func__)) return;
     if (step < 1) step = 1;
     if (gfxPicking() || D.curStyle != 0) {
         // Picking tests segments, and a line style's pattern runs on around each outline.

@@ -102,15 +102,16 @@ void gfx_charstr(const char* s) {
     D.chx += (float)width;
 }
 
+// Defines font n; reports on behalf of the entry point `func`.
 static int DefineFont(int n, int height, int descent, int nc, const GfxFontchar* chars, int nr,
-                      const uint16_t* raster) {
+                      const uint16_t* raster, const char* func) {
     for (int c = 0; c < nc; c++) {
         const GfxFontchar& ch = chars[c];
         long need = (long)ch.offset + (long)((ch.w + 15) / 16) * ch.h;
         if (ch.w && ch.h && need > nr) {
             char detail[80];
             snprintf(detail, sizeof detail, "character %d lies outside the raster", c);
-            EMF_REPORT(ERR_GFX_FONTFILE, detail);
+            GFX_REPORT_AS(func, ERR_GFX_FONTFILE, detail);
             return -1;
         }
     }
@@ -138,22 +139,22 @@ int gfx_defrasterfont(int n, int height, int nc, const GfxFontchar* chars, int n
                       const uint16_t* raster) {
     if (n < 1 || n >= GFX_MAXFONT || nc < 0 || nc > 65535 || nr < 0 || nr > 65535 ||
         (nc && !chars) || (nr && !raster)) {
-        EMF_REPORT(ERR_GFX_ARG, "defrasterfont: font 1..255 with valid tables");
+        EMF_REPORT(ERR_GFX_ARG, "font 1..255 with valid tables");
         return -1;
     }
     int descent = 0;
     for (int c = 0; c < nc; c++)
         if (chars[c].h && -chars[c].yoff > descent) descent = -chars[c].yoff;
-    return DefineFont(n, height, descent, nc, chars, nr, raster);
+    return DefineFont(n, height, descent, nc, chars, nr, raster, __func__);
 }
 
 int gfx_deffont(int n, const GfxFontFile* f) {
     if (!f || n < 1 || n >= GFX_MAXFONT || f->chars.size() > 65535 || f->raster.size() > 65535) {
-        EMF_REPORT(ERR_GFX_ARG, "deffont: font 1..255 and a font record");
+        EMF_REPORT(ERR_GFX_ARG, "font 1..255 and a font record");
         return -1;
     }
     return DefineFont(n, f->height, f->descent, (int)f->chars.size(), f->chars.data(),
-                      (int)f->raster.size(), f->raster.data());
+                      (int)f->raster.size(), f->raster.data(), __func__);
 }
 
 // RasterFont 0 comes from the X server's plain fixed font; without it, font 0 has no glyphs.
@@ -164,7 +165,7 @@ void gfxi::DefineDefaultFont() {
     for (const char* name : names) {
         if (gfxRasterizeXFont(gfxDisplayHandle(), name, &ff, &why) == 0) {
             DefineFont(0, ff.height, ff.descent, (int)ff.chars.size(), ff.chars.data(),
-                       (int)ff.raster.size(), ff.raster.data());
+                       (int)ff.raster.size(), ff.raster.data(), "gfx_winopen");
             return;
         }
     }
@@ -172,7 +173,7 @@ void gfxi::DefineDefaultFont() {
 
 void gfx_font(int n) {
     if (n < 0 || n >= GFX_MAXFONT || (n && !D.fonts[n].defined)) {
-        EMF_REPORT(ERR_GFX_NOFONT, "font: raster font not defined");
+        EMF_REPORT(ERR_GFX_NOFONT, "raster font not defined");
         return;
     }
     D.curFont = n;

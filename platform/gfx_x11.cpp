@@ -85,16 +85,16 @@ static int XIOErrorReport(Display*) {
     return 0;
 }
 
-// The shared display connection, opened on first need. Null (reported once) when
-// $DISPLAY cannot be opened.
-static Display* GetDisplay() {
+// The shared display connection, opened on first need. Null (reported once, on behalf
+// of the entry point `func`) when $DISPLAY cannot be opened.
+static Display* GetDisplay(const char* func) {
     if (X.dpy) return X.dpy;
     if (X.displayFailed) return nullptr;
     X.dpy = XOpenDisplay(nullptr);
     if (!X.dpy) {
         X.displayFailed = 1;
         const char* name = getenv("DISPLAY");
-        EMF_REPORT(ERR_GFX_DISPLAY, name ? name : "DISPLAY is not set");
+        GFX_REPORT_AS(func, ERR_GFX_DISPLAY, name ? name : "DISPLAY is not set");
         return nullptr;
     }
     XSetErrorHandler(XErrorReport);
@@ -104,16 +104,15 @@ static Display* GetDisplay() {
     return X.dpy;
 }
 
+// The (possibly simulated) screen size; 0 while the display is not open.
 static int ScreenW() {
     if (X.simW > 0) return X.simW;
-    Display* d = GetDisplay();
-    return d ? DisplayWidth(d, DefaultScreen(d)) : 0;
+    return X.dpy ? DisplayWidth(X.dpy, DefaultScreen(X.dpy)) : 0;
 }
 
 static int ScreenH() {
     if (X.simH > 0) return X.simH;
-    Display* d = GetDisplay();
-    return d ? DisplayHeight(d, DefaultScreen(d)) : 0;
+    return X.dpy ? DisplayHeight(X.dpy, DefaultScreen(X.dpy)) : 0;
 }
 
 const GfxWindowGeom& gfxGeom() { return X.geom; }
@@ -121,8 +120,8 @@ int gfxWindowOpen() { return X.win != 0 && X.ctx != nullptr; }
 
 long gfx_getgdesc(int inquiry) {
     switch (inquiry) {
-    case GFX_GD_XPMAX: return GetDisplay() ? ScreenW() : -1;
-    case GFX_GD_YPMAX: return GetDisplay() ? ScreenH() : -1;
+    case GFX_GD_XPMAX: return GetDisplay(__func__) ? ScreenW() : -1;
+    case GFX_GD_YPMAX: return GetDisplay(__func__) ? ScreenH() : -1;
     case GFX_GD_ZMIN: return 0;
     case GFX_GD_ZMAX: return 0x7FFFFF;
     case GFX_GD_BITS_OVER_SNG_CMODE:
@@ -163,7 +162,7 @@ void gfx_gconfig() {}
 
 void gfx_prefposition(int x1, int x2, int y1, int y2) {
     if (x2 < x1 || y2 < y1) {
-        EMF_REPORT(ERR_GFX_ARG, "prefposition: empty rectangle");
+        EMF_REPORT(ERR_GFX_ARG, "empty rectangle");
         return;
     }
     X.havePref = 1;
@@ -195,7 +194,7 @@ int gfx_winopen(const char* title) {
         EMF_REPORT(ERR_GFX_WINDOW, "the program window is already open");
         return -1;
     }
-    Display* d = GetDisplay();
+    Display* d = GetDisplay(__func__);
     if (!d) return -1;
     int scr = DefaultScreen(d);
     X.geom.screenW = ScreenW();
@@ -358,27 +357,28 @@ static int IsDevice(int dev) {
            dev == GFX_INPUTCHANGE || dev == GFX_WINQUIT;
 }
 
-static int CheckDevice(int dev, const char* what) {
+// Reports an unknown device on behalf of the entry point `func`.
+static int CheckDevice(int dev, const char* func) {
     if (IsDevice(dev)) return 1;
-    char detail[80];
-    snprintf(detail, sizeof detail, "%s: no device %d", what, dev);
-    EMF_REPORT(ERR_GFX_ARG, detail);
+    char detail[40];
+    snprintf(detail, sizeof detail, "no device %d", dev);
+    GFX_REPORT_AS(func, ERR_GFX_ARG, detail);
     return 0;
 }
 
 void gfx_qdevice(int dev) {
-    if (CheckDevice(dev, "qdevice")) X.queued[dev] = 1;
+    if (CheckDevice(dev, __func__)) X.queued[dev] = 1;
 }
 
 void gfx_unqdevice(int dev) {
-    if (CheckDevice(dev, "unqdevice")) X.queued[dev] = 0;
+    if (CheckDevice(dev, __func__)) X.queued[dev] = 0;
 }
 
 int gfx_isqueued(int dev) { return IsDevice(dev) ? X.queued[dev] : 0; }
 
 void gfx_tie(int button, int val1, int val2) {
     if (!IsButton(button) || (val1 && !IsValuator(val1)) || (val2 && !IsValuator(val2))) {
-        EMF_REPORT(ERR_GFX_ARG, "tie: a button and up to two valuators");
+        EMF_REPORT(ERR_GFX_ARG, "a button and up to two valuators");
         return;
     }
     X.tie1[button] = (short)val1;
@@ -388,7 +388,7 @@ void gfx_tie(int button, int val1, int val2) {
 static short Clamp16(int v) { return (short)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 void gfx_qenter(int dev, int value) {
-    if (!CheckDevice(dev, "qenter")) return;
+    if (!CheckDevice(dev, __func__)) return;
     if (IsValuator(dev)) {
         if (X.state[dev] == value) return;
         X.state[dev] = value;
@@ -421,7 +421,7 @@ void gfx_postmotion(int x, int y) {
 
 void gfx_postmouse(int button, int pressed, int x, int y) {
     if (button < GFX_LEFTMOUSE || button > GFX_RIGHTMOUSE) {
-        EMF_REPORT(ERR_GFX_ARG, "postmouse: not a mouse button");
+        EMF_REPORT(ERR_GFX_ARG, "not a mouse button");
         return;
     }
     WindowToValuators(x, y, &X.state[GFX_MOUSEX], &X.state[GFX_MOUSEY]);
@@ -430,7 +430,7 @@ void gfx_postmouse(int button, int pressed, int x, int y) {
 
 void gfx_postchar(int c) {
     if (c < 1 || c > 255) {
-        EMF_REPORT(ERR_GFX_ARG, "postchar: character code out of range");
+        EMF_REPORT(ERR_GFX_ARG, "character code out of range");
         return;
     }
     gfx_qenter(GFX_KEYBD, c);
@@ -441,7 +441,7 @@ int gfx_getvaluator(int dev) { return IsValuator(dev) ? X.state[dev] : 0; }
 
 void gfx_setvaluator(int dev, int value, int min, int max) {
     if (!IsValuator(dev) || min > max) {
-        EMF_REPORT(ERR_GFX_ARG, "setvaluator: not a valuator or empty range");
+        EMF_REPORT(ERR_GFX_ARG, "not a valuator or empty range");
         return;
     }
     X.state[dev] = value < min ? min : value > max ? max : value;
@@ -696,7 +696,7 @@ static void FreeCursors() {
 void gfx_defcursor(int n, const uint16_t bits[16], int hx, int hy) {
     if (n <= GFX_CURSOR_CROSS || n >= GFX_MAXCURSOR || !bits || hx < 0 || hx > 15 || hy < 0 ||
         hy > 15) {
-        EMF_REPORT(ERR_GFX_ARG, "defcursor: cursor 3..15, 16 rows, hot spot inside");
+        EMF_REPORT(ERR_GFX_ARG, "cursor 3..15, 16 rows, hot spot inside");
         return;
     }
     CursorDef& c = X.cursors[n];
@@ -711,7 +711,7 @@ void gfx_defcursor(int n, const uint16_t bits[16], int hx, int hy) {
 
 void gfx_setcursor(int n) {
     if (n < 0 || n >= GFX_MAXCURSOR || (n > GFX_CURSOR_CROSS && !X.cursors[n].defined)) {
-        EMF_REPORT(ERR_GFX_ARG, "setcursor: cursor not defined");
+        EMF_REPORT(ERR_GFX_ARG, "cursor not defined");
         return;
     }
     X.curCursor = n;
@@ -737,4 +737,4 @@ void gfxFlushX() {
     if (X.dpy) XFlush(X.dpy);
 }
 
-void* gfxDisplayHandle() { return GetDisplay(); }
+void* gfxDisplayHandle() { return X.dpy; }

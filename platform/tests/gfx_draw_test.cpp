@@ -448,4 +448,50 @@ TEST_F(Draw, BadArgumentsAreReportedAndIgnored) {
     EXPECT_EQ(gfx_getmmode(), GFX_MSINGLE);
 }
 
+// A report names the gfx_ call the program made, also when a helper shared by several
+// calls finds the fault, and its text does not repeat that name.
+TEST_F(Draw, ReportsNameTheCallThatWasMade) {
+    static const float tri[3][3] = {{0, 0, 0}, {5, 0, 0}, {0, 5, 0}};
+    static const GfxFontchar outside[1] = {{0, 8, 2, 0, 0, 8}};  // needs 2 raster words
+    static const uint16_t oneWord[1] = {0xFF00};
+    struct Case {
+        const char* call;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"gfx_drawmode", [] { gfx_drawmode(9); }},
+        {"gfx_popmatrix", [] { gfx_popmatrix(); }},
+        {"gfx_ortho", [] { gfx_ortho(0, 1, 0, 1, 2, 2); }},
+        {"gfx_ortho2", [] { gfx_ortho2(0, 0, 0, 1); }},
+        {"gfx_bgnpolygon", [] {
+             gfx_bgnline();
+             gfx_bgnpolygon();
+             gfx_endpolygon();
+         }},
+        {"gfx_endline", [] { gfx_endline(); }},
+        {"gfx_polf", [] {
+             gfx_bgnline();
+             gfx_polf(3, tri);
+             gfx_endline();
+         }},
+        {"gfx_circf", [] {
+             gfx_bgnpoint();
+             gfx_circf(5, 5, 3);
+             gfx_endpoint();
+         }},
+        {"gfx_qdevice", [] { gfx_qdevice(GFX_MAXDEVICE + 5); }},
+        {"gfx_qenter", [] { gfx_qenter(-1, 1); }},
+        {"gfx_defrasterfont", [] { gfx_defrasterfont(7, 8, 1, outside, 1, oneWord); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        testwin::ErrorCatcher errs;
+        c.run();
+        ASSERT_EQ(errs.sources.size(), 1u);
+        EXPECT_EQ(errs.sources[0], c.call);
+        const std::string shortName = std::string(c.call).substr(4);  // without "gfx_"
+        EXPECT_EQ(errs.texts[0].find(shortName + ":"), std::string::npos) << errs.texts[0];
+    }
+}
+
 }  // namespace

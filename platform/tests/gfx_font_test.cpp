@@ -52,12 +52,17 @@ TEST(FontFile, MadeFromAnXFontWithItsMetrics) {
 }
 
 TEST(FontFile, MakingFailsWithTheMessagesOfTheFontManager) {
+    testwin::ErrorCatcher errs;
     testing::internal::CaptureStderr();
     EXPECT_EQ(FM_make3dfont("-nobody-nosuchfont-*", OutPath("none.fnt").c_str()), -1);
     EXPECT_EQ(FM_make3dfont(kFixed, "/nonexistent-dir/x.fnt"), -1);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Cannot load font -nobody-nosuchfont-*\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("Cannot open /nonexistent-dir/x.fnt\n"), std::string::npos) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // reported, never printed
+    ASSERT_EQ(errs.texts.size(), 2u);
+    EXPECT_EQ(errs.codes[0], ERR_GFX_XFONT);
+    EXPECT_EQ(errs.texts[0], "Cannot load font -nobody-nosuchfont-*");
+    EXPECT_EQ(errs.codes[1], ERR_GFX_FONTWRITE);
+    EXPECT_EQ(errs.texts[1], "Cannot open /nonexistent-dir/x.fnt");
+    EXPECT_EQ(errs.sources[0], "FM_make3dfont");
 }
 
 // A small valid file: two characters, one 3 x 2 bitmap.

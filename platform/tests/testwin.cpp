@@ -67,15 +67,18 @@ void Open() {
 
 static std::vector<int>* gCodes;
 static std::vector<std::string>* gTexts;
+static std::vector<std::string>* gSources;
 
-static void Catch(int code, const char* text, const char*, int) {
+static void Catch(int code, const char* text, const char* source, int) {
     if (gCodes) gCodes->push_back(code);
     if (gTexts) gTexts->push_back(text ? text : "");
+    if (gSources) gSources->push_back(source ? source : "");
 }
 
 ErrorCatcher::ErrorCatcher() {
     gCodes = &codes;
     gTexts = &texts;
+    gSources = &sources;
     EMF_SetErrorHandler(Catch);
 }
 
@@ -83,6 +86,7 @@ ErrorCatcher::~ErrorCatcher() {
     EMF_SetErrorHandler(nullptr);
     gCodes = nullptr;
     gTexts = nullptr;
+    gSources = nullptr;
 }
 
 uint32_t Pixel(int x, int y) {

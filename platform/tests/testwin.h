@@ -34,6 +34,7 @@ struct ErrorCatcher {
     ~ErrorCatcher();
     std::vector<int> codes;
     std::vector<std::string> texts;
+    std::vector<std::string> sources;  // the function named by the report
 };
 
 // Pixels of the buffer being drawn (gfx_lrectread), 0x00BBGGRR (alpha dropped).
