@@ -442,10 +442,10 @@ int gfx_writefontfile(const char* path, const GfxFontFile* f, std::string* why =
 // Rasterises the X11 font `xFontName` (an XLFD name such as
 // "-*-helvetica-bold-r-*-*-14-*-100-100-*-*-*-*") into the font file `path`: characters
 // 0 .. 255; those the font lacks are empty and do not advance. Opens its own display
-// connection, so it works with or without the window. Returns 0, or -1 after reporting
-// "Cannot open display" (ERR_GFX_DISPLAY), "Cannot load font %s" (ERR_GFX_XFONT) or
-// "Cannot open %s" with the file's path (ERR_GFX_FONTWRITE).
-int FM_make3dfont(const char* xFontName, const char* path);
+// connection, so it works with or without the window. Returns 0, or -1 with `why` (when
+// given) such as "Cannot open display", "Cannot load font %s" (the X11 name) or "Cannot
+// open %s" (the file); like the font file calls above it leaves the report to its caller.
+int FM_make3dfont(const char* xFontName, const char* path, std::string* why = nullptr);
 
 // [SECTION] Reading pixels
 // Reads the pixels x1..x2, y1..y2 (top-down window coordinates, corners inclusive) of the
@@ -485,7 +485,7 @@ void gfx_popname();
 enum {
     ERR_GFX_DISPLAY = 0x290001, ERR_GFX_WINDOW = 0x290002, ERR_GFX_ARG = 0x280003,
     ERR_GFX_FONTFILE = 0x290004, ERR_GFX_FONTWRITE = 0x290005, ERR_GFX_STACK = 0x280006,
-    ERR_GFX_XFONT = 0x290007, ERR_GFX_NOFONT = 0x280008,
+    ERR_GFX_NOFONT = 0x280008,
 };
 inline constexpr ERROR_ENTRY GFX_errorTable[] = {
     {0x280000, "graphics and input layer"},
@@ -495,7 +495,6 @@ inline constexpr ERROR_ENTRY GFX_errorTable[] = {
     {0x290004, "Bad or truncated font file"},
     {0x290005, "Unable to write font file"},
     {0x280006, "Matrix or name stack overflow or underflow"},
-    {0x290007, "Unable to load an X11 font"},
     {0x280008, "Raster font not defined"},
     {0, nullptr},
 };

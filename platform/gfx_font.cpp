@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/tkerrors.h"
-
 // [SECTION] Reading and writing
 static int Fail(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -243,24 +241,15 @@ int gfxRasterizeXFont(void* display, const char* name, GfxFontFile* out, std::st
     return 0;
 }
 
-int FM_make3dfont(const char* xFontName, const char* path) {
+int FM_make3dfont(const char* xFontName, const char* path, std::string* why) {
     Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        EMF_REPORT(ERR_GFX_DISPLAY, "Cannot open display");
-        return -1;
-    }
+    if (!d) return Fail(why, "Cannot open display");
     GfxFontFile f;
-    std::string why;
-    int r = gfxRasterizeXFont(d, xFontName, &f, &why);
+    std::string reason;
+    int r = gfxRasterizeXFont(d, xFontName, &f, &reason);
     XCloseDisplay(d);
-    if (r) {
-        EMF_REPORT(ERR_GFX_XFONT, why.c_str());
-        return -1;
-    }
-    if (gfx_writefontfile(path, &f, &why)) {
-        const std::string text = std::string("Cannot open ") + (path ? path : "(null)");
-        EMF_REPORT(ERR_GFX_FONTWRITE, text.c_str());
-        return -1;
-    }
+    if (r) return Fail(why, reason);
+    if (gfx_writefontfile(path, &f, &reason))
+        return Fail(why, std::string("Cannot open ") + (path ? path : "(null)"));
     return 0;
 }

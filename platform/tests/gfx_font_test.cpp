@@ -54,15 +54,15 @@ TEST(FontFile, MadeFromAnXFontWithItsMetrics) {
 TEST(FontFile, MakingFailsWithTheMessagesOfTheFontManager) {
     testwin::ErrorCatcher errs;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(FM_make3dfont("-nobody-nosuchfont-*", OutPath("none.fnt").c_str()), -1);
-    EXPECT_EQ(FM_make3dfont(kFixed, "/nonexistent-dir/x.fnt"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // reported, never printed
-    ASSERT_EQ(errs.texts.size(), 2u);
-    EXPECT_EQ(errs.codes[0], ERR_GFX_XFONT);
-    EXPECT_EQ(errs.texts[0], "Cannot load font -nobody-nosuchfont-*");
-    EXPECT_EQ(errs.codes[1], ERR_GFX_FONTWRITE);
-    EXPECT_EQ(errs.texts[1], "Cannot open /nonexistent-dir/x.fnt");
-    EXPECT_EQ(errs.sources[0], "FM_make3dfont");
+    std::string why;
+    EXPECT_EQ(FM_make3dfont("-nobody-nosuchfont-*", OutPath("none.fnt").c_str(), &why), -1);
+    EXPECT_EQ(why, "Cannot load font -nobody-nosuchfont-*");
+    EXPECT_EQ(FM_make3dfont(kFixed, "/nonexistent-dir/x.fnt", &why), -1);
+    EXPECT_EQ(why, "Cannot open /nonexistent-dir/x.fnt");
+    EXPECT_EQ(FM_make3dfont(kFixed, "/nonexistent-dir/x.fnt"), -1);  // the reason is optional
+    // The caller (the font manager) reports the failure once, in its own terms.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(errs.codes.empty());
 }
 
 // A small valid file: two characters, one 3 x 2 bitmap.
