@@ -7,7 +7,7 @@
 // + OpenGL (compatibility profile) and X11 core fonts; this header includes neither, so
 // the toolkit and the renderer never see an X11 or GL type.
 //
-// Depends on: toolkit/base/tkerrors.h (errors go to errorFunc, codes ERR_GFX_...).
+// Depends on: base/tkerrors.h (errors go to errorFunc, codes ERR_GFX_... at the end).
 //
 // Coordinate systems (all pixel units are integers unless stated):
 //  * Screen coordinates, bottom-up: x to the right from the left screen edge, y upward
@@ -39,8 +39,10 @@
 // picture is only guaranteed on the screen after one of those calls.
 //
 // Errors: bad arguments and failed set-ups are reported once through errorFunc
-// (EMF_REPORT) with the ERR_GFX_... codes, and the call does nothing (or returns -1/0 as
-// documented). Calls that need a window do nothing before gfx_winopen.
+// (EMF_REPORT) with the ERR_GFX_... codes, naming the gfx_ call that was made, and the
+// call does nothing (or returns -1/0 as documented). The layer never prints; the font
+// file calls hand a reason back instead of reporting. Calls that need a window do
+// nothing before gfx_winopen.
 //
 // Known limits: one window; no overlay or pop-up planes (gfx_getgdesc reports 0 planes,
 // and GFX_PUPDRAW / GFX_OVERDRAW draw into the normal planes, colour indices through the
@@ -61,7 +63,6 @@
 // Buttons report 1 (pressed) or 0 (released); valuators report a position; GFX_KEYBD
 // reports a character code (press only); the window devices report the window id (1).
 enum {
-    GFX_NULLDEV = 0,
     // Mouse buttons (tie them to GFX_MOUSEX / GFX_MOUSEY with gfx_tie).
     GFX_LEFTMOUSE = 1, GFX_MIDDLEMOUSE = 2, GFX_RIGHTMOUSE = 3,
     // Keyboard characters: one event per press of a key that types a character (Latin-1;

@@ -32,7 +32,7 @@ void gfxMatMul(GfxMat* r, const GfxMat& a, const GfxMat& b);
 struct GfxWindowGeom {
     int left, top;     // pixels from the screen's left and top edges
     int w, h;          // size in pixels
-    int screenW, screenH;  // the (possibly simulated) screen
+    int screenH;       // height of the (possibly simulated) screen
 };
 const GfxWindowGeom& gfxGeom();
 int gfxWindowOpen();  // 1 while the window (and its GL context) exists

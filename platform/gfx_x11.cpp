@@ -48,7 +48,7 @@ struct XState {
     int simW = 0, simH = 0;  // simulated screen, 0 = real
     int havePref = 0;
     int prefX1 = 0, prefX2 = 0, prefY1 = 0, prefY2 = 0;
-    GfxWindowGeom geom = {0, 0, 0, 0, 0, 0};
+    GfxWindowGeom geom = {0, 0, 0, 0, 0};
     int focus = -1;          // last INPUTCHANGE value posted
     std::string title, iconTitle;
     // input
@@ -197,7 +197,6 @@ int gfx_winopen(const char* title) {
     Display* d = GetDisplay(__func__);
     if (!d) return -1;
     int scr = DefaultScreen(d);
-    X.geom.screenW = ScreenW();
     X.geom.screenH = ScreenH();
 
     int x = 0, y = 0, w = 640, h = 480;
@@ -305,7 +304,7 @@ void gfx_winclose() {
     X.ctx = nullptr;
     X.cmap = 0;
     X.havePref = 0;
-    X.geom = GfxWindowGeom{0, 0, 0, 0, 0, 0};
+    X.geom = GfxWindowGeom{0, 0, 0, 0, 0};
     X.focus = -1;
     X.title.clear();
     X.iconTitle.clear();
