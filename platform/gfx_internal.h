@@ -184,6 +184,7 @@ struct DrawState {
     uint32_t batchColour = 0;
     std::vector<BatchVert> batch;
     std::vector<BatchVert> endpoints;  // last pixels of open lines
+    std::vector<float> scratch;        // points handed on in bulk, kept to reuse its memory
     // move2i / draw2i
     float cpx = 0, cpy = 0;
     // character position (GL window coordinates) and fonts

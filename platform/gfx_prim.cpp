@@ -254,7 +254,7 @@ static void End(PrimKind k, const char* func) {
             if (k == P_POINT) {
                 for (size_t i = 0; i < n; i++) gfxPickPoint(v[i].p);
             } else if (k == P_POLYGON) {
-                static std::vector<float> pts;  // reused: picking runs polygon after polygon
+                std::vector<float>& pts = D.scratch;  // picking runs polygon after polygon
                 pts.resize(3 * n);
                 for (size_t i = 0; i < n; i++) memcpy(&pts[3 * i], v[i].p, sizeof v[i].p);
                 if (n) gfxPickPolygon((int)n, reinterpret_cast<const float(*)[3]>(pts.data()));
@@ -465,11 +465,11 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
     // current normal, as gfx_poly's do. Chunks keep the copy small and in cache.
     glDisableClientState(GL_NORMAL_ARRAY);
     glNormal3f(D.normal[0], D.normal[1], D.normal[2]);
-    static std::vector<float> seg;  // reused: big meshes are drawn again and again
+    std::vector<float>& seg = D.scratch;  // big meshes are drawn again and again
     const size_t kChunk = 18 * 8192;  // floats of 8192 triangles' segments
     seg.clear();
     seg.reserve(kChunk);
-    auto drawChunk = [] {
+    auto drawChunk = [&seg] {
         if (seg.empty()) return;
         glVertexPointer(3, GL_FLOAT, 0, seg.data());
         glDrawArrays(GL_LINES, 0, GLsizei(seg.size() / 3));

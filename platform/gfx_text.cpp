@@ -8,6 +8,7 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/tkerrors.h"
@@ -102,6 +103,7 @@ void gfx_charstr(const char* s) {
     D.chx += (float)width;
 }
 
+// [SECTION] Font definitions
 // Defines font n; reports on behalf of the entry point `func`.
 static int DefineFont(int n, int height, int descent, int nc, const GfxFontchar* chars, int nr,
                       const uint16_t* raster, const char* func) {
@@ -158,6 +160,7 @@ int gfx_deffont(int n, const GfxFontFile* f) {
 }
 
 // RasterFont 0 comes from the X server's plain fixed font; without it, font 0 has no glyphs.
+// It is made while gfx_winopen sets up the GL context, so reports name that call.
 void gfxi::DefineDefaultFont() {
     static const char* const names[] = {"8x13", "fixed", "-misc-fixed-*"};
     GfxFontFile ff;
@@ -173,7 +176,9 @@ void gfxi::DefineDefaultFont() {
 
 void gfx_font(int n) {
     if (n < 0 || n >= GFX_MAXFONT || (n && !D.fonts[n].defined)) {
-        EMF_REPORT(ERR_GFX_NOFONT, "raster font not defined");
+        char detail[40];
+        snprintf(detail, sizeof detail, "font %d", n);
+        EMF_REPORT(ERR_GFX_NOFONT, detail);
         return;
     }
     D.curFont = n;
