@@ -37,6 +37,7 @@
 #include <new>
 #include <string>
 
+#include "base/machine.h"
 #include "partfiles/rprtfile.h"
 #include "formats/scene.h"
 #include "formats/sliced.h"
@@ -157,7 +158,9 @@ static void DecodeComponent(const uint8_t* p, bool v05, _component_1x50* c) {
 static PM_PART* Fail(PM_PART* part, int code, const char* detail) {
     EMF_REPORT(code, detail);
     FreePart(part);
-    return NewPart();
+    part = NewPart();
+    if (part) part->machineType = MACHINE_KB;  // the binary form is of that model even when unreadable
+    return part;
 }
 
 static bool Take16(BYTE_CURSOR* c, uint16_t* v) {
@@ -169,11 +172,10 @@ static bool Take16(BYTE_CURSOR* c, uint16_t* v) {
 
 PM_PART* ReadBinaryPartFile(const uint8_t* data, size_t size, const char* name) {
     if (!name) name = "";
-    viewConfig.machineType = MACHINE_KB;
-    partShrink[0] = partShrink[1] = partShrink[2] = 0.0f;
     BYTE_CURSOR c{data, size, 0};
     PM_PART* part = NewPart();
     if (!part) return nullptr;
+    part->machineType = MACHINE_KB;
     if (CursorLeft(&c) < 4) return Fail(part, ERR_PRT_READ, name);
     float first = BEF(c.data);
     c.pos = 4;

@@ -16,8 +16,6 @@
 #include "formats/sliced.h"
 #include "base/tkerrors.h"
 
-float partShrink[3];
-
 // [SECTION] Records
 PM_PART* NewPart() {
     PM_PART* p = new (std::nothrow) PM_PART();
@@ -195,13 +193,13 @@ static void ReadPartKeys(const dct_connection& con, PM_PART* part) {
     static const char* const ext[6] = {"PART_EXTENTS_MIN_X", "PART_EXTENTS_MAX_X", "PART_EXTENTS_MIN_Y",
                                        "PART_EXTENTS_MAX_Y", "PART_EXTENTS_MIN_Z", "PART_EXTENTS_MAX_Z"};
     for (int a = 0; a < 6; a++) k.Need(ext[a], part->extents[a]);
-    k.Need("PART_SHRINK_X", partShrink[0]);
-    k.Need("PART_SHRINK_Y", partShrink[1]);
-    k.Need("PART_SHRINK_Z", partShrink[2]);
+    k.Need("PART_SHRINK_X", part->shrink[0]);
+    k.Need("PART_SHRINK_Y", part->shrink[1]);
+    k.Need("PART_SHRINK_Z", part->shrink[2]);
     short machine = 0;
     k.Need("MACHINE_TYPE", machine);
-    // Only a known model may become the configured machine (as on the command line).
-    if (MachineName(machine)) viewConfig.machineType = machine;
+    // Only a known model is passed on (as on the command line).
+    if (MachineName(machine)) part->machineType = machine;
     k.Need("CURE_DEPTH_MIN", part->cureDepthMin);
     k.Need("CURE_DEPTH_MAX", part->cureDepthMax);
     k.Need("SLICE_RES_SF", part->sliceResSF);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/machine.h"
 #include "formats/tests/test_sliced_reports.h"
 #include "partfiles/rprtfile.h"
 #include "formats/scene.h"
@@ -27,16 +28,6 @@ std::string WithLine(std::string text, const std::string& key, const std::string
 PM_PART* ReadText(const std::string& text, const char* name = "mem.prt") {
     return ReadPartFileFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name);
 }
-
-// Keeps the configuration the reader writes into.
-struct ConfigGuard {
-    VIEW_CONFIG saved = viewConfig;
-    float shrink[3] = {partShrink[0], partShrink[1], partShrink[2]};
-    ~ConfigGuard() {
-        viewConfig = saved;
-        memcpy(partShrink, shrink, sizeof shrink);
-    }
-};
 
 // [SECTION] Binary images, built from the documented offsets
 struct BinaryPart {
@@ -129,9 +120,7 @@ struct BinaryPart {
 }  // namespace
 
 TEST(PartFile, SamplePartFilesGiveTheirComponentsWithoutReports) {
-    ConfigGuard config;
     ReportCapture cap;
-    viewConfig.machineType = MACHINE_KE;
     PM_PART* p = ReadPartFile(SamplePath("part.prt").c_str());
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(cap.reports.empty());
@@ -155,8 +144,8 @@ TEST(PartFile, SamplePartFilesGiveTheirComponentsWithoutReports) {
     EXPECT_EQ(p->table.size(), 100u);
     EXPECT_EQ(p->tableCount, 0);
     EXPECT_EQ(p->defaultRange, nullptr);
-    EXPECT_EQ(viewConfig.machineType, MACHINE_KB);
-    EXPECT_EQ(partShrink[2], 1.0f);
+    EXPECT_EQ(p->machineType, MACHINE_KB);
+    EXPECT_EQ(p->shrink[2], 1.0f);
     FreePart(p);
 
     p = ReadPartFile(SamplePath("tube").c_str());
@@ -170,7 +159,6 @@ TEST(PartFile, SamplePartFilesGiveTheirComponentsWithoutReports) {
 }
 
 TEST(PartFile, NameWithAndWithoutExtensionOpensTheSameFile) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     std::string path = OutPath("box.prt");
     WriteBytes(path, text.data(), text.size());
@@ -187,7 +175,6 @@ TEST(PartFile, NameWithAndWithoutExtensionOpensTheSameFile) {
 }
 
 TEST(PartFile, MissingKeysAreReportedOneByOneAndTheRestIsRead) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     ReportCapture cap;
     PM_PART* p = ReadText(WithLine(text, "UNITS", ""));
@@ -206,7 +193,6 @@ TEST(PartFile, MissingKeysAreReportedOneByOneAndTheRestIsRead) {
 }
 
 TEST(PartFile, FilesBefore175TakeTheLaterValuesFromTheirOlderPlaces) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     text = WithLine(text, "BUILD_RANGE_FANG2_1_1", "BUILD_RANGE_FANG2_1_1\tFLOAT_T\t0.25");
     text = WithLine(text, "BUILD_RANGE_FANG3_1_1", "BUILD_RANGE_FANG3_1_1\tFLOAT_T\t0.004");
@@ -241,7 +227,6 @@ TEST(PartFile, FilesBefore175TakeTheLaterValuesFromTheirOlderPlaces) {
 }
 
 TEST(PartFile, ComponentExtentsAreRoundedToFourDecimals) {
-    ConfigGuard config;
     std::string text = WithLine(SampleText("part.prt"), "COMP_EXTENTS_MAX_X_1", "COMP_EXTENTS_MAX_X_1\tFLOAT_T\t1.23456");
     text = WithLine(text, "COMP_EXTENTS_MIN_Y_1", "COMP_EXTENTS_MIN_Y_1\tFLOAT_T\t-0.00004");
     PM_PART* p = ReadText(text);
@@ -258,7 +243,6 @@ TEST(PartFile, ComponentExtentsAreRoundedToFourDecimals) {
 }
 
 TEST(PartFile, CountsBeyondWhatTheFileHoldsAreReportedAndCut) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     {
         ReportCapture cap;
@@ -281,8 +265,6 @@ TEST(PartFile, CountsBeyondWhatTheFileHoldsAreReportedAndCut) {
 }
 
 TEST(PartFileBinary, CurrentVersionGivesItsComponentsRangesAndRecoats) {
-    ConfigGuard config;
-    viewConfig.machineType = MACHINE_KE;
     ReportCapture cap;
     BinaryPart f(1.8f);
     std::vector<uint8_t> b = f.Whole();
@@ -311,13 +293,12 @@ TEST(PartFileBinary, CurrentVersionGivesItsComponentsRangesAndRecoats) {
     ASSERT_EQ(p->recoatRanges.size(), 1u);
     EXPECT_EQ(p->recoatRanges[0].name, "standard");
     EXPECT_EQ(p->recoatRanges[0].numSweeps, RC_MAX_SWEEPS);
-    EXPECT_EQ(viewConfig.machineType, MACHINE_KB);
-    EXPECT_EQ(partShrink[0], 0.0f);
+    EXPECT_EQ(p->machineType, MACHINE_KB);
+    EXPECT_EQ(p->shrink[0], 0.0f);
     FreePart(p);
 }
 
 TEST(PartFileBinary, Version05ImagesAreShorter) {
-    ConfigGuard config;
     ReportCapture cap;
     BinaryPart f(0.5f);
     std::vector<uint8_t> b = f.Whole();
@@ -350,8 +331,7 @@ TEST(PartFileBinary, OtherVersionsAndShortFilesGiveAnEmptyPart) {
         {"header length beyond the file", {0, 0, 0, 0, 0x7F, 0xFF}, ERR_PRT_READ, "x.prt"},
     };
     for (const Case& c : cases) {
-        ConfigGuard config;
-        ReportCapture cap;
+            ReportCapture cap;
         PM_PART* p = ReadPartFileFromMemory(c.bytes.data(), c.bytes.size(), "x.prt");
         ASSERT_NE(p, nullptr) << c.what;
         ASSERT_EQ(cap.Codes(), std::vector<int>{c.code}) << c.what;
