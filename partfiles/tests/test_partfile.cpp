@@ -341,3 +341,67 @@ TEST(PartFileBinary, OtherVersionsAndShortFilesGiveAnEmptyPart) {
         FreePart(p);
     }
 }
+
+// Every build-range field of the documented layout lands in its member, in both
+// versions of the binary form (fields the 0.5 image lacks stay 0).
+TEST(PartFileBinary, BuildRangeFieldsComeFromTheirDocumentedOffsets) {
+    struct Field {
+        const char* what;
+        int off18, off05;  // -1: absent from that version
+        bool i16;
+        float (*get)(const _sli_style_1x60&);
+    };
+    const Field fields[] = {
+        {"startZ", 36, 36, false, [](const _sli_style_1x60& b) { return b.startZ; }},
+        {"thickness", 44, 44, false, [](const _sli_style_1x60& b) { return b.thickness; }},
+        {"hatchType", 48, 48, true, [](const _sli_style_1x60& b) { return float(b.hatchType); }},
+        {"numHatch", 50, 50, true, [](const _sli_style_1x60& b) { return float(b.numHatch); }},
+        {"hang[0]", 52, 52, false, [](const _sli_style_1x60& b) { return b.hang[0]; }},
+        {"hspace[3]", 80, 80, false, [](const _sli_style_1x60& b) { return b.hspace[3]; }},
+        {"numFill", 86, 86, true, [](const _sli_style_1x60& b) { return float(b.numFill); }},
+        {"fang[1]", 92, 92, false, [](const _sli_style_1x60& b) { return b.fang[1]; }},
+        {"fspace[2]", 112, 112, false, [](const _sli_style_1x60& b) { return b.fspace[2]; }},
+        {"lvVentsDrains", 126, 126, true, [](const _sli_style_1x60& b) { return float(b.lvVentsDrains); }},
+        {"lvMinTsWidth", 128, 128, false, [](const _sli_style_1x60& b) { return b.lvMinTsWidth; }},
+        {"lvZBond", 136, 136, false, [](const _sli_style_1x60& b) { return b.lvZBond; }},
+        {"msa", 140, 140, false, [](const _sli_style_1x60& b) { return b.msa; }},
+        {"nfdhOC", 172, 172, false, [](const _sli_style_1x60& b) { return b.nfdhOC; }},
+        {"nfdfCD", 188, 188, false, [](const _sli_style_1x60& b) { return b.nfdfCD; }},
+        {"flags", 192, 192, true, [](const _sli_style_1x60& b) { return float(b.flags); }},
+        {"layersBottom", 194, 194, true, [](const _sli_style_1x60& b) { return float(b.layersBottom); }},
+        {"zCalculate", 206, 206, true, [](const _sli_style_1x60& b) { return float(b.zCalculate); }},
+        {"staggerOffset", 208, -1, false, [](const _sli_style_1x60& b) { return b.staggerOffset; }},
+        {"layerDepth", 224, -1, false, [](const _sli_style_1x60& b) { return b.layerDepth; }},
+        {"minNsWidth", 228, 208, false, [](const _sli_style_1x60& b) { return b.minNsWidth; }},
+        {"minOvercure", 236, 216, false, [](const _sli_style_1x60& b) { return b.minOvercure; }},
+        {"bmcompVal", 240, 220, false, [](const _sli_style_1x60& b) { return b.bmcompVal; }},
+    };
+    for (float version : {1.8f, 0.5f}) {
+        BinaryPart f(version);
+        f.Part("mm");
+        size_t s = f.b.size();
+        f.Pad(f.v05 ? PRT_RANGE_IMAGE_05 : PRT_RANGE_IMAGE, s);
+        for (const Field& fd : fields) {
+            int off = f.v05 ? fd.off05 : fd.off18;
+            if (off < 0) continue;
+            BinaryPart v(version);  // encodes the value big-endian
+            v.b.clear();
+            if (fd.i16) v.U16(uint16_t(off));
+            else v.F(float(off) + 0.5f);
+            std::copy(v.b.begin(), v.b.end(), f.b.begin() + long(s) + off);
+        }
+        f.Recoat("r", 0);
+        f.U16(0);  // no text
+        f.U16(0);  // no components
+        f.U16(0);  // no recoat ranges
+        PM_PART* p = ReadBinaryPartFile(f.b.data(), f.b.size(), "fields.prt");
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->defaultRange, nullptr) << version;
+        for (const Field& fd : fields) {
+            int off = f.v05 ? fd.off05 : fd.off18;
+            float want = off < 0 ? 0.0f : fd.i16 ? float(off) : float(off) + 0.5f;
+            EXPECT_EQ(fd.get(*p->defaultRange), want) << fd.what << " in version " << version;
+        }
+        FreePart(p);
+    }
+}
