@@ -113,7 +113,6 @@ struct STL_OBJ {
     float area;                         // surface area
 
     int32_t vertexCount() const { return int32_t(vertices.size()); }
-    int32_t normalCount() const { return int32_t(normals.size()); }
     int32_t triangleCount() const { return int32_t(vertices.size() / 3); }
 };
 
