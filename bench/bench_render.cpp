@@ -25,9 +25,9 @@
 
 #include "render/drawview.h"
 #include "platform/gfx.h"
-#include "formats/scene.h"
 #include "render/trackball.h"
 #include "render/viewcolor.h"
+#include "render/viewrec.h"
 
 namespace {
 

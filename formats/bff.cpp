@@ -23,7 +23,7 @@ static const char* const BffToBlockCodes[] = {
 };
 static const int BFF_CODES = int(sizeof BffToBlockCodes / sizeof BffToBlockCodes[0]);
 
-const char* BFFBlockName(int code) { return (code >= 0 && code < BFF_CODES) ? BffToBlockCodes[code] : ""; }
+static const char* BFFBlockName(int code) { return (code >= 0 && code < BFF_CODES) ? BffToBlockCodes[code] : ""; }
 
 void GetBFFBlockName(int code, char* name) { strcpy(name, BFFBlockName(code)); }
 
@@ -86,6 +86,28 @@ BFF_FD* OpenBFFMemory(const uint8_t* data, size_t size) {
     BFF_FD* fd = NewBFFFD(0);
     if (fd) fd->c = BYTE_CURSOR{data, size, 0};
     return fd;
+}
+
+int FlushBFF(BFF_FD* fd) {
+    if (fd->file < 0) return 0;
+    size_t done = 0;
+    while (done < fd->out.size()) {
+        ssize_t n = write(fd->file, fd->out.data() + done, fd->out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 1;
+        done += size_t(n);
+    }
+    fd->out.clear();
+    return 0;
+}
+
+int CloseBFF(BFF_FD* fd) {
+    if (!fd) return 0;
+    int r = 0;
+    if (fd->mode == 1) r = FlushBFF(fd);
+    if (fd->file >= 0 && close(fd->file) != 0) r = 1;
+    delete fd;
+    return r;
 }
 
 // [SECTION] Fields in the file's order
@@ -308,7 +330,7 @@ int ReadBFFAttribs(BFF_FD* fd, ATTRIBUTE* set) {
     return result;
 }
 
-int ReadBFFBlockHeader(BFF_FD* fd, char* flag, int* count, ATTRIBUTE* /*set*/) {
+static int ReadBFFBlockHeader(BFF_FD* fd, char* flag, int* count, ATTRIBUTE* /*set*/) {
     uint8_t head[2];
     uint32_t n;
     *count = 0;
@@ -332,7 +354,7 @@ int ReadBFFBlockHeader(BFF_FD* fd, char* flag, int* count, ATTRIBUTE* /*set*/) {
     return code;
 }
 
-int ReadBFFBlockData(BFF_FD* fd, float* buf, int count) {
+static int ReadBFFBlockData(BFF_FD* fd, float* buf, int count) {
     if (fd->blockCode < 0 || count < 0) return 0;
     bool text = IsBFFTextBlock(fd->blockCode);
     size_t unit = text ? 1 : 4;

@@ -33,7 +33,6 @@ enum { BFF_SEC_PART = 0, BFF_SEC_COMPONENT = 1, BFF_SEC_LAYER = 2, BFF_SEC_3 = 3
 
 // [SECTION] Block names (the SLI names in BFF code order)
 void GetBFFBlockName(int code, char* name);  // name: at least 8 bytes; "" for an unknown code
-const char* BFFBlockName(int code);
 int GetBFFBlockCodeFromName(const char* name);  // -1 when unknown
 // The BFF code whose name is the SLI name of sliCode; -1 when none; negative inputs
 // are returned unchanged.
@@ -62,11 +61,11 @@ struct BFF_FD {
 // 0x1d0004 with "<name>, errno = <n>" and gives null.
 BFF_FD* OpenBFF(const char* name, int mode);
 BFF_FD* OpenBFFMemory(const uint8_t* data, size_t size);  // reading caller-owned memory
-// A writer into fd->out. bigEndian writes 16/32-bit fields and the mark as a
-// big-endian machine would (floats stay little-endian).
-BFF_FD* OpenBFFMemoryWriter(int bigEndian);
 // Flushes a writer; 0, or non-zero when bytes could not be written. Accepts null.
 int CloseBFF(BFF_FD* fd);
+// Writes what is pending in fd->out to the file of a writer opened with OpenBFF
+// (the writing functions: formats/testing/writebff.h); 0, or non-zero on failure.
+int FlushBFF(BFF_FD* fd);
 
 // [SECTION] Reading
 // 0, or 1 after a report (header missing: 0x1d0006; other version: 0x1d0007, after which
@@ -77,30 +76,12 @@ int ReadBFFHeader(BFF_FD* fd, std::string* text);
 int ReadBFFSectionType(BFF_FD* fd, float* value);
 // 0, or 1 after reporting a problem; values of a block with a bad checksum are not stored.
 int ReadBFFAttribs(BFF_FD* fd, ATTRIBUTE* set);
-// Block code, flag byte and count N; -1 when the block header is cut short or N
-// cannot be held by the file (reported).
-int ReadBFFBlockHeader(BFF_FD* fd, char* flag, int* count, ATTRIBUTE* set);
-// Reads up to count floats of the current block (bytes for text blocks) into buf and
-// checks the block checksum after the last one. Floats read.
-int ReadBFFBlockData(BFF_FD* fd, float* buf, int count);
 
 // 0 on success, also after reported attribute, checksum and version problems; 1 when
 // the file cannot be opened or holds no BFF header, or on Cancel.
 int LoadBFFObj(const char* name, BFF_OBJ* obj, WINDOW* progressParent);
 int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* progressParent,
                       const char* name);
-
-// [SECTION] Writing. Each returns 0, or non-zero when the bytes could not be written.
-int WriteBFFHeader(BFF_FD* fd, const char* text, int version);
-int WriteBFFSectionType(BFF_FD* fd, int type, float value);
-// The present attributes of the set in id order, with their checksum (length 0 when
-// none is present). 1 when they exceed BFF_ATTR_BUFFER.
-int WriteBFFAttribs(BFF_FD* fd, const ATTRIBUTE* set);
-// A block section (type 4): n floats (for text blocks 19 and 21, n bytes) and checksum.
-int WriteBFFBlock(BFF_FD* fd, int code, int flag, const void* data, int n);
-int WriteBFFEnd(BFF_FD* fd);
-// The checksum of a block's data as the file stores it.
-uint32_t BFFDataChecksum(const void* data, int n, bool text);
 
 // [SECTION] Error codes of the bff file access module module (module 7)
 enum {

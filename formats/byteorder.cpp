@@ -1,8 +1,6 @@
 // byteorder.cpp - byte-order marks, swaps and float layout.
 #include "formats/byteorder.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 int16_t px16 = 0x0201;
@@ -72,17 +70,6 @@ static void Permute(int32_t* buf, int n, const int* perm) {
 }
 
 void DoSwapLongs(int32_t* buf, int n) { Permute(buf, n, ftop32); }
-void DoSwapLowLongs(int32_t* buf, int n) { Permute(buf, n, lowto32); }
-
-static int WriteMark(int fd, const void* m16, const void* m32, char c) {
-    unsigned char b[7];
-    memcpy(b, m16, 2);
-    memcpy(b + 2, m32, 4);
-    b[6] = static_cast<unsigned char>(c);
-    return write(fd, b, 7) == 7 ? 0 : 1;
-}
-int WriteByteOrdering(int fd, char c) { return WriteMark(fd, &px16, &px32, c); }
-int WriteLowOrdering(int fd, char c) { return WriteMark(fd, lowFirst16, lowFirst32, c); }
 
 static void ReverseFloats(float* buf, int n) {
     for (int i = 0; i < n; i++) {
@@ -93,9 +80,6 @@ static void ReverseFloats(float* buf, int n) {
     }
 }
 void FltConvToIris(float* buf, int n) {
-    if (!HostIsLittle()) ReverseFloats(buf, n);
-}
-void FltConvFromIris(float* buf, int n) {
     if (!HostIsLittle()) ReverseFloats(buf, n);
 }
 

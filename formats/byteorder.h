@@ -23,11 +23,7 @@ void DetermineLowOrdering();
 void DetermineByteOrdering(int16_t fileShort, int32_t fileLong);
 void DoSwapShorts(int16_t* buf, int n);
 void DoSwapLongs(int32_t* buf, int n);
-void DoSwapLowLongs(int32_t* buf, int n);
-int WriteByteOrdering(int fd, char c);  // 0 on success
-int WriteLowOrdering(int fd, char c);   // 0 on success
 void FltConvToIris(float* buf, int n);
-void FltConvFromIris(float* buf, int n);
 
 // Copies in to out without its extension and appends ext (".stl"). The extension
 // starts at the last '.' at index 1 or later that is not followed by '/'.

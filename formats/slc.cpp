@@ -12,6 +12,11 @@
 #include "base/smallbuf.h"
 #include "base/tkerrors.h"
 
+static void BoundSLCObj(SLC_OBJ* obj);
+// Moves the object so its minimum corner lies on origin; sets the modified flag.
+// The initial extents keep their values.
+static void SnapSLCObj(SLC_OBJ* obj, const float origin[3]);
+
 static const uint32_t SLC_END_MARK = 0xFFFFFFFFu;
 
 // [SECTION] Descriptor
@@ -26,7 +31,7 @@ SLC_FD* OpenBinarySLC(const char* name, int forWrite) {
     return fd;
 }
 
-void CloseBinarySLC(SLC_FD* fd) {
+static void CloseBinarySLC(SLC_FD* fd) {
     if (!fd) return;
     if (fd->fp) fclose(fd->fp);
     SMBUF_Free(fd);
@@ -57,7 +62,9 @@ static void PutFloat(std::vector<uint8_t>* out, float v) {
 }
 
 // [SECTION] Leading sections
-int read_slc_header(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
+// The three leading sections. Each returns 0, or non-zero after reporting.
+// `name` is the file name used in reports.
+static int read_slc_header(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
     size_t avail = CursorLeft(c);
     if (avail == 0) {
         EMF_REPORT(ERR_SLC_NOHEADER, name);
@@ -77,7 +84,7 @@ int read_slc_header(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
     return 0;
 }
 
-int read_key_section(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
+static int read_key_section(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
     if (CursorLeft(c) < size_t(SLC_KEY_SECTION)) {
         EMF_REPORT(ERR_SLC_NOHEADER, (std::string(name) + ": reserved section cut short").c_str());
         return 1;
@@ -87,7 +94,7 @@ int read_key_section(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
     return 0;
 }
 
-int read_table_entry(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
+static int read_table_entry(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
     uint8_t n;
     if (!CursorTake(c, &n, 1)) {
         EMF_REPORT(ERR_SLC_SAMPLE, name);
@@ -114,7 +121,7 @@ int read_table_entry(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name) {
 
 static float TransformZ(const float m[4][4], float z) { return m[0][2] + m[1][2] + m[2][2] * z + m[3][2]; }
 
-void write_slc_header(std::vector<uint8_t>* out, const SLC_OBJ* obj) {
+static void write_slc_header(std::vector<uint8_t>* out, const SLC_OBJ* obj) {
     size_t end = obj->header.find('\x1a');
     if (end == std::string::npos) {  // a header made in memory: close it
         out->insert(out->end(), obj->header.begin(), obj->header.end());
@@ -124,13 +131,15 @@ void write_slc_header(std::vector<uint8_t>* out, const SLC_OBJ* obj) {
     }
 }
 
-void write_key_section(std::vector<uint8_t>* out, const SLC_OBJ* obj) {
+static void write_key_section(std::vector<uint8_t>* out, const SLC_OBJ* obj) {
     size_t n = obj->keySection.size() < size_t(SLC_KEY_SECTION) ? obj->keySection.size() : SLC_KEY_SECTION;
     out->insert(out->end(), obj->keySection.begin(), obj->keySection.begin() + long(n));
     out->insert(out->end(), SLC_KEY_SECTION - n, uint8_t(0));
 }
 
-int write_table_entry(std::vector<uint8_t>* out, const SLC_OBJ* obj, const float m[4][4]) {
+// Table entries with their minimum z moved by the matrix; 0, or non-zero (reported)
+// for an empty table.
+static int write_table_entry(std::vector<uint8_t>* out, const SLC_OBJ* obj, const float m[4][4]) {
     size_t n = obj->sampleTable.size();
     if (n == 0) {
         EMF_REPORT(ERR_SLC_ZEROTABLE, obj->path.c_str());
@@ -219,7 +228,7 @@ static int ReadContourLayers(BYTE_CURSOR* c, SLC_OBJ* obj, READ_PROGRESS* rp, co
 }
 
 int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* progressParent,
-                      const char* name) {
+                      const char* name, const LOAD_OPTIONS* options) {
     if (!name) name = "";
     BYTE_CURSOR c{data, size, 0};
     if (read_slc_header(&c, obj, name) || read_key_section(&c, obj, name) || read_table_entry(&c, obj, name))
@@ -243,14 +252,14 @@ int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* pr
         return -1;
     }
     BoundSLCObj(obj);
-    if (viewConfig.snapToOrigin) SnapSLCObj(obj);
+    if (options && options->snapToOrigin) SnapSLCObj(obj, options->snapOrigin);
     obj->sel.layerZMin = obj->zLow;
     obj->sel.layerZMax = obj->zHigh;
     ReadProgressClose(&rp);
     return result;
 }
 
-int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent) {
+int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent, const LOAD_OPTIONS* options) {
     std::vector<uint8_t> image;
     int err = ReadFileImage(name, &image);
     if (err == ENOMEM) {
@@ -262,11 +271,11 @@ int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent) {
         return 1;
     }
     obj->path = name;
-    return LoadSLCFromMemory(image.data(), image.size(), obj, progressParent, name);
+    return LoadSLCFromMemory(image.data(), image.size(), obj, progressParent, name, options);
 }
 
 // [SECTION] Bounds and snapping
-void BoundSLCObj(SLC_OBJ* obj) {
+static void BoundSLCObj(SLC_OBJ* obj) {
     EXTENTS e{0, 0, 0, 0, 0, 0};
     bool haveZ = false, haveXY = false;
     for (const SLC_ENTRY& en : obj->entries) {
@@ -295,11 +304,11 @@ void BoundSLCObj(SLC_OBJ* obj) {
     obj->zHigh = e.zmax;
 }
 
-void SnapSLCObj(SLC_OBJ* obj) {
+static void SnapSLCObj(SLC_OBJ* obj, const float origin[3]) {
     EXTENTS& e = obj->head.extents;
-    float dx = viewConfig.snapOrigin[0] - e.xmin;
-    float dy = viewConfig.snapOrigin[1] - e.ymin;
-    float dz = viewConfig.snapOrigin[2] - e.zmin;
+    float dx = origin[0] - e.xmin;
+    float dy = origin[1] - e.ymin;
+    float dz = origin[2] - e.zmin;
     for (SLC_ENTRY& en : obj->entries) {
         en.z += dz;
         for (size_t i = 0; i + 1 < en.vertices.size(); i += 2) {
@@ -310,9 +319,9 @@ void SnapSLCObj(SLC_OBJ* obj) {
     // The sample table's ranges are absolute z: they move with the layers, so that
     // a save after the snap stays consistent.
     for (SLC_SAMPLE& s : obj->sampleTable) s.zmin += dz;
-    e.xmin = viewConfig.snapOrigin[0];
-    e.ymin = viewConfig.snapOrigin[1];
-    e.zmin = viewConfig.snapOrigin[2];
+    e.xmin = origin[0];
+    e.ymin = origin[1];
+    e.zmin = origin[2];
     e.xmax += dx;
     e.ymax += dy;
     e.zmax += dz;

@@ -33,29 +33,15 @@ struct SLC_FD {
 // fails (noted as "OpenBinarySLC: Unable to open <name>: <reason>"). Null only when
 // the descriptor itself cannot be allocated.
 SLC_FD* OpenBinarySLC(const char* name, int forWrite);
-void CloseBinarySLC(SLC_FD* fd);  // accepts null
 
-// The three leading sections. Each returns 0, or non-zero after reporting.
-// `name` is the file name used in reports.
-int read_slc_header(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name);
-int read_key_section(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name);
-int read_table_entry(BYTE_CURSOR* c, SLC_OBJ* obj, const char* name);  // count byte and entries
-void write_slc_header(std::vector<uint8_t>* out, const SLC_OBJ* obj);
-void write_key_section(std::vector<uint8_t>* out, const SLC_OBJ* obj);
-// Table entries with their minimum z moved by the matrix; 0, or non-zero (reported)
-// for an empty table.
-int write_table_entry(std::vector<uint8_t>* out, const SLC_OBJ* obj, const float m[4][4]);
 
 // 0 on success; 1 on a failure or Cancel (reported; the caller frees the object);
-// -1 when memory runs out. progressParent may be null (no progress bar).
-int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent);
+// -1 when memory runs out. progressParent may be null (no progress bar); options
+// may be null (no snapping).
+int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent, const LOAD_OPTIONS* options);
 int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* progressParent,
-                      const char* name);
+                      const char* name, const LOAD_OPTIONS* options);
 
-void BoundSLCObj(SLC_OBJ* obj);
-// Moves the object so its minimum corner lies on viewConfig.snapOrigin; sets the
-// modified flag. The initial extents keep their values.
-void SnapSLCObj(SLC_OBJ* obj);
 
 // Writes obj with m applied (m[row][col], row vectors (x, y, z, 1)): layer z and the
 // sample-table minimum z become m[0][2] + m[1][2] + m[2][2]*z + m[3][2], vertices

@@ -12,6 +12,8 @@
 #include "formats/byteorder.h"
 #include "base/tkerrors.h"
 
+static void BoundSLIObj(SLI_OBJ* obj);
+
 // [SECTION] Block names
 // Searched in this order; the position is the code.
 static const char* const SliToBlockCodes[SLI_CODES] = {
@@ -151,18 +153,6 @@ static ASLI_FD* NewAsciiFD() {
     return fd;
 }
 
-ASLI_FD* OpenAsciiSLI(const char* name) {
-    std::string path = WithFileExtension(name, ".sli");
-    ASLI_FD* fd = NewAsciiFD();
-    if (!fd) return nullptr;
-    if (ReadFileImageNoted(path.c_str(), "OpenAsciiSLI: Unable to read", &fd->image)) {
-        delete fd;
-        return nullptr;
-    }
-    fd->c = BYTE_CURSOR{fd->image.data(), fd->image.size(), 0};
-    return fd;
-}
-
 ASLI_FD* OpenAsciiSLIMemory(const uint8_t* data, size_t size) {
     ASLI_FD* fd = NewAsciiFD();
     if (fd) fd->c = BYTE_CURSOR{data, size, 0};
@@ -171,7 +161,7 @@ ASLI_FD* OpenAsciiSLIMemory(const uint8_t* data, size_t size) {
 
 void CloseAsciiSLI(ASLI_FD* fd) { delete fd; }
 
-int ReadAsciiSLIHeader(ASLI_FD* fd, std::string* header) {
+static int ReadAsciiSLIHeader(ASLI_FD* fd, std::string* header) {
     header->clear();
     BYTE_CURSOR* c = &fd->c;
     if (c->pos >= c->size) return 0;
@@ -265,18 +255,6 @@ static BSLI_FD* NewBinaryFD() {
     fd->delivered = 0;
     fd->layer = 65535;
     fd->swap = false;
-    return fd;
-}
-
-BSLI_FD* OpenBinarySLI(const char* name) {
-    std::string path = WithFileExtension(name, ".sli");
-    BSLI_FD* fd = NewBinaryFD();
-    if (!fd) return nullptr;
-    if (ReadFileImageNoted(path.c_str(), "OpenBinarySLI: Unable to read", &fd->image)) {
-        delete fd;
-        return nullptr;
-    }
-    fd->c = BYTE_CURSOR{fd->image.data(), fd->image.size(), 0};
     return fd;
 }
 
@@ -443,7 +421,7 @@ int LoadSLIObj(const char* name, SLI_OBJ* obj, WINDOW* progressParent) {
     return LoadSLIFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
 }
 
-void BoundSLIObj(SLI_OBJ* obj) {
+static void BoundSLIObj(SLI_OBJ* obj) {
     obj->head.extents = BoundBorderEntries(obj->entries);
     obj->zLow = obj->head.extents.zmin;
     obj->zHigh = obj->head.extents.zmax;

@@ -42,7 +42,6 @@ bool IsSLIBorderCode(int code);
 
 // [SECTION] ASCII form
 struct ASLI_FD {
-    std::vector<uint8_t> image;  // the file, when opened by name
     BYTE_CURSOR c;               // read position in the image
     int code;                    // block being collected, -1 none
     int pending;                 // keyword read ahead that opens the next block, -1 none
@@ -51,15 +50,9 @@ struct ASLI_FD {
     bool failAfterBlock;         // a line that is no keyword was met: -9 after this block
 };
 
-// name gets the extension ".sli". Null when it cannot be read (noted as
-// "OpenAsciiSLI: Unable to read <name>: <reason>").
-ASLI_FD* OpenAsciiSLI(const char* name);
 // Over caller-owned memory that must outlive the descriptor.
 ASLI_FD* OpenAsciiSLIMemory(const uint8_t* data, size_t size);
 void CloseAsciiSLI(ASLI_FD* fd);  // accepts null
-// Header length (0 without a header; line ends included, at most SLI_HEADER_MAX kept),
-// or -2 when the file is binary. The caller closes the descriptor in every case.
-int ReadAsciiSLIHeader(ASLI_FD* fd, std::string* header);
 // Next block: its code (+32 for a piece of a block cut at SLI_CUT_VALUES), -3 at the end,
 // -9 for a line that is neither data nor a keyword outside a "LASER" block. Vector
 // values go to buf (SLI_BLOCK_VALUES values), count their number; a layer block gives
@@ -68,7 +61,6 @@ int ReadAsciiSLIBlock(ASLI_FD* fd, uint16_t* buf, int* count);
 
 // [SECTION] Binary form
 struct BSLI_FD {
-    std::vector<uint8_t> image;
     BYTE_CURSOR c;
     int contCode;    // block code being continued, -1 none
     long delivered;  // values delivered for the current block
@@ -76,7 +68,6 @@ struct BSLI_FD {
     bool swap;       // the file's 16-bit order differs from the host's
 };
 
-BSLI_FD* OpenBinarySLI(const char* name);  // ".sli"; null (noted) when it cannot be read
 BSLI_FD* OpenBinarySLIMemory(const uint8_t* data, size_t size);
 void CloseBinarySLI(BSLI_FD* fd);
 // Header length (the position of the 0x1A), -1 when the file ends before the byte-order
@@ -92,7 +83,6 @@ int ReadBinarySLIBlock(BSLI_FD* fd, uint16_t* buf, int* count, uint32_t mask);
 int LoadSLIObj(const char* name, SLI_OBJ* obj, WINDOW* progressParent);
 int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* progressParent,
                       const char* name);
-void BoundSLIObj(SLI_OBJ* obj);
 
 // [SECTION] Encoders (sample files and tests)
 void PutAsciiSLILayer(std::string* out, int layer);

@@ -159,12 +159,6 @@ bool CursorTake(BYTE_CURSOR* c, void* out, size_t n) {
     return true;
 }
 
-bool CursorSkip(BYTE_CURSOR* c, size_t n) {
-    if (CursorLeft(c) < n) return false;
-    c->pos += n;
-    return true;
-}
-
 // [SECTION] Progress and notes
 void ReadProgressOpen(READ_PROGRESS* rp, WINDOW* parent, const char* name, long size, long divisions,
                       long first) {

@@ -166,7 +166,6 @@ struct BYTE_CURSOR {
 inline size_t CursorLeft(const BYTE_CURSOR* c) { return c->size - c->pos; }
 // Copies n bytes to out and advances; false (nothing moved) when fewer are left.
 bool CursorTake(BYTE_CURSOR* c, void* out, size_t n);
-bool CursorSkip(BYTE_CURSOR* c, size_t n);
 
 // The "Reading %s" progress bar of the readers: range 0 .. size, one update per
 // step bytes (750, or size / divisions when that is larger), the first one once

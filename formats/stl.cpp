@@ -18,6 +18,10 @@
 #include "formats/byteorder.h"
 #include "base/tkerrors.h"
 
+static int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
+                         EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
+                         char* header);
+
 // [SECTION] File type
 static bool IsVerified(const unsigned char* head, size_t got) {
     return got >= 79 && memcmp(head + 75, "QMX*", 4) == 0;
@@ -440,9 +444,9 @@ int ParseBinarySTL(const unsigned char* data, size_t len, const char* path,
     return ReadBinarySections(&src, path, verts, normals, extents, header, nullptr);
 }
 
-int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
-                  EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
-                  char* header) {
+static int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
+                         EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
+                         char* header) {
     (void)fileType;
     verts.clear();
     normals.clear();

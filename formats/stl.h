@@ -29,14 +29,12 @@ int STLFileType(const char* path);
 // The same decision over the first bytes of a file (got <= 160) and its size.
 int STLFileTypeOfBytes(const unsigned char* head, size_t got, long fileSize, const char* path);
 
-// Reads name (".stl" set first); hands binary files on to ReadBinarySTL.
+// Reads an STL file of either kind, ASCII or binary (the name is historical): name
+// with ".stl" set first; the form is decided from the contents (STLFileType).
 // 0 on success; 1 on failure (reported) or cancel (silent). header holds 81 bytes.
 int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
                  EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
                  char* header);
-int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
-                  EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
-                  char* header);
 
 // The parsers behind the readers, over a file's bytes in memory; path names the file
 // in reports, name goes into the ASCII header text. progress may be null.

@@ -42,11 +42,11 @@ double CalcTriVolume(const VERTEX* tri) {
     return (ax * by * cz + ay * bz * cx + az * bx * cy - az * by * cx - ay * bx * cz - ax * bz * cy) / 6.0;
 }
 
-void FinishSTLobject(STL_OBJ* obj, int fileType) {
+void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
     EXTENTS& e = obj->head.extents;
     float d[3] = {0.0f, 0.0f, 0.0f};
-    if (viewConfig.snapToOrigin) {
-        const float* o = viewConfig.snapOrigin;
+    if (options && options->snapToOrigin) {
+        const float* o = options->snapOrigin;
         d[0] = o[0] - e.xmin;
         d[1] = o[1] - e.ymin;
         d[2] = o[2] - e.zmin;
@@ -84,7 +84,7 @@ void FinishSTLobject(STL_OBJ* obj, int fileType) {
     if (fileType & STL_TYPE_VERIFIED) obj->head.flags = OBJF_VERIFIED;
 }
 
-STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory) {
+STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory, const LOAD_OPTIONS* options) {
     STL_OBJ* obj = NewSTLObj();
     if (!obj) return nullptr;
     SetObjectName(&obj->head, path);
@@ -96,6 +96,6 @@ STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory) {
         FreeSTLObj(obj);
         return nullptr;
     }
-    FinishSTLobject(obj, fileType);
+    FinishSTLobject(obj, fileType, options);
     return obj;
 }

@@ -1,17 +1,17 @@
 // stlobj.h - one STL file into a new STL object: reading, snapping to the
 // configured origin, normals, volume and surface area.
-// Depends on: stl.h, scene.h (viewConfig for the snap origin).
+// Depends on: stl.h, scene.h.
 #pragma once
 
 #include "formats/scene.h"
 
-// Reads path into a new STL object (progress dialog under view, cancel allowed).
-// Null on failure, already reported.
-STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory);
+// Reads path into a new STL object (progress dialog under view, cancel allowed);
+// options may be null (no snapping). Null on failure, already reported.
+STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory, const LOAD_OPTIONS* options);
 
 // Snap, normals, volume, area and marks of an object whose arrays and extents are
-// filled; fileType is the reader's type code (bit 8: verified).
-void FinishSTLobject(STL_OBJ* obj, int fileType);
+// filled; fileType is the reader's type code (bit 8: verified); options may be null.
+void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options);
 
 float area_triangle(const float* tri);        // tri: nine floats, A B C
 double CalcTriVolume(const VERTEX* tri);       // signed volume with the origin

@@ -10,6 +10,8 @@
 #include "formats/byteorder.h"
 #include "formats/sli.h"
 
+static void BoundVECObj(VEC_OBJ* obj);
+
 int openVECCount = 0;
 
 // [SECTION] Codes
@@ -52,18 +54,6 @@ static BVEC_FD* NewVECFD() {
     return fd;
 }
 
-BVEC_FD* OpenBinaryVEC(const char* name) {
-    std::string path = WithFileExtension(name, ".v");
-    BVEC_FD* fd = NewVECFD();
-    if (!fd) return nullptr;
-    if (ReadFileImageNoted(path.c_str(), "OpenBinaryV: Unable to read", &fd->image)) {
-        CloseBinaryVEC(fd);
-        return nullptr;
-    }
-    fd->c = BYTE_CURSOR{fd->image.data(), fd->image.size(), 0};
-    return fd;
-}
-
 BVEC_FD* OpenBinaryVECMemory(const uint8_t* data, size_t size) {
     BVEC_FD* fd = NewVECFD();
     if (fd) fd->c = BYTE_CURSOR{data, size, 0};
@@ -76,7 +66,7 @@ void CloseBinaryVEC(BVEC_FD* fd) {
     delete fd;
 }
 
-int ReadBinaryVECHeader(BVEC_FD* fd) {
+static int ReadBinaryVECHeader(BVEC_FD* fd) {
     uint8_t token;
     if (!CursorTake(&fd->c, &token, 1)) {
         SlicedNote("ReadBinaryVHeader: Unable to read binary token: %s", EndText());
@@ -206,7 +196,7 @@ int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent) {
     return LoadVECFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
 }
 
-void BoundVECObj(VEC_OBJ* obj) {
+static void BoundVECObj(VEC_OBJ* obj) {
     obj->head.extents = BoundBorderEntries(obj->entries);
     obj->zLow = obj->head.extents.zmin;
     obj->zHigh = obj->head.extents.zmax;

@@ -21,18 +21,14 @@
 int mapVECtoSLI(int vecCode);
 
 struct BVEC_FD {
-    std::vector<uint8_t> image;
     BYTE_CURSOR c;
     int contCode;    // block code being continued, -1 none
     long delivered;  // values delivered so far
 };
 extern int openVECCount;  // descriptors open now
 
-BVEC_FD* OpenBinaryVEC(const char* name);  // ".v"; null (noted) when it cannot be read
 BVEC_FD* OpenBinaryVECMemory(const uint8_t* data, size_t size);
 void CloseBinaryVEC(BVEC_FD* fd);  // accepts null
-// 1, -1 when the token cannot be read, -2 when it is not 0 (both noted).
-int ReadBinaryVECHeader(BVEC_FD* fd);
 // Translated code of the next record whose bit (1 << code) is set in mask (codes of 32
 // and above are never wanted); 0 for a layer record when bit 0 is set; -1 at the end
 // or on a record cut short (noted). For a wanted vector record *data receives its
@@ -44,7 +40,6 @@ int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* cou
 int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent);
 int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* progressParent,
                       const char* name);
-void BoundVECObj(VEC_OBJ* obj);
 
 // [SECTION] Encoder (sample files and tests)
 void PutVECToken(std::vector<uint8_t>* out);

@@ -10,12 +10,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();
     SLC_OBJ* o = NewSLCObj();
-    if (LoadSLCFromMemory(data, size, o, nullptr, "fuzz.slc") == 0) {
+    if (LoadSLCFromMemory(data, size, o, nullptr, "fuzz.slc", nullptr) == 0) {
         static const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
         std::vector<uint8_t> out;
         if (WriteSLCToMemory(o, identity, &out, nullptr, nullptr) != 0) abort();
         SLC_OBJ* again = NewSLCObj();
-        if (LoadSLCFromMemory(out.data(), out.size(), again, nullptr, "again.slc") != 0) abort();
+        if (LoadSLCFromMemory(out.data(), out.size(), again, nullptr, "again.slc", nullptr) != 0) abort();
         if (again->entries.size() > o->entries.size()) abort();
         FreeSLCObj(again);
     }

@@ -13,6 +13,7 @@
 // render (viewcolor: the colour table), formats (scene and sliced records).
 #pragma once
 
+#include "render/viewrec.h"
 struct WINDOW;
 
 // [SECTION] View hooks

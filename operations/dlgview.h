@@ -10,6 +10,7 @@
 // Depends on: toolkit (window tree, drawing, fonts), formats (VIEW_DATA).
 #pragma once
 
+#include "render/viewrec.h"
 #include <cstddef>
 
 struct WINDOW;

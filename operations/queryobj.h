@@ -12,6 +12,7 @@
 #pragma once
 
 #include "operations/querytext.h"
+#include "render/viewrec.h"
 
 struct WINDOW;
 struct TK_ITEM;

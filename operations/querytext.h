@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/scene.h"
+#include "render/viewrec.h"
 
 struct QUERY_FIGURES {
     std::string name;         // "All" or the object's file name

@@ -72,16 +72,6 @@ struct DictZel {
     int GetFloat(const std::string& key, float& v) const;
     int GetDouble(const std::string& key, double& v) const;
     int GetRWString(const std::string& key, std::string& v) const;
-    int GetFloat_I(const char* key, int i, float& v) const { return GetFloat(Concat_I(key, i), v); }
-    int GetFloat_I_J(const char* key, int i, int j, float& v) const { return GetFloat(Concat_I_J(key, i, j), v); }
-    int GetInt_I(const char* key, int i, int& v) const { return GetInt(Concat_I(key, i), v); }
-    int GetInt_I_J(const char* key, int i, int j, int& v) const { return GetInt(Concat_I_J(key, i, j), v); }
-    int GetShort_I(const char* key, int i, short& v) const { return GetShort(Concat_I(key, i), v); }
-    int GetShort_I_J(const char* key, int i, int j, short& v) const { return GetShort(Concat_I_J(key, i, j), v); }
-    int GetRWString_I(const char* key, int i, std::string& v) const { return GetRWString(Concat_I(key, i), v); }
-    int GetRWString_I_J(const char* key, int i, int j, std::string& v) const {
-        return GetRWString(Concat_I_J(key, i, j), v);
-    }
 
     template <typename T>
     int GetNumber(const std::string& key, T& v) const;

@@ -14,21 +14,9 @@
 //     6 floats at 256, flags u16 at 280, cure depth min / max at 284 / 288, slice
 //     resolution factor at 292 and units[12] at 296; version 0.5 has no factor
 //     (it becomes 1.0) and its units at 292.
-//   build range (264; 0.5: 244): name[36] 0, start z 36, end z 40, thickness 44,
-//     hatch type i16 48, hatches i16 50, hatch angles 4 f 52, spacings 4 f 68, fill
-//     type i16 84, fills i16 86, fill angles 4 f 88, spacings 4 f 104, border type
-//     i16 120, hatch style i16 122, thick skins i16 124, vents/drains i16 126, min
-//     width 128, z transition 132, z bond 136, msa 140, then the thirteen overcure and
-//     cure depth values 144 .. 188, flags u16 192, layers bottom / top, add boundaries,
-//     dh flag, uh flag, z layers, z calculate i16 194 .. 206; version 1.8 only: stagger
-//     offset, retract start, retract end, boundary compensation, layer depth 208 .. 224;
-//     then min ns width, min ns area, min overcure, bm compensation at o .. o + 12 with
-//     o = 228 (0.5: 208, the five missing values being 0).
-//   recoat range (336): name[34] 0, description[128] 36, start z 164, end z 168,
-//     z dip 172, z velocity 176, z acceleration 180, pre-dip delay 184, post-recoat
-//     delay 188, sweeps i16 192, gaps 7 f 196, velocities 7 f 224, z wait 252.
-//   component (168; 0.5: 164): name[116] 0, extents 6 f 116, slice axis i16 140,
-//     flags i16 142, model type i32 148, part type i32 152 (absent in 0.5: 0).
+//   build range (264; 0.5: 244), recoat range (336), component (168; 0.5: 164):
+//     the offsets of every field are in the tables of prtfields.cpp; the recoat
+//     image holds its seven sweep gaps at 196 and velocities at 224.
 #include <unistd.h>
 
 #include <climits>
@@ -37,6 +25,8 @@
 #include <new>
 #include <string>
 
+#include "base/machine.h"
+#include "partfiles/prtfields.h"
 #include "partfiles/rprtfile.h"
 #include "formats/scene.h"
 #include "formats/sliced.h"
@@ -79,77 +69,32 @@ static void DecodePart(const uint8_t* p, bool v05, PM_PART* part) {
     }
 }
 
-static void DecodeRange(const uint8_t* p, bool v05, _sli_style_1x60* b) {
-    b->name = FixedString(p, 36);
-    b->startZ = BEF(p + 36);
-    b->endZ = BEF(p + 40);
-    b->thickness = BEF(p + 44);
-    b->hatchType = BEI16(p + 48);
-    b->numHatch = BEI16(p + 50);
-    BEFloats(p + 52, b->hang, 4);
-    BEFloats(p + 68, b->hspace, 4);
-    b->fillType = BEI16(p + 84);
-    b->numFill = BEI16(p + 86);
-    BEFloats(p + 88, b->fang, 4);
-    BEFloats(p + 104, b->fspace, 4);
-    b->lvBorderType = BEI16(p + 120);
-    b->lvHatchStyle = BEI16(p + 122);
-    b->lvThickSkins = BEI16(p + 124);
-    b->lvVentsDrains = BEI16(p + 126);
-    b->lvMinTsWidth = BEF(p + 128);
-    b->lvZTransition = BEF(p + 132);
-    b->lvZBond = BEF(p + 136);
-    float* oc[14] = {&b->msa,    &b->borderOC, &b->hatchOC, &b->fillCD, &b->fubOC,  &b->fdbOC,  &b->nfubOC,
-                     &b->nfdbOC, &b->nfdhOC,   &b->fdfCD,   &b->fufCD,  &b->nfufCD, &b->nfdfCD, nullptr};
-    for (int i = 0; oc[i]; i++) *oc[i] = BEF(p + 140 + 4 * i);
-    b->flags = BE16(p + 192);
-    b->layersBottom = BEI16(p + 194);
-    b->layersTop = BEI16(p + 196);
-    b->addBoundaries = BEI16(p + 198);
-    b->dhFlag = BEI16(p + 200);
-    b->uhFlag = BEI16(p + 202);
-    b->zLayers = BEI16(p + 204);
-    b->zCalculate = BEI16(p + 206);
-    size_t o = 208;
-    if (!v05) {
-        b->staggerOffset = BEF(p + 208);
-        b->retractStart = BEF(p + 212);
-        b->retractEnd = BEF(p + 216);
-        b->boundaryComp = BEF(p + 220);
-        b->layerDepth = BEF(p + 224);
-        o = 228;
+// The table's fields of one record image; fields absent from the image's version
+// keep their value (0 in a new record).
+template <typename R>
+static void DecodeFields(const uint8_t* p, bool v05, const PRT_FIELD<R>* f, R* r) {
+    for (; f->at; f++) {
+        int off = v05 ? f->offset05 : f->offset;
+        if (off < 0) continue;
+        void* d = f->at(r);
+        switch (f->type) {
+        case PF_F32:
+        case PF_F32_OPT: *static_cast<float*>(d) = BEF(p + off); break;
+        case PF_I16: *static_cast<int16_t*>(d) = BEI16(p + off); break;
+        case PF_U16_OR: *static_cast<uint16_t*>(d) |= BE16(p + off); break;
+        case PF_I32: *static_cast<int*>(d) = BE32(p + off); break;
+        case PF_STR: *static_cast<std::string*>(d) = FixedString(p + off, size_t(f->size)); break;
+        default: break;
+        }
     }
-    b->minNsWidth = BEF(p + o);
-    b->minNsArea = BEF(p + o + 4);
-    b->minOvercure = BEF(p + o + 8);
-    b->bmcompVal = BEF(p + o + 12);
 }
 
 static void DecodeRecoat(const uint8_t* p, _rc_style_1x6* r) {
-    r->name = FixedString(p, 34);
-    r->desc = FixedString(p + 36, 128);
-    r->startZ = BEF(p + 164);
-    r->endZ = BEF(p + 168);
-    r->zDip = BEF(p + 172);
-    r->zVel = BEF(p + 176);
-    r->zAcc = BEF(p + 180);
-    r->preDipDelay = BEF(p + 184);
-    r->postRecoatDelay = BEF(p + 188);
-    r->numSweeps = BEI16(p + 192);
+    DecodeFields(p, false, kRecoatRangeFields, r);
     if (r->numSweeps < 0) r->numSweeps = 0;
     if (r->numSweeps > RC_MAX_SWEEPS) r->numSweeps = RC_MAX_SWEEPS;
     BEFloats(p + 196, r->sweepGap, RC_MAX_SWEEPS);
     BEFloats(p + 224, r->sweepVel, RC_MAX_SWEEPS);
-    r->zWait = BEF(p + 252);
-}
-
-static void DecodeComponent(const uint8_t* p, bool v05, _component_1x50* c) {
-    c->name = FixedString(p, 116);
-    BEFloats(p + 116, c->extents, 6);
-    c->sliceAxis = BEI16(p + 140);
-    c->flags = BEI16(p + 142);
-    c->modelType = BE32(p + 148);
-    c->partType = v05 ? 0 : BE32(p + 152);
 }
 
 // [SECTION] Reading
@@ -157,7 +102,9 @@ static void DecodeComponent(const uint8_t* p, bool v05, _component_1x50* c) {
 static PM_PART* Fail(PM_PART* part, int code, const char* detail) {
     EMF_REPORT(code, detail);
     FreePart(part);
-    return NewPart();
+    part = NewPart();
+    if (part) part->machineType = MACHINE_KB;  // the binary form is of that model even when unreadable
+    return part;
 }
 
 static bool Take16(BYTE_CURSOR* c, uint16_t* v) {
@@ -169,11 +116,10 @@ static bool Take16(BYTE_CURSOR* c, uint16_t* v) {
 
 PM_PART* ReadBinaryPartFile(const uint8_t* data, size_t size, const char* name) {
     if (!name) name = "";
-    viewConfig.machineType = MACHINE_KB;
-    partShrink[0] = partShrink[1] = partShrink[2] = 0.0f;
     BYTE_CURSOR c{data, size, 0};
     PM_PART* part = NewPart();
     if (!part) return nullptr;
+    part->machineType = MACHINE_KB;
     if (CursorLeft(&c) < 4) return Fail(part, ERR_PRT_READ, name);
     float first = BEF(c.data);
     c.pos = 4;
@@ -206,7 +152,7 @@ PM_PART* ReadBinaryPartFile(const uint8_t* data, size_t size, const char* name) 
         DecodePart(c.data + c.pos, v05, part);
         c.pos += partSize;
         part->defaultRange.reset(new _sli_style_1x60());
-        DecodeRange(c.data + c.pos, v05, part->defaultRange.get());
+        DecodeFields(c.data + c.pos, v05, kBuildRangeFields, part->defaultRange.get());
         c.pos += rangeSize + PRT_RECOAT_IMAGE;  // the recoat record of the old writer is not kept
 
         uint16_t n;
@@ -220,7 +166,7 @@ PM_PART* ReadBinaryPartFile(const uint8_t* data, size_t size, const char* name) 
             if (CursorLeft(&c) < compSize) return Fail(part, ERR_PRT_READ, name);
             part->components.emplace_back();
             _component_1x50& comp = part->components.back();
-            DecodeComponent(c.data + c.pos, v05, &comp);
+            DecodeFields(c.data + c.pos, v05, kComponentFields, &comp);
             c.pos += compSize;
             comp.modelType = 1;
             comp.directory = cwd;
@@ -230,7 +176,7 @@ PM_PART* ReadBinaryPartFile(const uint8_t* data, size_t size, const char* name) 
                 return Fail(part, ERR_PRT_READ, name);
             for (int j = 0; j < ranges; j++) {
                 comp.buildRanges.emplace_back();
-                DecodeRange(c.data + c.pos, v05, &comp.buildRanges.back());
+                DecodeFields(c.data + c.pos, v05, kBuildRangeFields, &comp.buildRanges.back());
                 c.pos += rangeSize;
             }
         }

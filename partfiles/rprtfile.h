@@ -5,13 +5,14 @@
 // The loader needs of a part only its component names (a component's file is its
 // name with ".stl" or ".sli") and its units; the rest is read, the component extents
 // rounded to four decimals, and freed after the load. The part's shrink factors and
-// machine type go to the configuration (partShrink, viewConfig.machineType).
+// machine type are returned in the record; the caller decides what becomes of them.
 // Failures are reported through errorFunc (codes 0x1100xx); nothing here ends the
 // program.
-// Depends on: dict.h, formats (scene.h: viewConfig; byteorder.h: file names),
-// toolkit/base (errors). No X11 or GL.
+// Depends on: dict.h, formats (byteorder.h: file names), base (errors, machine
+// codes). No X11 or GL.
 #pragma once
 
+#include "base/machine.h"
 #include "base/tkerrors.h"
 
 #include <array>
@@ -85,11 +86,10 @@ struct PM_PART {
     std::vector<std::array<char, 20>> table;        // 100 empty entries
     int tableCount;
     std::string text;             // the text block of the binary form
+    float shrink[3];              // part shrink factors x, y, z (keyed form; 0 in the binary form)
+    int16_t machineType;          // MACHINE_... the part names; 0 when none or unknown
 };
 typedef PM_PART PM_PART_1x50;
-
-// The part shrink factors x, y, z of the last part file read (configuration).
-extern float partShrink[3];
 
 PM_PART* NewPart();           // zero-filled; null without memory
 void FreePart(PM_PART* part);  // accepts null

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/machine.h"
 #include "platform/gfx.h"
 #include "render/refgeom.h"
 #include "formats/sliced.h"

@@ -17,7 +17,7 @@
 // (scene records, sliced records), trackball, viewcolor, refgeom, stldraw.
 #pragma once
 
-#include "formats/scene.h"
+#include "render/viewrec.h"
 
 struct WINDOW;
 struct RECT_LIST;

@@ -8,6 +8,7 @@
 // (EXTENTS, viewConfig).
 #pragma once
 
+#include "base/machine.h"
 #include "formats/scene.h"
 
 struct WINDOW;

@@ -13,7 +13,7 @@
 // drawview (hooks).
 #pragma once
 
-#include "formats/scene.h"
+#include "render/viewrec.h"
 
 struct WINDOW;
 

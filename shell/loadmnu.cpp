@@ -10,6 +10,7 @@
 #include "toolkit/focus.h"
 #include "toolkit/msgdlg.h"
 #include "partfiles/rprtfile.h"
+#include "base/machine.h"
 #include "base/tkerrors.h"
 #include "toolkit/toolkit.h"
 #include "base/units.h"
@@ -21,8 +22,16 @@
 #include "formats/vec.h"
 #include "shell/viewdata.h"
 
+LOAD_OPTIONS ConfiguredLoadOptions() {
+    LOAD_OPTIONS o{};
+    o.snapToOrigin = viewConfig.snapToOrigin;
+    for (int i = 0; i < 3; i++) o.snapOrigin[i] = viewConfig.snapOrigin[i];
+    return o;
+}
+
 int LoadSTLInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const char* directory) {
-    STL_OBJ* obj = LoadSTLobject(progressParent, path, directory);
+    LOAD_OPTIONS options = ConfiguredLoadOptions();
+    STL_OBJ* obj = LoadSTLobject(progressParent, path, directory, &options);
     if (!obj) return 0;
     SetSTLColors(vd, obj);
     return AddViewObject(vd, &obj->head) == 0 ? 1 : 0;
@@ -48,7 +57,9 @@ static int LoadSlicedInto(VIEW_DATA* vd, OBJ* obj, const char* path, READ read) 
 int LoadSLCInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const char* directory) {
     SLC_OBJ* obj = NewSLCObj();
     if (obj) obj->directory = directory ? directory : "";
-    return LoadSlicedInto(vd, obj, path, [&](SLC_OBJ* o) { return LoadSLCObj(path, o, progressParent); });
+    LOAD_OPTIONS options = ConfiguredLoadOptions();
+    return LoadSlicedInto(vd, obj, path,
+                          [&](SLC_OBJ* o) { return LoadSLCObj(path, o, progressParent, &options); });
 }
 
 int LoadSLIInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path) {
@@ -63,7 +74,23 @@ int LoadBFFInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path) {
     return LoadSlicedInto(vd, NewBFFObj(), path, [&](BFF_OBJ* o) { return LoadBFFObj(path, o, progressParent); });
 }
 
+int LoadInto(VIEW_DATA* vd, int kind, WINDOW* progressParent, const char* path, const char* directory) {
+    switch (kind) {
+    case OBJ_STL: return LoadSTLInto(vd, progressParent, path, directory);
+    case OBJ_SLC: return LoadSLCInto(vd, progressParent, path, directory);
+    case OBJ_SLI: return LoadSLIInto(vd, progressParent, path);
+    case OBJ_VEC: return LoadVECInto(vd, progressParent, path);
+    case OBJ_BFF: return LoadBFFInto(vd, progressParent, path);
+    default: return 0;
+    }
+}
+
 // [SECTION] The Load menu
+// A part file names the machine it was prepared for; it becomes the configured one.
+static void ApplyPartConfiguration(const PM_PART* part) {
+    if (part->machineType) viewConfig.machineType = part->machineType;
+}
+
 static VIEW_DATA* ViewData(WINDOW* view) { return view ? static_cast<VIEW_DATA*>(view->userData) : nullptr; }
 
 static void Redraw(WINDOW* view) {
@@ -78,28 +105,8 @@ static void Loaded(WINDOW* view, int kind) {
     EnableViewMenus(view, kind);
 }
 
-int LoadSTLComponent(WINDOW* view, const char* path, const char* directory) {
-    if (LoadSTLInto(ViewData(view), view, path, directory)) Loaded(view, OBJ_STL);
-    Redraw(view);
-    return 0;
-}
-int LoadSLCComponent(WINDOW* view, const char* path, const char* directory) {
-    if (LoadSLCInto(ViewData(view), view, path, directory)) Loaded(view, OBJ_SLC);
-    Redraw(view);
-    return 0;
-}
-int LoadSLIComponent(WINDOW* view, const char* path) {
-    if (LoadSLIInto(ViewData(view), view, path)) Loaded(view, OBJ_SLI);
-    Redraw(view);
-    return 0;
-}
-int LoadVECComponent(WINDOW* view, const char* path) {
-    if (LoadVECInto(ViewData(view), view, path)) Loaded(view, OBJ_VEC);
-    Redraw(view);
-    return 0;
-}
-int LoadBFFComponent(WINDOW* view, const char* path) {
-    if (LoadBFFInto(ViewData(view), view, path)) Loaded(view, OBJ_BFF);
+int LoadComponent(WINDOW* view, int kind, const char* path, const char* directory) {
+    if (LoadInto(ViewData(view), kind, view, path, directory)) Loaded(view, kind);
     Redraw(view);
     return 0;
 }
@@ -223,12 +230,12 @@ int CB_LoadCompSLI(int, WINDOW* fileDialog, void* data) {
 
 int CB_LoadBFF(int, WINDOW*, void* data) {
     TKFS_CALLBACK_DATA* cb = static_cast<TKFS_CALLBACK_DATA*>(data);
-    return LoadBFFComponent(CallbackView(data), cb->fileName);
+    return LoadComponent(CallbackView(data), OBJ_BFF, cb->fileName, nullptr);
 }
 
 int CB_LoadVEC(int, WINDOW*, void* data) {
     TKFS_CALLBACK_DATA* cb = static_cast<TKFS_CALLBACK_DATA*>(data);
-    return LoadVECComponent(CallbackView(data), cb->fileName);
+    return LoadComponent(CallbackView(data), OBJ_VEC, cb->fileName, nullptr);
 }
 
 int CB_LoadPartSTL(int, WINDOW*, void* data) {
@@ -238,12 +245,14 @@ int CB_LoadPartSTL(int, WINDOW*, void* data) {
     if (!vd) return 1;
     PM_PART* part = ReadPartFile(cb->fileName);
     if (!part) return 1;
+    ApplyPartConfiguration(part);
     std::string dir = cb->directory;
     int colour = vd->objectCount % 13;  // one colour for all components of the part
     bool any = false;
+    LOAD_OPTIONS options = ConfiguredLoadOptions();
     for (const auto& comp : part->components) {
         std::string file = comp.name + ".stl";
-        STL_OBJ* obj = LoadSTLobject(view, file.c_str(), dir.c_str());
+        STL_OBJ* obj = LoadSTLobject(view, file.c_str(), dir.c_str(), &options);
         if (!obj) break;
         obj->color = colour;
         obj->number = vd->objectCount;
@@ -262,6 +271,7 @@ int CB_LoadPartSLI(int, WINDOW*, void* data) {
     if (!vd) return 1;
     PM_PART* part = ReadPartFile(cb->fileName);
     if (!part) return 1;
+    ApplyPartConfiguration(part);
     const char* units = part->units == "in" ? "in" : "mm";
     char unitName[4];
     snprintf(unitName, sizeof unitName, "%s", units);

@@ -3,7 +3,7 @@
 // Depends on: formats (readers), partfiles, viewdata.
 #pragma once
 
-#include "formats/scene.h"
+#include "render/viewrec.h"
 
 // Each loads one file into the view's object list and returns 1 when an object was
 // added, 0 when not (the failure has been reported). progressParent may be null.
@@ -12,6 +12,12 @@ int LoadSLCInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const c
 int LoadSLIInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path);
 int LoadVECInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path);
 int LoadBFFInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path);
+// The one of the above for kind (OBJ_STL ... OBJ_SLC); directory is used by STL and
+// SLC only. 0 for an unknown kind.
+int LoadInto(VIEW_DATA* vd, int kind, WINDOW* progressParent, const char* path, const char* directory);
+
+// The loaders' options from the configuration (snapping of new STL and SLC objects).
+LOAD_OPTIONS ConfiguredLoadOptions();
 
 // [SECTION] Loading into a view window
 struct TK_ITEM;
@@ -29,10 +35,7 @@ int CB_LoadCompSLI(int code, WINDOW* fileDialog, void* data);
 int CB_LoadBFF(int code, WINDOW* fileDialog, void* data);
 int CB_LoadVEC(int code, WINDOW* fileDialog, void* data);
 
-// The command-line loaders: one file into the view, then the menus that its kind
-// makes usable are enabled, open dialogs refreshed and the view redrawn. Return 0.
-int LoadSTLComponent(WINDOW* view, const char* path, const char* directory);
-int LoadSLCComponent(WINDOW* view, const char* path, const char* directory);
-int LoadSLIComponent(WINDOW* view, const char* path);
-int LoadVECComponent(WINDOW* view, const char* path);
-int LoadBFFComponent(WINDOW* view, const char* path);
+// The command-line loader: one file of kind into the view, then the menus that its
+// kind makes usable are enabled, open dialogs refreshed and the view redrawn.
+// Returns 0.
+int LoadComponent(WINDOW* view, int kind, const char* path, const char* directory);

@@ -149,22 +149,12 @@ int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string
         size_t dot = name.find('.');
         std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
         int before = vd->objectCount;
+        int kind = ext == "stl" ? OBJ_STL : ext == "bff" ? OBJ_BFF : ext == "sli" ? OBJ_SLI
+                 : ext == "vec" ? OBJ_VEC : ext == "slc" ? OBJ_SLC : -1;
         if (view) {  // into the view window: menus, dialogs and picture follow
-            if (ext == "stl") LoadSTLComponent(view, name.c_str(), cwd);
-            else if (ext == "bff") LoadBFFComponent(view, name.c_str());
-            else if (ext == "sli") LoadSLIComponent(view, name.c_str());
-            else if (ext == "vec") LoadVECComponent(view, name.c_str());
-            else if (ext == "slc") LoadSLCComponent(view, name.c_str(), cwd);
-        } else if (ext == "stl") {
-            LoadSTLInto(vd, nullptr, name.c_str(), cwd);
-        } else if (ext == "bff") {
-            LoadBFFInto(vd, nullptr, name.c_str());
-        } else if (ext == "sli") {
-            LoadSLIInto(vd, nullptr, name.c_str());
-        } else if (ext == "vec") {
-            LoadVECInto(vd, nullptr, name.c_str());
-        } else if (ext == "slc") {
-            LoadSLCInto(vd, nullptr, name.c_str(), cwd);
+            if (kind >= 0) LoadComponent(view, kind, name.c_str(), cwd);
+        } else if (kind >= 0) {
+            LoadInto(vd, kind, nullptr, name.c_str(), cwd);
         } else if (reportSkipped) {
             fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads (extension \"%s\")\n",
                     arg.c_str(), ext.c_str());

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/scene.h"
+#include "base/machine.h"
+#include "render/viewrec.h"
 
 extern const char* const releaseNum;  // "1.9.1"
 extern std::string zel_bin_dir;       // installation directories, ending in "/"

@@ -3,7 +3,7 @@
 // Depends on: formats (scene records), toolkit/base (errors).
 #pragma once
 
-#include "formats/scene.h"
+#include "render/viewrec.h"
 
 VIEW_DATA* NewViewData();
 void FreeViewData(VIEW_DATA* vd);

@@ -12,6 +12,8 @@
 // (dlgview; query and colour dialogs for the hooks), formats (scene, viewConfig).
 #pragma once
 
+#include "base/machine.h"
+#include "render/viewrec.h"
 struct WINDOW;
 
 // [SECTION] Viewing transformation

@@ -13,6 +13,7 @@
 // platform/gfx.h (buffers, picking), viewdata (FreeViewData), toolkit/base (units).
 #pragma once
 
+#include "render/viewrec.h"
 #include <cstdint>
 
 struct WINDOW;

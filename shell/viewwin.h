@@ -9,6 +9,7 @@
 // children, operations (query, colour and light dialogs), shell dialogs (viewdlgs).
 #pragma once
 
+#include "render/viewrec.h"
 struct WINDOW;
 struct TK_ITEM;
 struct VIEW_DATA;

@@ -25,6 +25,7 @@
 #include "formats/slc.h"
 #include "formats/sli.h"
 #include "formats/sliced.h"
+#include "formats/testing/writebff.h"
 #include "formats/vec.h"
 
 typedef std::map<std::string, std::vector<uint8_t>> FILES;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "formats/bff.h"
+#include "formats/testing/writebff.h"
 #include "formats/byteorder.h"
 #include "formats/tests/test_sliced_reports.h"
 #include "base/units.h"

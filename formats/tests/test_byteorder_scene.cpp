@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "formats/byteorder.h"
-#include "formats/scene.h"
 #include "formats/sliced.h"
 
 TEST(ByteOrder, MarksSetTheSwapFlags) {
@@ -58,40 +57,4 @@ TEST(Transform, OrderListMovesRepeatsToTheEnd) {
     EXPECT_EQ(t.order[3], -1);
     AdjustTransformationOrder(&t, 99);
     for (int i = 0; i < 9; i++) EXPECT_EQ(t.order[i], -1);
-}
-
-TEST(ViewData, ObjectLimitColoursAndBounds) {
-    VIEW_DATA* vd = AllocViewData();
-    ASSERT_NE(vd, nullptr);
-    EXPECT_EQ(vd->bounds.xmax, 1.0f);
-    for (int i = 0; i < 49; i++) {
-        STL_OBJ* o = NewSTLObj();
-        o->head.extents = EXTENTS{float(-i), 1, 0, 2, 0, 3};
-        SetSTLColors(vd, o);
-        if (i == 13) {
-            EXPECT_EQ(o->color, 0);
-        }
-        ASSERT_EQ(AppendViewObject(vd, &o->head), 0);
-    }
-    STL_OBJ* extra = NewSTLObj();
-    EXPECT_EQ(AppendViewObject(vd, &extra->head), 1);
-    FreeSTLObj(extra);
-    GetViewBounds(vd);
-    EXPECT_EQ(vd->bounds.xmin, -48.0f);
-    EXPECT_EQ(vd->bounds.zmax, 3.0f);
-    GetViewLayerBounds(vd);  // STL objects do not count
-    EXPECT_EQ(vd->layerZMin, 1.0e20f);
-    RemoveViewObjectAt(vd, 0);
-    EXPECT_EQ(vd->objectCount, 48);
-    ReleaseViewData(vd);
-}
-
-TEST(ViewConfig, VatTextsInTheChosenUnits) {
-    viewConfig.vatKB[1] = viewConfig.vatKB[3] = viewConfig.vatKB[5] = 10.25f;
-    SetViewConfig(MACHINE_KB, UNITS_IN);
-    EXPECT_STREQ(viewConfig.vatXText, "X:     10.2500 in");
-    SetViewConfig(MACHINE_KB, UNITS_MM);
-    EXPECT_STREQ(viewConfig.vatYText, "Y:    260.3500 mm");
-    SetViewConfig(77, UNITS_IN);
-    EXPECT_STREQ(viewConfig.vatZText, "Z:     10.0000 in");
 }

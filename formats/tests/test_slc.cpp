@@ -49,9 +49,9 @@ struct SlcBytes {
     SlcBytes& End(float z) { return F(z).U32(0xFFFFFFFFu); }
 };
 
-SLC_OBJ* LoadBytes(const std::vector<uint8_t>& b, int* result) {
+SLC_OBJ* LoadBytes(const std::vector<uint8_t>& b, int* result, const LOAD_OPTIONS* options = nullptr) {
     SLC_OBJ* o = NewSLCObj();
-    *result = LoadSLCFromMemory(b.data(), b.size(), o, nullptr, "test.slc");
+    *result = LoadSLCFromMemory(b.data(), b.size(), o, nullptr, "test.slc", options);
     return o;
 }
 
@@ -60,7 +60,7 @@ SLC_OBJ* LoadBytes(const std::vector<uint8_t>& b, int* result) {
 TEST(SLCRead, SampleTubeGivesItsLayersBoundsAndSampleTable) {
     ReportCapture cap;
     SLC_OBJ* o = NewSLCObj();
-    ASSERT_EQ(LoadSLCObj(SamplePath("tube.slc").c_str(), o, nullptr), 0);
+    ASSERT_EQ(LoadSLCObj(SamplePath("tube.slc").c_str(), o, nullptr, nullptr), 0);
     EXPECT_TRUE(cap.reports.empty());
     EXPECT_EQ(o->layerCount, 20);
     ASSERT_EQ(o->entryCount(), 41);  // two boundaries per layer and the end entry
@@ -181,16 +181,11 @@ TEST(SLCRead, DamagedFilesFailWithTheReportOfTheirField) {
 }
 
 TEST(SLCRead, SnapToOriginMovesTheObjectButNotItsInitialExtents) {
-    VIEW_CONFIG saved = viewConfig;
-    viewConfig.snapToOrigin = 1;
-    viewConfig.snapOrigin[0] = 10.0f;
-    viewConfig.snapOrigin[1] = 0.0f;
-    viewConfig.snapOrigin[2] = 0.0f;
+    const LOAD_OPTIONS snap{1, {10.0f, 0.0f, 0.0f}};
     SlcBytes f;
     f.Lead().Layer(-1.0f, {1.0f}).Layer(1.0f, {1.0f}).End(1.0f);
     int r;
-    SLC_OBJ* o = LoadBytes(f.b, &r);
-    viewConfig = saved;
+    SLC_OBJ* o = LoadBytes(f.b, &r, &snap);
     ASSERT_EQ(r, 0);
     const EXTENTS& e = o->head.extents;
     EXPECT_FLOAT_EQ(e.xmin, 10.0f);
@@ -280,7 +275,7 @@ TEST(SLCRead, ProgressBarIsTitledAndCancelFailsTheLoad) {
     std::vector<uint8_t> file = ReadBytes(SamplePath("tube.slc"));
     FakeProgress progress;
     SLC_OBJ* o = NewSLCObj();
-    EXPECT_EQ(LoadSLCFromMemory(file.data(), file.size(), o, progress.Parent(), "tube.slc"), 0);
+    EXPECT_EQ(LoadSLCFromMemory(file.data(), file.size(), o, progress.Parent(), "tube.slc", nullptr), 0);
     EXPECT_EQ(progress.title, "Reading tube.slc");
     EXPECT_EQ(progress.hi, long(file.size()));
     EXPECT_EQ(progress.cancelAllowed, 1);
@@ -290,7 +285,7 @@ TEST(SLCRead, ProgressBarIsTitledAndCancelFailsTheLoad) {
 
     progress.cancel = true;
     o = NewSLCObj();
-    EXPECT_NE(LoadSLCFromMemory(file.data(), file.size(), o, progress.Parent(), "tube.slc"), 0);
+    EXPECT_NE(LoadSLCFromMemory(file.data(), file.size(), o, progress.Parent(), "tube.slc", nullptr), 0);
     EXPECT_EQ(o->layerCount, 1);  // stopped after the first layer
     FreeSLCObj(o);
 }
@@ -298,7 +293,7 @@ TEST(SLCRead, ProgressBarIsTitledAndCancelFailsTheLoad) {
 TEST(SLCRead, MissingFileFailsWithANote) {
     ReportCapture cap;
     SLC_OBJ* o = NewSLCObj();
-    EXPECT_EQ(LoadSLCObj(OutPath("missing.slc").c_str(), o, nullptr), 1);
+    EXPECT_EQ(LoadSLCObj(OutPath("missing.slc").c_str(), o, nullptr, nullptr), 1);
     EXPECT_NE(cap.Notes().find("OpenBinarySLC: Unable to open "), std::string::npos);
     FreeSLCObj(o);
 }

@@ -32,7 +32,7 @@ TEST(SlicedAccess, LevelsCodesColoursAndMarksByKind) {
     SLI_OBJ* sli = NewSLIObj();
     ASSERT_EQ(LoadSLIObj(SamplePath("tube.sli").c_str(), sli, nullptr), 0);
     SLC_OBJ* slc = NewSLCObj();
-    ASSERT_EQ(LoadSLCObj(SamplePath("tube.slc").c_str(), slc, nullptr), 0);
+    ASSERT_EQ(LoadSLCObj(SamplePath("tube.slc").c_str(), slc, nullptr, nullptr), 0);
     EXPECT_EQ(ObjectLayerCount(&sli->head), 20);
     EXPECT_EQ(ObjectLayerCount(&slc->head), 20);
     EXPECT_EQ(SlicedEntryLevel(&sli->head, 0), 50.0f);

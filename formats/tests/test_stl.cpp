@@ -39,7 +39,6 @@ protected:
         Reports::codes().clear();
         Reports::details().clear();
         EMF_SetErrorHandler(Reports::Catch);
-        viewConfig.snapToOrigin = 0;
     }
     void TearDown() override { EMF_SetErrorHandler(nullptr); }
 
@@ -332,7 +331,7 @@ TEST_F(StlTest, LoadedObjectSnapsAndComputesVolumeUnlessAProducerMarkSaysNot) {
     Write("obj_inv.stl", BinarySection(inverted));
     Write("obj_magics.stl", BinarySection(cube, "exported by Magics"));
 
-    STL_OBJ* o = LoadSTLobject(nullptr, Out("obj_cube.stl").c_str(), KELMO_TEST_OUT_DIR);
+    STL_OBJ* o = LoadSTLobject(nullptr, Out("obj_cube.stl").c_str(), KELMO_TEST_OUT_DIR, nullptr);
     ASSERT_NE(o, nullptr);
     EXPECT_NEAR(o->volume, 8.0f, 1e-5);
     EXPECT_NEAR(o->area, 24.0f, 1e-5);
@@ -341,20 +340,17 @@ TEST_F(StlTest, LoadedObjectSnapsAndComputesVolumeUnlessAProducerMarkSaysNot) {
     EXPECT_EQ(o->head.flags, 0u);
     FreeSTLObj(o);
 
-    o = LoadSTLobject(nullptr, Out("obj_inv.stl").c_str(), "");
+    o = LoadSTLobject(nullptr, Out("obj_inv.stl").c_str(), "", nullptr);
     EXPECT_NEAR(o->volume, -8.0f, 1e-5);
     FreeSTLObj(o);
 
-    o = LoadSTLobject(nullptr, Out("obj_magics.stl").c_str(), "");
+    o = LoadSTLobject(nullptr, Out("obj_magics.stl").c_str(), "", nullptr);
     EXPECT_EQ(o->volume, 0.0f);
     EXPECT_NEAR(o->area, 24.0f, 1e-5);
     FreeSTLObj(o);
 
-    viewConfig.snapToOrigin = 1;
-    viewConfig.snapOrigin[0] = 10.0f;
-    viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
-    o = LoadSTLobject(nullptr, Out("obj_cube.stl").c_str(), "");
-    viewConfig.snapToOrigin = 0;
+    const LOAD_OPTIONS snap{1, {10.0f, 0.0f, 0.0f}};
+    o = LoadSTLobject(nullptr, Out("obj_cube.stl").c_str(), "", &snap);
     EXPECT_EQ(o->head.extents.xmin, 10.0f);
     EXPECT_EQ(o->head.extents.xmax, 12.0f);
     EXPECT_EQ(o->head.extents.zmax, 2.0f);
@@ -365,7 +361,7 @@ TEST_F(StlTest, LoadedObjectSnapsAndComputesVolumeUnlessAProducerMarkSaysNot) {
     EXPECT_EQ(lo, 10.0f);
     FreeSTLObj(o);
 
-    EXPECT_EQ(LoadSTLobject(nullptr, Out("absent.stl").c_str(), ""), nullptr);
+    EXPECT_EQ(LoadSTLobject(nullptr, Out("absent.stl").c_str(), "", nullptr), nullptr);
 }
 
 // [SECTION] Real-world files
@@ -395,7 +391,7 @@ TEST_F(StlTest, RealWorldFilesMatchTheirReferenceFigures) {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string path = Write(std::string("rw_") + r.file + ".stl", bytes);
         Reports::codes().clear();
-        STL_OBJ* o = LoadSTLobject(nullptr, path.c_str(), "");
+        STL_OBJ* o = LoadSTLobject(nullptr, path.c_str(), "", nullptr);
         if (r.triangles == 0) {
             EXPECT_EQ(o, nullptr) << r.file;
             EXPECT_EQ(Reports::codes().size(), 1u) << r.file;

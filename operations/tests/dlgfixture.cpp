@@ -1,6 +1,7 @@
 // Shared by the view dialogs' tests.
 #include "operations/tests/dlgfixture.h"
 
+#include "base/machine.h"
 #include "toolkit/menu.h"
 #include "formats/sliced.h"
 #include "formats/stl.h"
@@ -21,7 +22,7 @@ STL_OBJ* NewCube(float s, bool verified) {
     o->normals.resize(12);
     o->head.extents = EXTENTS{0, s, 0, s, 0, s};
     SetObjectName(&o->head, "cube.stl");
-    FinishSTLobject(o, verified ? STL_TYPE_VERIFIED : 0);
+    FinishSTLobject(o, verified ? STL_TYPE_VERIFIED : 0, nullptr);
     return o;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "formats/scene.h"
+#include "render/viewrec.h"
 #include "toolkit/tests/widgets/widgetfixture.h"
 
 // A cube of side `size` from the origin: 12 triangles, volume size^3, area 6 size^2.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "render/viewrec.h"
 #include "toolkit/button.h"
 #include "operations/colordlg.h"
 #include "operations/tests/dlgfixture.h"

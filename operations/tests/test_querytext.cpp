@@ -9,6 +9,7 @@
 #include "operations/querytext.h"
 #include "base/tkerrors.h"
 #include "base/units.h"
+#include "render/viewrec.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/machine.h"
 #include "formats/tests/test_sliced_reports.h"
 #include "partfiles/rprtfile.h"
 #include "formats/scene.h"
@@ -27,16 +28,6 @@ std::string WithLine(std::string text, const std::string& key, const std::string
 PM_PART* ReadText(const std::string& text, const char* name = "mem.prt") {
     return ReadPartFileFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name);
 }
-
-// Keeps the configuration the reader writes into.
-struct ConfigGuard {
-    VIEW_CONFIG saved = viewConfig;
-    float shrink[3] = {partShrink[0], partShrink[1], partShrink[2]};
-    ~ConfigGuard() {
-        viewConfig = saved;
-        memcpy(partShrink, shrink, sizeof shrink);
-    }
-};
 
 // [SECTION] Binary images, built from the documented offsets
 struct BinaryPart {
@@ -129,9 +120,7 @@ struct BinaryPart {
 }  // namespace
 
 TEST(PartFile, SamplePartFilesGiveTheirComponentsWithoutReports) {
-    ConfigGuard config;
     ReportCapture cap;
-    viewConfig.machineType = MACHINE_KE;
     PM_PART* p = ReadPartFile(SamplePath("part.prt").c_str());
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(cap.reports.empty());
@@ -155,8 +144,8 @@ TEST(PartFile, SamplePartFilesGiveTheirComponentsWithoutReports) {
     EXPECT_EQ(p->table.size(), 100u);
     EXPECT_EQ(p->tableCount, 0);
     EXPECT_EQ(p->defaultRange, nullptr);
-    EXPECT_EQ(viewConfig.machineType, MACHINE_KB);
-    EXPECT_EQ(partShrink[2], 1.0f);
+    EXPECT_EQ(p->machineType, MACHINE_KB);
+    EXPECT_EQ(p->shrink[2], 1.0f);
     FreePart(p);
 
     p = ReadPartFile(SamplePath("tube").c_str());
@@ -170,7 +159,6 @@ TEST(PartFile, SamplePartFilesGiveTheirComponentsWithoutReports) {
 }
 
 TEST(PartFile, NameWithAndWithoutExtensionOpensTheSameFile) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     std::string path = OutPath("box.prt");
     WriteBytes(path, text.data(), text.size());
@@ -187,7 +175,6 @@ TEST(PartFile, NameWithAndWithoutExtensionOpensTheSameFile) {
 }
 
 TEST(PartFile, MissingKeysAreReportedOneByOneAndTheRestIsRead) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     ReportCapture cap;
     PM_PART* p = ReadText(WithLine(text, "UNITS", ""));
@@ -206,7 +193,6 @@ TEST(PartFile, MissingKeysAreReportedOneByOneAndTheRestIsRead) {
 }
 
 TEST(PartFile, FilesBefore175TakeTheLaterValuesFromTheirOlderPlaces) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     text = WithLine(text, "BUILD_RANGE_FANG2_1_1", "BUILD_RANGE_FANG2_1_1\tFLOAT_T\t0.25");
     text = WithLine(text, "BUILD_RANGE_FANG3_1_1", "BUILD_RANGE_FANG3_1_1\tFLOAT_T\t0.004");
@@ -241,7 +227,6 @@ TEST(PartFile, FilesBefore175TakeTheLaterValuesFromTheirOlderPlaces) {
 }
 
 TEST(PartFile, ComponentExtentsAreRoundedToFourDecimals) {
-    ConfigGuard config;
     std::string text = WithLine(SampleText("part.prt"), "COMP_EXTENTS_MAX_X_1", "COMP_EXTENTS_MAX_X_1\tFLOAT_T\t1.23456");
     text = WithLine(text, "COMP_EXTENTS_MIN_Y_1", "COMP_EXTENTS_MIN_Y_1\tFLOAT_T\t-0.00004");
     PM_PART* p = ReadText(text);
@@ -258,7 +243,6 @@ TEST(PartFile, ComponentExtentsAreRoundedToFourDecimals) {
 }
 
 TEST(PartFile, CountsBeyondWhatTheFileHoldsAreReportedAndCut) {
-    ConfigGuard config;
     std::string text = SampleText("part.prt");
     {
         ReportCapture cap;
@@ -281,8 +265,6 @@ TEST(PartFile, CountsBeyondWhatTheFileHoldsAreReportedAndCut) {
 }
 
 TEST(PartFileBinary, CurrentVersionGivesItsComponentsRangesAndRecoats) {
-    ConfigGuard config;
-    viewConfig.machineType = MACHINE_KE;
     ReportCapture cap;
     BinaryPart f(1.8f);
     std::vector<uint8_t> b = f.Whole();
@@ -311,13 +293,12 @@ TEST(PartFileBinary, CurrentVersionGivesItsComponentsRangesAndRecoats) {
     ASSERT_EQ(p->recoatRanges.size(), 1u);
     EXPECT_EQ(p->recoatRanges[0].name, "standard");
     EXPECT_EQ(p->recoatRanges[0].numSweeps, RC_MAX_SWEEPS);
-    EXPECT_EQ(viewConfig.machineType, MACHINE_KB);
-    EXPECT_EQ(partShrink[0], 0.0f);
+    EXPECT_EQ(p->machineType, MACHINE_KB);
+    EXPECT_EQ(p->shrink[0], 0.0f);
     FreePart(p);
 }
 
 TEST(PartFileBinary, Version05ImagesAreShorter) {
-    ConfigGuard config;
     ReportCapture cap;
     BinaryPart f(0.5f);
     std::vector<uint8_t> b = f.Whole();
@@ -350,14 +331,77 @@ TEST(PartFileBinary, OtherVersionsAndShortFilesGiveAnEmptyPart) {
         {"header length beyond the file", {0, 0, 0, 0, 0x7F, 0xFF}, ERR_PRT_READ, "x.prt"},
     };
     for (const Case& c : cases) {
-        ConfigGuard config;
-        ReportCapture cap;
+            ReportCapture cap;
         PM_PART* p = ReadPartFileFromMemory(c.bytes.data(), c.bytes.size(), "x.prt");
         ASSERT_NE(p, nullptr) << c.what;
         ASSERT_EQ(cap.Codes(), std::vector<int>{c.code}) << c.what;
         EXPECT_EQ(cap.reports[0].detail, c.detail) << c.what;
         EXPECT_TRUE(p->components.empty()) << c.what;
         EXPECT_EQ(p->flags, 0) << c.what;
+        FreePart(p);
+    }
+}
+
+// Every build-range field of the documented layout lands in its member, in both
+// versions of the binary form (fields the 0.5 image lacks stay 0).
+TEST(PartFileBinary, BuildRangeFieldsComeFromTheirDocumentedOffsets) {
+    struct Field {
+        const char* what;
+        int off18, off05;  // -1: absent from that version
+        bool i16;
+        float (*get)(const _sli_style_1x60&);
+    };
+    const Field fields[] = {
+        {"startZ", 36, 36, false, [](const _sli_style_1x60& b) { return b.startZ; }},
+        {"thickness", 44, 44, false, [](const _sli_style_1x60& b) { return b.thickness; }},
+        {"hatchType", 48, 48, true, [](const _sli_style_1x60& b) { return float(b.hatchType); }},
+        {"numHatch", 50, 50, true, [](const _sli_style_1x60& b) { return float(b.numHatch); }},
+        {"hang[0]", 52, 52, false, [](const _sli_style_1x60& b) { return b.hang[0]; }},
+        {"hspace[3]", 80, 80, false, [](const _sli_style_1x60& b) { return b.hspace[3]; }},
+        {"numFill", 86, 86, true, [](const _sli_style_1x60& b) { return float(b.numFill); }},
+        {"fang[1]", 92, 92, false, [](const _sli_style_1x60& b) { return b.fang[1]; }},
+        {"fspace[2]", 112, 112, false, [](const _sli_style_1x60& b) { return b.fspace[2]; }},
+        {"lvVentsDrains", 126, 126, true, [](const _sli_style_1x60& b) { return float(b.lvVentsDrains); }},
+        {"lvMinTsWidth", 128, 128, false, [](const _sli_style_1x60& b) { return b.lvMinTsWidth; }},
+        {"lvZBond", 136, 136, false, [](const _sli_style_1x60& b) { return b.lvZBond; }},
+        {"msa", 140, 140, false, [](const _sli_style_1x60& b) { return b.msa; }},
+        {"nfdhOC", 172, 172, false, [](const _sli_style_1x60& b) { return b.nfdhOC; }},
+        {"nfdfCD", 188, 188, false, [](const _sli_style_1x60& b) { return b.nfdfCD; }},
+        {"flags", 192, 192, true, [](const _sli_style_1x60& b) { return float(b.flags); }},
+        {"layersBottom", 194, 194, true, [](const _sli_style_1x60& b) { return float(b.layersBottom); }},
+        {"zCalculate", 206, 206, true, [](const _sli_style_1x60& b) { return float(b.zCalculate); }},
+        {"staggerOffset", 208, -1, false, [](const _sli_style_1x60& b) { return b.staggerOffset; }},
+        {"layerDepth", 224, -1, false, [](const _sli_style_1x60& b) { return b.layerDepth; }},
+        {"minNsWidth", 228, 208, false, [](const _sli_style_1x60& b) { return b.minNsWidth; }},
+        {"minOvercure", 236, 216, false, [](const _sli_style_1x60& b) { return b.minOvercure; }},
+        {"bmcompVal", 240, 220, false, [](const _sli_style_1x60& b) { return b.bmcompVal; }},
+    };
+    for (float version : {1.8f, 0.5f}) {
+        BinaryPart f(version);
+        f.Part("mm");
+        size_t s = f.b.size();
+        f.Pad(f.v05 ? PRT_RANGE_IMAGE_05 : PRT_RANGE_IMAGE, s);
+        for (const Field& fd : fields) {
+            int off = f.v05 ? fd.off05 : fd.off18;
+            if (off < 0) continue;
+            BinaryPart v(version);  // encodes the value big-endian
+            v.b.clear();
+            if (fd.i16) v.U16(uint16_t(off));
+            else v.F(float(off) + 0.5f);
+            std::copy(v.b.begin(), v.b.end(), f.b.begin() + long(s) + off);
+        }
+        f.Recoat("r", 0);
+        f.U16(0);  // no text
+        f.U16(0);  // no components
+        f.U16(0);  // no recoat ranges
+        PM_PART* p = ReadBinaryPartFile(f.b.data(), f.b.size(), "fields.prt");
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->defaultRange, nullptr) << version;
+        for (const Field& fd : fields) {
+            int off = f.v05 ? fd.off05 : fd.off18;
+            float want = off < 0 ? 0.0f : fd.i16 ? float(off) : float(off) + 0.5f;
+            EXPECT_EQ(fd.get(*p->defaultRange), want) << fd.what << " in version " << version;
+        }
         FreePart(p);
     }
 }

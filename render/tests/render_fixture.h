@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/machine.h"
 #include "platform/gfx.h"
-#include "formats/scene.h"
+#include "render/viewrec.h"
 
 constexpr int kWin = 400;
 

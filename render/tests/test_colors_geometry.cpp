@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/machine.h"
 #include "render/drawview.h"
 #include "render/refgeom.h"
 #include "render/viewcolor.h"
+#include "render/viewrec.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/machine.h"
 #include "render/drawview.h"
+#include "render/viewrec.h"
 #include "toolkit/rectlist.h"
 #include "render/tests/render_fixture.h"
 #include "render/stldraw.h"

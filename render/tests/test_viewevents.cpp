@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "render/drawview.h"
+#include "render/viewrec.h"
 #include "toolkit/events.h"
 #include "render/tests/render_fixture.h"
 #include "render/trackball.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/machine.h"
+#include "render/viewrec.h"
 #include "toolkit/button.h"
 #include "operations/tests/dlgfixture.h"
 #include "platform/gfx.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/machine.h"
 #include "shell/main.h"
 
 // [SECTION] Switches and configuration

@@ -1,13 +1,10 @@
-// writebff.cpp - writing BFF files: header, sections, attribute blocks, data blocks.
-// The program itself only reads BFF files; the writer makes the sample files and the
-// test fixtures, in the host's order or as a big-endian machine writes them.
-#include <unistd.h>
+// writebff.cpp - writing BFF files: header, sections, attribute blocks, data blocks,
+// in the host's order or as a big-endian machine writes them.
+#include "formats/testing/writebff.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "formats/bff.h"
 #include "formats/byteorder.h"
 
 BFF_FD* OpenBFFMemoryWriter(int bigEndian) {
@@ -21,29 +18,6 @@ BFF_FD* OpenBFFMemoryWriter(int bigEndian) {
     fd->swap16 = fd->swap32 = bigEndian != 0;
     for (int i = 0; i < 4; i++) fd->perm[i] = bigEndian ? 3 - i : i;
     return fd;
-}
-
-// Writes what is pending to the file of a file writer.
-static int Flush(BFF_FD* fd) {
-    if (fd->file < 0) return 0;
-    size_t done = 0;
-    while (done < fd->out.size()) {
-        ssize_t n = write(fd->file, fd->out.data() + done, fd->out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 1;
-        done += size_t(n);
-    }
-    fd->out.clear();
-    return 0;
-}
-
-int CloseBFF(BFF_FD* fd) {
-    if (!fd) return 0;
-    int r = 0;
-    if (fd->mode == 1) r = Flush(fd);
-    if (fd->file >= 0 && close(fd->file) != 0) r = 1;
-    delete fd;
-    return r;
 }
 
 // [SECTION] Fields
@@ -93,14 +67,14 @@ int WriteBFFHeader(BFF_FD* fd, const char* text, int version) {
     Put32(fd, 0x04030201);
     fd->out.push_back(0);
     Put16(fd, uint16_t(version));
-    return Flush(fd);
+    return FlushBFF(fd);
 }
 
 int WriteBFFSectionType(BFF_FD* fd, int type, float value) {
     Put16(fd, uint16_t(type));
     if (type == BFF_SEC_LAYER) PutF(fd, value);
     else if (type == BFF_SEC_COMPONENT || type == BFF_SEC_3) Put16(fd, uint16_t(value));
-    return Flush(fd);
+    return FlushBFF(fd);
 }
 
 int WriteBFFAttribs(BFF_FD* fd, const ATTRIBUTE* set) {
@@ -148,7 +122,7 @@ int WriteBFFAttribs(BFF_FD* fd, const ATTRIBUTE* set) {
     }
     if (count == 0) {
         Put16(fd, 0);
-        return Flush(fd);
+        return FlushBFF(fd);
     }
     if (recs.size() + 3 > size_t(BFF_ATTR_BUFFER)) return 1;
     uint8_t sum = 0;
@@ -157,7 +131,7 @@ int WriteBFFAttribs(BFF_FD* fd, const ATTRIBUTE* set) {
     Put16(fd, uint16_t(count));
     fd->out.insert(fd->out.end(), recs.begin(), recs.end());
     fd->out.push_back(sum);
-    return Flush(fd);
+    return FlushBFF(fd);
 }
 
 int WriteBFFBlock(BFF_FD* fd, int code, int flag, const void* data, int n) {
@@ -177,10 +151,10 @@ int WriteBFFBlock(BFF_FD* fd, int code, int flag, const void* data, int n) {
         }
     }
     Put32(fd, BFFDataChecksum(data, n, text));
-    return Flush(fd);
+    return FlushBFF(fd);
 }
 
 int WriteBFFEnd(BFF_FD* fd) {
     Put16(fd, BFF_END_SECTION);
-    return Flush(fd);
+    return FlushBFF(fd);
 }

@@ -1,0 +1,84 @@
+// viewrec.h - the view's scene record: its window, menu items and dialogs, the
+// trackball and zoom history, the light and the list of objects shown.
+//
+// Plain record without windows of its own making; the shell's viewdata wraps the
+// functions here with menus and dialogs.
+#pragma once
+
+#include "formats/scene.h"
+
+struct WINDOW;   // toolkit window (opaque here)
+struct TK_ITEM;  // toolkit menu item (opaque here)
+
+constexpr int VIEW_MAX_OBJECTS = 50;  // slots; at most 49 objects are accepted
+constexpr int VIEW_MENU_ITEMS = 16;
+constexpr int VIEW_DIALOGS = 12;
+
+enum {  // displayFlags
+    DF_VECTORS = 0x1, DF_LIGHTING = 0x2, DF_HOLES_ONLY = 0x8, DF_NORMALS = 0x10,
+    DF_NO_ZBUFFER = 0x80, DF_BACKFACE = 0x100, DF_STEP = 0x400, DF_EXTENTS = 0x800,
+    DF_HATCH = 0x1000, DF_FILL = 0x2000, DF_LAYER_PER_OBJECT = 0x4000, DF_HIT_TRIANGLE = 0x8000,
+};
+enum {  // menu items of the view that follow the scene's content
+    VMI_LIGHT, VMI_COLORS, VMI_VIEW_TRANSFORM, VMI_CONFIG, VMI_SELECT, VMI_LAYERS,
+    VMI_TRIANGLES, VMI_OBJECT_TRANSFORM, VMI_COPY, VMI_MODIFY, VMI_OBJECTS,
+    VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
+};
+enum {  // dialogs of the view
+    VDLG_LIGHT, VDLG_COLORS, VDLG_COPY, VDLG_CONFIG, VDLG_VIEW_TRANSFORM, VDLG_VENTS,
+    VDLG_QUERY, VDLG_CROSS_SECTION, VDLG_TRIANGLES, VDLG_MODIFY, VDLG_OBJECT_TRANSFORM,
+    VDLG_LAYERS,
+};
+
+constexpr int VIEW_ZOOM_STEPS = 8;  // earlier zoom steps kept in the history
+
+struct VIEW_DATA {
+    char name[OBJ_NAME_LEN];          // "NewView"
+    WINDOW* window;                   // the view window
+    uint32_t displayFlags;            // DF_...
+    uint32_t dialogFlags;             // 0x1 Extents box, 0x20 / 0x1000 dialog swaps
+    int16_t triangleStep;             // with DF_STEP every n-th triangle is drawn
+    int16_t projection;               // 0 perspective, 1 orthographic
+    float fieldOfView;                // degrees
+    float aspect;                     // window width / height
+    float nearPlane;
+    float farPlane;                   // recomputed at every draw
+    float rotationQuat[4];            // trackball rotation x, y, z, w
+    float rotationMatrix[4][4];       // built from rotationQuat
+    TRANSFORM viewTransform;          // translation and scale of the view
+    TK_ITEM* menuItems[VIEW_MENU_ITEMS];
+    int16_t zoomLevel;                // depth of the zoom history
+    float zoom[3];                    // projection-side scale
+    float pan[3];                     // projection-side translation
+    float zoomHistory[VIEW_ZOOM_STEPS][6];  // earlier (zoom, pan) steps
+    TRANSFORM savedTransform;         // kept by the view dialog
+    float lightPosition[3];
+    float lightAmbient;               // ambient share of the object colour
+    float lightIntensity;             // blend of the light colour towards white
+    float lightNormal[3];             // lightPosition normalised
+    float normalScale;                // length factor of drawn normals
+    float layerScale;                 // layer number to z scale of sliced drawing
+    float layerZMin, layerZMax;       // visible layer range
+    int16_t objectCount;
+    int16_t objectCapacity;           // VIEW_MAX_OBJECTS
+    OBJ_HEADER** objects;             // owned list of objectCapacity pointers
+    OBJ_HEADER* current;              // selected object or null
+    WINDOW* dialogs[VIEW_DIALOGS];    // open dialogs, null when closed
+    TRANSFORM sceneTransform;         // applied to all objects
+    EXTENTS bounds;                   // union of the objects' extents
+    OBJ_HEADER* hitObject;            // object of the hit-triangle mode
+    int32_t hitTriangle;
+};
+
+// Scene-record basics without windows; the shell wraps them (viewdata).
+VIEW_DATA* AllocViewData();         // initial values, no window
+void ReleaseViewData(VIEW_DATA* vd);  // frees objects, list and record
+void SetLightNormal(VIEW_DATA* vd, float x, float y, float z);
+void SetSTLColors(VIEW_DATA* vd, STL_OBJ* obj);
+void GetViewBounds(VIEW_DATA* vd);
+void GetViewLayerBounds(VIEW_DATA* vd);
+// Appends obj when there is room (objectCount < capacity - 1); 0 on success.
+// Does not report or free: the shell's AddViewObject does.
+int AppendViewObject(VIEW_DATA* vd, OBJ_HEADER* obj);
+// Removes (without freeing) the object at index i.
+void RemoveViewObjectAt(VIEW_DATA* vd, int i);
