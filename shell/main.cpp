@@ -117,7 +117,9 @@ void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt) {
     }
 }
 
-int ReadConfiguration(const STARTUP_OPTIONS& opt) {
+// Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
+// success, 1 when neither can be read (reported as 0x11000E).
+static int ReadConfiguration(const STARTUP_OPTIONS& opt) {
     char name[64];
     SetFileExtension(name, "lotwarden", lotwarden_config);
     char* params = ReadParamsFile(name);
@@ -132,8 +134,10 @@ int ReadConfiguration(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] File arguments
-int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
-                      bool reportSkipped) {
+// Second pass: loads every file argument into vd (directory changes included).
+// Returns the number of arguments that did not give an object.
+static int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
+                             bool reportSkipped) {
     int failed = 0;
     for (std::string arg : files) {
         if (arg.find('.') == std::string::npos) arg += ".stl";
