@@ -25,7 +25,8 @@ struct STARTUP_OPTIONS {
 };
 
 // First pass: switches into viewConfig, lotwarden_config and the toolkit's
-// SimulateIndigo ("-i": assume a 1024 x 768 screen).
+// SimulateIndigo ("-i": lay windows out for a 1024 x 768 screen, whatever the display;
+// the name is the toolkit's, no particular machine is involved).
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
 // Applies a parameters buffer to viewConfig (units and machine only without a
 // machine switch; vat maxima always).

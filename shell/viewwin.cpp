@@ -328,6 +328,7 @@ static int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
     return 1;
 }
 
+// File > Unix: opens a terminal window running a shell beside the viewer.
 static int MH_Unix() {
     StartShellWindow();
     return 1;
