@@ -164,8 +164,9 @@ long GetParameter(const char* buffer, const char* key, void* out, int type, int*
 }
 
 // [SECTION] Writing
-int FormatParameter(char* out, int outSize, const char* key, const void* value, int type,
-                    int count) {
+// Formats one parameter line into out (outSize bytes); 0 when it fits.
+static int FormatParameter(char* out, int outSize, const char* key, const void* value, int type,
+                           int count) {
     std::string s;
     char item[PARAM_STRLEN + 32];
     auto listOf = [&](auto fmtOne) {

@@ -32,10 +32,6 @@ long GetParameter(const char* buffer, const char* key, void* out, int type, int*
 int AddParameter(char* buffer, int capacity, const char* key, const void* value, int type,
                  int count);
 
-// Formats one parameter line into out (outSize bytes); 0 when it fits.
-int FormatParameter(char* out, int outSize, const char* key, const void* value, int type,
-                    int count);
-
 // Rewrites path with the key's line replaced. 0 when the key was found and written.
 int UpdParameter(const char* path, const char* key, const void* value, int type, int count,
                  int lineMax);

@@ -7,6 +7,8 @@
 
 #include "base/tkerrors.h"
 
+static int SMBUF_ChunkAllocate(int cls, int grow);
+
 static constexpr size_t HDR = 16;  // header size; the class word sits in its first 4 bytes
 static constexpr uint32_t HEAP_BLOCK = 0xFFFFFFFFu;
 static constexpr uint32_t IN_USE = 0x8000u;
@@ -34,7 +36,7 @@ void SMBUF_Init() {
     for (int i = 0; i < n; i++) SMBUF_ChunkAllocate(i, 0);
 }
 
-int SMBUF_ChunkAllocate(int cls, int grow) {
+static int SMBUF_ChunkAllocate(int cls, int grow) {
     SMBUF_CLASS& c = blockTable[cls];
     int count = grow ? c.growCount : c.initCount;
     if (count < 1) count = 1;

@@ -31,7 +31,6 @@ extern int numSMBufEntries;
 void SMBUF_Init();
 // Zero-filled block of at least size bytes, or null when the heap is exhausted.
 void* SMBUF_Allocate(int size);
-int SMBUF_ChunkAllocate(int cls, int grow);
 void SMBUF_Free(void* p);
 void SMBUF_Dispose();
 

@@ -59,7 +59,7 @@ int EMF_SetErrorLog(const char* path, char mode) {
     return 0;
 }
 
-int EMF_OpenErrorLog() {
+static int EMF_OpenErrorLog() {
     if (!logFName[0]) {
         EMF_fp = stderr;
         return 0;
@@ -72,7 +72,7 @@ int EMF_OpenErrorLog() {
     return 0;
 }
 
-void EMF_CloseErrorLog() {
+static void EMF_CloseErrorLog() {
     if (EMF_fp && EMF_fp != stderr) fclose(EMF_fp);
     else if (EMF_fp) fflush(EMF_fp);
     EMF_fp = nullptr;

@@ -38,8 +38,6 @@ bool EMF_AddErrorTable(const ERROR_ENTRY* table);
 void EMF_SetErrorHandler(ERROR_FUNC f);
 void EMF_SetErrorTable(const ERROR_ENTRY* table);
 int EMF_SetErrorLog(const char* path, char mode);
-int EMF_OpenErrorLog();
-void EMF_CloseErrorLog();
 void EMF_LogMessage(const char* text);
 
 // Text of a code: eTbl first, then the modules' tables; null when unknown.

@@ -86,5 +86,4 @@ char* FtoU(double value, int unit, char* out, int decimals) {
     return out;
 }
 
-double ConvertToBase(double v, int unit) { return v / Factor(unit); }
 double ConvertToUnits(double v, int unit) { return v * Factor(unit); }

@@ -22,7 +22,6 @@ int GetUnitNum(char* name);            // lower-cases name in place; -1 (reporte
 int SetDefaultUnit(char* name);
 double UtoF(char* text);               // text to base units; lower-cases the unit word in place
 char* FtoU(double value, int unit, char* out, int decimals);  // out must hold 64 bytes
-double ConvertToBase(double v, int unit);
 double ConvertToUnits(double v, int unit);
 
 // [SECTION] Error codes of the units conversion routines module (module 5)

@@ -15,6 +15,11 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
+static int EF_LightView(int event, WINDOW* win, void* data);
+static int CB_LightView(int id, WINDOW* w, void* record);
+static int EF_ColorDlg(int event, WINDOW* win, void* data);
+static int CB_ColorDlg(int code, WINDOW* list, void* record);
+
 static VIEW_REFRESH_FUNC viewRefresh = nullptr;
 
 void SetColorDlgViewRefresh(VIEW_REFRESH_FUNC refresh) { viewRefresh = refresh; }
@@ -78,13 +83,15 @@ WINDOW* MakeLightDlg(WINDOW* view, int x, int y) {
     return EndDesignDialog(dlg, parts, n) ? dlg : nullptr;
 }
 
-int EF_LightView(int event, WINDOW* win, void*) {
+static int EF_LightView(int event, WINDOW* win, void*) {
     // Only hidden by its close box: Light Position shows it again.
     const LIGHT_DLG* ld = static_cast<LIGHT_DLG*>(win->userData);
     return DialogEvent(event, win, ld ? ld->view : nullptr, VDLG_LIGHT, 1);
 }
 
-void UpdateLightPos(WINDOW* dialog) {
+// Takes the three position sliders as the light position (normalised into the
+// view's light normal) and redraws the view.
+static void UpdateLightPos(WINDOW* dialog) {
     LIGHT_DLG* ld = LightOf(dialog);
     VIEW_DATA* vd = ld ? DialogViewData(ld->view) : nullptr;
     if (!vd) return;
@@ -93,18 +100,7 @@ void UpdateLightPos(WINDOW* dialog) {
     RedrawDialogView(ld->view);
 }
 
-void UpdateLightDlg(WINDOW* dialog) {
-    LIGHT_DLG* ld = LightOf(dialog);
-    VIEW_DATA* vd = ld ? DialogViewData(ld->view) : nullptr;
-    if (!vd) return;
-    SetLightSliders(ld, vd->lightPosition[0], vd->lightPosition[1], vd->lightPosition[2]);
-    ld->intensityValue = vd->lightIntensity;
-    ld->ambientValue = vd->lightAmbient;
-    SetSliderValue(ld->intensity, vd->lightIntensity);
-    SetSliderValue(ld->ambient, vd->lightAmbient);
-}
-
-int CB_LightView(int id, WINDOW*, void* record) {
+static int CB_LightView(int id, WINDOW*, void* record) {
     LIGHT_DLG* ld = static_cast<LIGHT_DLG*>(record);
     VIEW_DATA* vd = ld ? DialogViewData(ld->view) : nullptr;
     if (!vd) return 0;
@@ -145,7 +141,8 @@ static COLOR_DLG* ColorOf(WINDOW* dialog) {
     return dialog && dialog->eventFunc == EF_ColorDlg ? static_cast<COLOR_DLG*>(dialog->userData) : nullptr;
 }
 
-void MakeViewColorList(WINDOW* list) {
+// Fills a text list with the thirteen colour names in table order.
+static void MakeViewColorList(WINDOW* list) {
     TK_LIST_DISPLAY* l = TextListOf(list);
     if (!l) return;
     for (int i = 0; i < VIEW_COLOR_COUNT; i++) AddTextItem(ViewColorData[i].name, l);
@@ -205,13 +202,14 @@ WINDOW* MakeColorDlg(WINDOW* view, int x, int y) {
     return dlg;
 }
 
-int EF_ColorDlg(int event, WINDOW* win, void*) {
+static int EF_ColorDlg(int event, WINDOW* win, void*) {
     // The close box closes and frees it.
     const COLOR_DLG* cd = static_cast<COLOR_DLG*>(win->userData);
     return DialogEvent(event, win, cd ? cd->view : nullptr, VDLG_COLORS, 0);
 }
 
-int CB_ColorDlg(int code, WINDOW* list, void* record) {
+// The list's callback: code 1 gives the current object the selected colour.
+static int CB_ColorDlg(int code, WINDOW* list, void* record) {
     COLOR_DLG* cd = static_cast<COLOR_DLG*>(record);
     VIEW_DATA* vd = cd ? DialogViewData(cd->view) : nullptr;
     if (code != 1 || !vd || !vd->current) return 0;

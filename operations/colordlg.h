@@ -43,13 +43,6 @@ struct LIGHT_DLG {
 // " Light Position" at (x, y) in the 1280 x 1024 design space. Sets the view's light
 // position to (0.5, 0.5, 0.5). Null on failure.
 WINDOW* MakeLightDlg(WINDOW* view, int x, int y);
-int EF_LightView(int event, WINDOW* win, void* data);
-int CB_LightView(int id, WINDOW* w, void* record);
-// Shows the view's light settings in the sliders.
-void UpdateLightDlg(WINDOW* dialog);
-// Takes the three position sliders as the light position (normalised into the
-// view's light normal) and redraws the view.
-void UpdateLightPos(WINDOW* dialog);
 
 // [SECTION] Object colour dialog
 struct COLOR_DLG {
@@ -61,10 +54,5 @@ struct COLOR_DLG {
 
 // " Set Colors" at (x, y) in the design space. Null on failure.
 WINDOW* MakeColorDlg(WINDOW* view, int x, int y);
-int EF_ColorDlg(int event, WINDOW* win, void* data);
-// The list's callback: code 1 gives the current object the selected colour.
-int CB_ColorDlg(int code, WINDOW* list, void* record);
 // Shows the current object (name and colour), or "Not Selected" with an empty list.
 void UpdateCrampsDlg(WINDOW* dialog);
-// Fills a text list with the thirteen colour names in table order.
-void MakeViewColorList(WINDOW* list);

@@ -12,6 +12,8 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
+static void EndDesignSpace();
+
 VIEW_DATA* DialogViewData(WINDOW* view) {
     if (!TK_WindowInTree(view) || !view->userData) return nullptr;
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(view->userData);
@@ -22,7 +24,10 @@ void RedrawDialogView(WINDOW* view) {
     if (DialogViewData(view) && TK_IsShown(view) && view->visRects) DrawWindow(view, 1, view->visRects);
 }
 
-void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog) {
+// A dialog being disposed of: the view forgets it in dialogs[slot] when it still
+// holds this very dialog. Nothing while the window manager frees the whole tree
+// (the view may be gone already).
+static void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog) {
     // The window manager's shut-down marks the root closed before it frees the tree
     // in stacking order; the view's record may already be released by then.
     if (!rootWindow || (rootWindow->state & WS_CLOSED)) return;
@@ -31,12 +36,14 @@ void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog) {
     if (vd && vd->dialogs[slot] == dialog) vd->dialogs[slot] = nullptr;
 }
 
-void BeginDesignSpace() {
+// Convert ratios screen width / 1279 and height / 1023 while a dialog laid out for
+// a 1280 x 1024 screen is built; EndDesignSpace sets them back to 1.
+static void BeginDesignSpace() {
     XConvertRatio = float(XMaxScreen) / 1279.0f;
     YConvertRatio = float(YMaxScreen) / 1023.0f;
 }
 
-void EndDesignSpace() { XConvertRatio = YConvertRatio = 1.0f; }
+static void EndDesignSpace() { XConvertRatio = YConvertRatio = 1.0f; }
 
 int DesignTextWidth(const char* text, int font) {
     int w = 0, h = 0;

@@ -22,10 +22,6 @@ typedef int (*EVENT_FUNC)(int event, WINDOW* win, void* data);
 VIEW_DATA* DialogViewData(WINDOW* view);
 // Redraws the whole view window when it is alive and shown.
 void RedrawDialogView(WINDOW* view);
-// A dialog being disposed of: the view forgets it in dialogs[slot] when it still
-// holds this very dialog. Nothing while the window manager frees the whole tree
-// (the view may be gone already).
-void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog);
 
 // The common part of the dialogs' event functions, for a dialog of view kept in
 // its dialogs[slot]: the close box is answered with keep (1: only hidden, 0: closed
@@ -36,10 +32,6 @@ int DialogEvent(int event, WINDOW* win, WINDOW* view, int slot, int keep);
 // A zero-filled dialog record from the small blocks, or null.
 void* NewDialogRecord(size_t size);
 
-// Convert ratios screen width / 1279 and height / 1023 while a dialog laid out for
-// a 1280 x 1024 screen is built; EndDesignSpace sets them back to 1.
-void BeginDesignSpace();
-void EndDesignSpace();
 // Width of text in font, in design-space pixels (what MakeWindow will scale back).
 int DesignTextWidth(const char* text, int font);
 

@@ -13,6 +13,9 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
+static int DC_QueryUnits(int unitIndex, WINDOW* menu, void* data);
+static int EF_Query(int event, WINDOW* win, void* data);
+
 // [SECTION] Layout (design space; y below the title bar)
 static const int QD_W = 389, QD_H = 211, QD_BORDER = 3;
 static const int QD_ROW_H = 20;
@@ -80,7 +83,8 @@ static void FillQueryDlg(QUERY_DLG_DATA* qd, VIEW_DATA* vd) {
 }
 
 // [SECTION] Dialog
-WINDOW* MakeQueryObjDlg(int x, int y, WINDOW* view) {
+// " Query Objects", 389 x 211 at (x, y) in the 1280 x 1024 design space, or null.
+static WINDOW* MakeQueryObjDlg(int x, int y, WINDOW* view) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
     QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(NewDialogRecord(sizeof(QUERY_DLG_DATA)));
@@ -138,7 +142,8 @@ void UpdateObjDlg(WINDOW* dialog) {
     TK_Redraw(dialog);
 }
 
-int DC_QueryUnits(int, WINDOW* menu, void* data) {
+// The units menu's callback (unitIndex: the chosen item's id).
+static int DC_QueryUnits(int, WINDOW* menu, void* data) {
     QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(data);
     if (!qd) return 0;
     // The item's text names the unit: ids were numbered from the table in force when
@@ -156,7 +161,8 @@ int DC_QueryUnits(int, WINDOW* menu, void* data) {
     return 0;
 }
 
-int EF_Query(int event, WINDOW* win, void*) {
+// The close box frees the dialog; its dispose clears the view's slot.
+static int EF_Query(int event, WINDOW* win, void*) {
     // The close box closes and frees it.
     const QUERY_DLG_DATA* qd = static_cast<QUERY_DLG_DATA*>(win->userData);
     return DialogEvent(event, win, qd ? qd->view : nullptr, VDLG_QUERY, 0);

@@ -43,11 +43,5 @@ struct QUERY_DLG_DATA {
 // Query menu: 129 Query Objects, 130 Cross Section (needs an object), 131 triangle
 // query. The view is the item's data, else the window argument.
 int MH_Query(int item, WINDOW* view, TK_ITEM* menuItem);
-// " Query Objects", 389 x 211 at (x, y) in the 1280 x 1024 design space, or null.
-WINDOW* MakeQueryObjDlg(int x, int y, WINDOW* view);
 // Shows the figures of the present selection and redraws the dialog.
 void UpdateObjDlg(WINDOW* dialog);
-// The units menu's callback (unitIndex: the chosen item's id).
-int DC_QueryUnits(int unitIndex, WINDOW* menu, void* data);
-// The close box frees the dialog; its dispose clears the view's slot.
-int EF_Query(int event, WINDOW* win, void* data);

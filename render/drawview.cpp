@@ -157,161 +157,229 @@ static RECT ViewInterior(WINDOW* win) {
     return RECT{0, 0, int16_t(w > 0 ? w - 1 : 0), int16_t(h > 0 ? h - 1 : 0)};
 }
 
-void DrawView(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, int mode) {
-    if (!vd || vd->objectCount <= 0 || !vd->objects) return;
-    if (mode < VIEW_DRAW_DISPLAY || mode > VIEW_DRAW_PICK_HOLE) return;
-    GetViewBounds(vd);
+// What every mode of one DrawView shares: the interior and the caller's drawing state
+// to restore, and the view's flags as they were when the draw began.
+struct VIEW_PASS {
+    RECT in;
+    TK_VIEWPORT saved;
+    int haveSaved;
+    // Hit-triangle mode is decided once for the whole draw: drawing the hit triangle
+    // leaves the mode, and the objects after it must still be skipped.
+    bool hitMode;
+    OBJ_HEADER* hitObj;
+    int hitTri;
+    bool fast;
+    bool csectOpen;
+};
 
-    const RECT in = ViewInterior(win);
+// Clips the interior to clip and sets viewport, mask and line width; false when nothing
+// of the view lies in the clip (nothing was changed then).
+static bool BeginViewPass(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, VIEW_PASS* p) {
+    p->in = ViewInterior(win);
+    const RECT& in = p->in;
     int x0 = in.x, x1 = in.x + in.w, y0 = in.y, y1 = in.y + in.h;
     if (clip) {
         if (clip->x > x0) x0 = clip->x;
         if (clip->x + clip->w < x1) x1 = clip->x + clip->w;
         if (clip->y > y0) y0 = clip->y;
         if (clip->y + clip->h < y1) y1 = clip->y + clip->h;
-        if (x0 > x1 || y0 > y1) return;  // nothing of the view lies in the clip
+        if (x0 > x1 || y0 > y1) return false;
     }
 
     // The caller's drawing state (the toolkit's 2D viewport and matrix) comes back at
     // the end: picks run outside any draw event, and the toolkit goes on drawing its
     // widgets after a display draw.
-    TK_VIEWPORT saved;
-    const int haveSaved = DevGetViewport(&saved);
+    p->haveSaved = DevGetViewport(&p->saved);
     gfx_mmode(GFX_MSINGLE);
     gfx_pushmatrix();
 
     gfx_viewport(in.x, in.y, in.w + 1, in.h + 1);
-    int mouseX = 0, mouseY = 0;
-    if (mode == VIEW_DRAW_PICK_TRIANGLE || mode == VIEW_DRAW_PICK_HOLE) {
-        mouseX = gfx_getvaluator(GFX_MOUSEX);
-        mouseY = gfx_getvaluator(GFX_MOUSEY);
-    }
     gfx_linewidth(1);
     gfx_scrmask(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 
-    // Hit-triangle mode is decided once for the whole draw: drawing the hit triangle
-    // leaves the mode, and the objects after it must still be skipped.
-    const bool hitMode = (vd->displayFlags & DF_HIT_TRIANGLE) != 0;
-    OBJ_HEADER* hitObj = vd->hitObject;
-    const int hitTri = vd->hitTriangle;
-    const bool fast = (vd->displayFlags & DF_EXTENTS) != 0;
+    p->hitMode = (vd->displayFlags & DF_HIT_TRIANGLE) != 0;
+    p->hitObj = vd->hitObject;
+    p->hitTri = vd->hitTriangle;
+    p->fast = (vd->displayFlags & DF_EXTENTS) != 0;
+    p->csectOpen = vd->dialogs[VDLG_CROSS_SECTION] != nullptr && renderHooks.drawCSectGrid;
+    return true;
+}
 
-    if (mode == VIEW_DRAW_DISPLAY) {
-        SetZBufOn(vd);
-        gfx_zclear();
-        gfx_mmode(GFX_MVIEWING);
+static void EndViewPass(const VIEW_PASS& p) {
+    gfx_mmode(GFX_MSINGLE);
+    gfx_popmatrix();
+    gfx_linewidth(1);
+    if (p.haveSaved) {
+        DevSetViewport(&p.saved);
+    } else {
+        gfx_viewport(p.in.x, p.in.y, p.in.w + 1, p.in.h + 1);
+        vpWin = nullptr;
     }
-    gfx_loadmatrix(identity);
-    if (mode == VIEW_DRAW_DISPLAY) gfx_mmode(GFX_MPROJECTION);
-    SetupViewVolume(vd, mode);
+}
+
+// Zoom and pan of the view, about the centre of the scene's bounds.
+static void ZoomAndPan(VIEW_DATA* vd) {
     gfx_scale(vd->zoom[0], vd->zoom[1], vd->zoom[2]);
     gfx_translate(vd->pan[0], vd->pan[1], vd->pan[2]);
     TransCenterOfExtents(vd, -1);
-    float projection[4][4];
-    if (mode == VIEW_DRAW_DISPLAY) {
-        gfx_getmatrix(projection);
-        gfx_mmode(GFX_MVIEWING);
-    }
-    TransformMatrix1(vd);
-    // In the pick modes the vat would reach the screen (triangle and hole picks run
-    // outside a pick bracket between their batches) and carries no name anyway.
-    if (viewConfig.vatDisplay && mode == VIEW_DRAW_DISPLAY) DrawVat();
+}
 
-    // The pick's "last" is the last STL object, so that a list ending in sliced
-    // objects still completes the triangle pick.
-    int lastStl = -1;
-    for (int i = 0; i < vd->objectCount; i++)
-        if (vd->objects[i] && vd->objects[i]->kind == OBJ_STL) lastStl = i;
-    bool firstStl = true;
-    const bool csectOpen = vd->dialogs[VDLG_CROSS_SECTION] != nullptr && renderHooks.drawCSectGrid;
+// In hit-triangle mode only the hit object is drawn (and picked).
+static bool SkipObject(const VIEW_PASS& p, const OBJ_HEADER* obj) {
+    return !obj || (p.hitMode && obj != p.hitObj);
+}
+
+// The cross-section grid over the whole scene when no object is current, then the
+// scene's and the object's modelling transformations.
+static void PlaceObject(const VIEW_PASS& p, VIEW_DATA* vd, OBJ_HEADER* obj) {
+    if (p.csectOpen && !p.fast && !vd->current) renderHooks.drawCSectGrid(vd, &vd->bounds);
+    TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
+    TransformMatrix(&obj->transform, &obj->extents, vd);
+}
+
+// Display mode: projection and viewing matrices kept apart so that the light stays in
+// eye coordinates; the vat, the axes, and every object in its draw mode, or as its box
+// while the view is dragged.
+static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
+    SetZBufOn(vd);
+    gfx_zclear();
+    gfx_mmode(GFX_MVIEWING);
+    gfx_loadmatrix(identity);
+    gfx_mmode(GFX_MPROJECTION);
+    SetupViewVolume(vd, VIEW_DRAW_DISPLAY);
+    ZoomAndPan(vd);
+    float projection[4][4];
+    gfx_getmatrix(projection);
+    gfx_mmode(GFX_MVIEWING);
+    TransformMatrix1(vd);
+    if (viewConfig.vatDisplay) DrawVat();
 
     for (int i = 0; i < vd->objectCount; i++) {
         OBJ_HEADER* obj = vd->objects[i];
-        if (!obj) continue;
-        if (hitMode && obj != hitObj) continue;
-        const bool lit = mode == VIEW_DRAW_DISPLAY && (vd->displayFlags & DF_LIGHTING) && !fast &&
-                         obj->kind == OBJ_STL;
-        if (mode == VIEW_DRAW_DISPLAY) {
-            gfx_mmode(GFX_MPROJECTION);
-            gfx_loadmatrix(projection);
-            gfx_mmode(GFX_MVIEWING);
+        if (SkipObject(p, obj)) continue;
+        const bool lit = (vd->displayFlags & DF_LIGHTING) && !p.fast && obj->kind == OBJ_STL;
+        gfx_mmode(GFX_MPROJECTION);
+        gfx_loadmatrix(projection);
+        gfx_mmode(GFX_MVIEWING);
+        gfx_pushmatrix();
+        if (lit) {
+            // The light is defined in eye coordinates: it stays put while the scene turns.
+            STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
             gfx_pushmatrix();
-            if (lit) {
-                // The light is defined in eye coordinates: it stays put while the
-                // scene turns.
-                STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
-                gfx_pushmatrix();
-                gfx_loadmatrix(identity);
-                Bindlight(VIEW_LIGHT, vd->lightPosition[0], vd->lightPosition[1],
-                          vd->lightPosition[2], vd->lightAmbient, vd->lightIntensity,
-                          short(stl->color < 0 ? 0 : stl->color), short(obj->flags & OBJF_HILITE));
-                gfx_popmatrix();
-            }
-        } else {
-            gfx_pushmatrix();
+            gfx_loadmatrix(identity);
+            Bindlight(VIEW_LIGHT, vd->lightPosition[0], vd->lightPosition[1], vd->lightPosition[2],
+                      vd->lightAmbient, vd->lightIntensity, short(stl->color < 0 ? 0 : stl->color),
+                      short(obj->flags & OBJF_HILITE));
+            gfx_popmatrix();
         }
-        if (mode == VIEW_DRAW_DISPLAY && i == 0) {
+        if (i == 0) {
             // The axes keep their own colours: drawn with the light model unbound.
             if (lit) gfx_lmbind(GFX_LMODEL, 0);
             DrawAxis(&vd->bounds, 0.0f, 0.0f, 0.0f);
             if (lit) gfx_lmbind(GFX_LMODEL, 1);
         }
-        if (csectOpen && !fast && !vd->current) renderHooks.drawCSectGrid(vd, &vd->bounds);
-
-        TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
-        TransformMatrix(&obj->transform, &obj->extents, vd);
-
-        switch (mode) {
-        case VIEW_DRAW_PICK_OBJECT:
-            gfx_loadname(short(i));
-            DrawBoundingSurface(win, BoxOf(obj));
-            break;
-        case VIEW_DRAW_DISPLAY:
-            if (!fast) {
-                if (csectOpen && obj == vd->current) renderHooks.drawCSectGrid(vd, &obj->extents);
-                DrawObjectDisplay(win, vd, obj, hitMode, hitObj, hitTri);
-            } else {
-                SetViewColor(FastDrawColor(obj), (obj->flags & OBJF_HILITE) ? 1 : 0);
-                DrawBoundingVolume(win, BoxOf(obj));
-            }
-            break;
-        case VIEW_DRAW_PICK_TRIANGLE:
-        case VIEW_DRAW_PICK_HOLE:
-            if (obj->kind == OBJ_STL) {
-                STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
-                char first = firstStl ? 1 : 0, last = i == lastStl ? 1 : 0;
-                firstStl = false;
-                if (mode == VIEW_DRAW_PICK_TRIANGLE)
-                    DrawSTLTriPick(win, vd, stl, mouseX, mouseY, first, last);
-                else
-                    DrawSTLHolePick(win, vd, stl, mouseX, mouseY, first, last);
-            } else if (obj->kind != OBJ_SLC && renderHooks.pickSlicedLayer) {
-                renderHooks.pickSlicedLayer(win, vd, obj, mouseX, mouseY);
-            }
-            break;
+        PlaceObject(p, vd, obj);
+        if (!p.fast) {
+            if (p.csectOpen && obj == vd->current) renderHooks.drawCSectGrid(vd, &obj->extents);
+            DrawObjectDisplay(win, vd, obj, p.hitMode, p.hitObj, p.hitTri);
+        } else {
+            SetViewColor(FastDrawColor(obj), (obj->flags & OBJF_HILITE) ? 1 : 0);
+            DrawBoundingVolume(win, BoxOf(obj));
         }
-
         if (lit) Unbindlight(VIEW_LIGHT);
-        if (mode == VIEW_DRAW_DISPLAY) gfx_mmode(GFX_MVIEWING);
+        gfx_mmode(GFX_MVIEWING);
         gfx_popmatrix();
     }
 
-    if (mode == VIEW_DRAW_DISPLAY) {
-        SetZBufOff(vd);
-        // The hit triangle is shown for one display draw, also when its object has
-        // left the list since the pick (the mode must not outlive it).
-        if (hitMode) {
-            vd->displayFlags &= ~uint32_t(DF_HIT_TRIANGLE);
-            vd->hitObject = nullptr;
+    SetZBufOff(vd);
+    // The hit triangle is shown for one display draw, also when its object has left the
+    // list since the pick (the mode must not outlive it).
+    if (p.hitMode) {
+        vd->displayFlags &= ~uint32_t(DF_HIT_TRIANGLE);
+        vd->hitObject = nullptr;
+    }
+}
+
+// The single matrix of the pick modes. The vat is left out: triangle and hole picks run
+// outside a pick bracket between their batches, where it would reach the screen, and
+// it carries no name anyway.
+static void LoadPickMatrix(VIEW_DATA* vd, int mode) {
+    gfx_loadmatrix(identity);
+    SetupViewVolume(vd, mode);
+    ZoomAndPan(vd);
+    TransformMatrix1(vd);
+}
+
+// Object pick: each object's box under the pick name of its list index.
+static void DrawPickObjectPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
+    LoadPickMatrix(vd, VIEW_DRAW_PICK_OBJECT);
+    for (int i = 0; i < vd->objectCount; i++) {
+        OBJ_HEADER* obj = vd->objects[i];
+        if (SkipObject(p, obj)) continue;
+        gfx_pushmatrix();
+        PlaceObject(p, vd, obj);
+        gfx_loadname(short(i));
+        DrawBoundingSurface(win, BoxOf(obj));
+        gfx_popmatrix();
+    }
+}
+
+// DrawSTLTriPick or DrawSTLHolePick.
+typedef void (*STL_PICK_FN)(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mouseY,
+                            char first, char last);
+
+// Triangle or vent/drain pick (pickStl) at the mouse position for STL objects, layer
+// pick for the sliced kinds other than SLC.
+static void DrawPickAtMousePass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p, int mode,
+                                STL_PICK_FN pickStl) {
+    const int mouseX = gfx_getvaluator(GFX_MOUSEX);
+    const int mouseY = gfx_getvaluator(GFX_MOUSEY);
+    LoadPickMatrix(vd, mode);
+
+    // The pick's "last" is the last STL object, so that a list ending in sliced objects
+    // still completes the triangle pick.
+    int lastStl = -1;
+    for (int i = 0; i < vd->objectCount; i++)
+        if (vd->objects[i] && vd->objects[i]->kind == OBJ_STL) lastStl = i;
+    bool firstStl = true;
+
+    for (int i = 0; i < vd->objectCount; i++) {
+        OBJ_HEADER* obj = vd->objects[i];
+        if (SkipObject(p, obj)) continue;
+        gfx_pushmatrix();
+        PlaceObject(p, vd, obj);
+        if (obj->kind == OBJ_STL) {
+            STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
+            char first = firstStl ? 1 : 0, last = i == lastStl ? 1 : 0;
+            firstStl = false;
+            pickStl(win, vd, stl, mouseX, mouseY, first, last);
+        } else if (obj->kind != OBJ_SLC && renderHooks.pickSlicedLayer) {
+            renderHooks.pickSlicedLayer(win, vd, obj, mouseX, mouseY);
         }
+        gfx_popmatrix();
     }
-    gfx_mmode(GFX_MSINGLE);
-    gfx_popmatrix();
-    gfx_linewidth(1);
-    if (haveSaved) {
-        DevSetViewport(&saved);
-    } else {
-        gfx_viewport(in.x, in.y, in.w + 1, in.h + 1);
-        vpWin = nullptr;
+}
+
+void DrawView(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, int mode) {
+    if (!vd || vd->objectCount <= 0 || !vd->objects) return;
+    if (mode < VIEW_DRAW_DISPLAY || mode > VIEW_DRAW_PICK_HOLE) return;
+    GetViewBounds(vd);
+
+    VIEW_PASS pass;
+    if (!BeginViewPass(win, vd, clip, &pass)) return;
+    switch (mode) {
+    case VIEW_DRAW_DISPLAY:
+        DrawDisplayPass(win, vd, pass);
+        break;
+    case VIEW_DRAW_PICK_OBJECT:
+        DrawPickObjectPass(win, vd, pass);
+        break;
+    case VIEW_DRAW_PICK_TRIANGLE:
+        DrawPickAtMousePass(win, vd, pass, mode, DrawSTLTriPick);
+        break;
+    case VIEW_DRAW_PICK_HOLE:
+        DrawPickAtMousePass(win, vd, pass, mode, DrawSTLHolePick);
+        break;
     }
+    EndViewPass(pass);
 }

@@ -69,11 +69,14 @@ void SetupViewVolume(VIEW_DATA* vd, int mode);
 // Multiplies a modelling transformation onto the current matrix: translation, then
 // about the pivot scale and rotations (x first, then y, then z).
 void TransformMatrix(const TRANSFORM* t, const EXTENTS* e, VIEW_DATA* vd);
-// Multiplies the view's own translation, scale and trackball rotation, the last two
-// about the centre of the scene's bounds.
+// The view's own matrix (the "1" tells it from the objects' TransformMatrix): multiplies
+// the view's translation, scale and trackball rotation, the last two about the centre of
+// the scene's bounds.
 void TransformMatrix1(VIEW_DATA* vd);
 // translate(sign x the centre of the view's bounds); sign is +1 or -1.
 void TransCenterOfExtents(VIEW_DATA* vd, int sign);
+// Depth test on (cleared range from the hardware's z limits) and back faces culled when
+// the view's DF_BACKFACE flag asks for it; SetZBufOff undoes both.
 void SetZBufOn(VIEW_DATA* vd);
 void SetZBufOff(VIEW_DATA* vd);
 

@@ -26,20 +26,22 @@ static void Line(float x1, float y1, float z1, float x2, float y2, float z2) {
 }
 
 // [SECTION] Axes and letters
-void DrawXLabel(float x, float y, float z, float s) {
+// A letter of size s drawn with lines in the plane of constant z through (x, y, z);
+// (x, y) is the letter's centre.
+static void DrawXLabel(float x, float y, float z, float s) {
     float h = s * 0.5f;
     Line(x - h, y - h, z, x + h, y + h, z);
     Line(x - h, y + h, z, x + h, y - h, z);
 }
 
-void DrawYLabel(float x, float y, float z, float s) {
+static void DrawYLabel(float x, float y, float z, float s) {
     float h = s * 0.5f;
     Line(x - h, y + h, z, x, y, z);
     Line(x + h, y + h, z, x, y, z);
     Line(x, y, z, x, y - h, z);
 }
 
-void DrawZLabel(float x, float y, float z, float s) {
+static void DrawZLabel(float x, float y, float z, float s) {
     float h = s * 0.5f;
     const float p[4][3] = {{x - h, y + h, z}, {x + h, y + h, z}, {x - h, y - h, z}, {x + h, y - h, z}};
     gfx_bgnline();

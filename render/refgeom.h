@@ -16,11 +16,6 @@ struct WINDOW;
 // Axes from (ox, oy, oz), each 1.2 times the side of e along it, with the letters X,
 // Y and Z of size 0.05 x the largest side just beyond their ends.
 void DrawAxis(const EXTENTS* e, float ox, float oy, float oz);
-// A letter of size s drawn with lines in the plane of constant z through (x, y, z);
-// (x, y) is the letter's centre.
-void DrawXLabel(float x, float y, float z, float s);
-void DrawYLabel(float x, float y, float z, float s);
-void DrawZLabel(float x, float y, float z, float s);
 
 // The vat box of the configured machine in the configured units: the machine's vat
 // (inches) times 25.4 for millimetres; 0 .. 10 on every axis for an unknown machine.

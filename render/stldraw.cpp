@@ -11,6 +11,8 @@
 #include "render/refgeom.h"
 #include "render/viewcolor.h"
 
+static void MarkTriVertecies(const VERTEX* a, const VERTEX* b, const VERTEX* c);
+
 // [SECTION] Helpers
 static int ObjColor(const STL_OBJ* obj) { return obj->color < 0 ? 0 : obj->color; }
 static int ObjHilite(const STL_OBJ* obj) { return (obj->head.flags & OBJF_HILITE) ? 1 : 0; }
@@ -51,7 +53,7 @@ void DrawSTLObjHoles(VIEW_DATA* vd, STL_OBJ* obj) {
         vd->displayFlags &= ~uint32_t(DF_HOLES_ONLY);
 }
 
-void DrawSTLSelectedTris(STL_OBJ* obj) {
+static void DrawSTLSelectedTris(STL_OBJ* obj) {
     if (!obj || obj->selectedCount < 1) return;
     SetViewColor(ObjColor(obj), 1);
     gfx_linewidth(1);
@@ -142,7 +144,9 @@ void DrawHitTriangle(VIEW_DATA* vd, STL_OBJ* obj, int t) {
 }
 
 // [SECTION] Corner labels
-VERTEX FindTriMarkerPos(const VERTEX* p, const VERTEX* q, const VERTEX* r) {
+// Draws a leader line from r a tenth of the way towards the midpoint of p and q and
+// returns its end, where the label goes.
+static VERTEX FindTriMarkerPos(const VERTEX* p, const VERTEX* q, const VERTEX* r) {
     const float* pp = &p->x;
     const float* qq = &q->x;
     const float* rr = &r->x;
@@ -156,7 +160,8 @@ VERTEX FindTriMarkerPos(const VERTEX* p, const VERTEX* q, const VERTEX* r) {
     return VERTEX{s[0], s[1], s[2]};
 }
 
-void MarkTriVertecies(const VERTEX* a, const VERTEX* b, const VERTEX* c) {
+// The three corner labels: "(A)" beside c, "(B)" beside a, "(C)" beside b.
+static void MarkTriVertecies(const VERTEX* a, const VERTEX* b, const VERTEX* c) {
     static const char* const labels[3] = {"(A)", "(B)", "(C)"};
     const VERTEX* order[3][3] = {{a, b, c}, {b, c, a}, {c, a, b}};
     for (int i = 0; i < 3; i++) {

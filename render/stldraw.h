@@ -29,7 +29,6 @@ void DrawSTLObjNormals(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj);
 void DrawSTLObjHoles(VIEW_DATA* vd, STL_OBJ* obj);
 // Draws triangle t alone (linewidth 2, labels), then leaves hit-triangle mode.
 void DrawHitTriangle(VIEW_DATA* vd, STL_OBJ* obj, int triangle);
-void DrawSTLSelectedTris(STL_OBJ* obj);
 
 // mouseX, mouseY: the mouse valuators (bottom-up screen pixels). first: the first STL
 // object of this pick (resets the best hit); last: no STL object follows (the best
@@ -41,8 +40,3 @@ void DrawSTLTriPick(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mo
 void DrawSTLHolePick(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mouseY, char first,
                      char last);
 
-// The three corner labels: "(A)" beside c, "(B)" beside a, "(C)" beside b.
-void MarkTriVertecies(const VERTEX* a, const VERTEX* b, const VERTEX* c);
-// Draws a leader line from r a tenth of the way towards the midpoint of p and q and
-// returns its end, where the label goes.
-VERTEX FindTriMarkerPos(const VERTEX* p, const VERTEX* q, const VERTEX* r);

@@ -119,7 +119,3 @@ uint32_t EnvOverrideColor(int color) {
     return c;
 }
 
-void Env_Override_SETcolor(int color, int mode) {
-    uint32_t c = EnvOverrideColor(color);
-    SETcolor(short(c & 0xFF), short((c >> 8) & 0xFF), short((c >> 16) & 0xFF), mode);
-}

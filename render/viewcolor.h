@@ -4,8 +4,7 @@
 // indexes ViewColorData), or in the highlight colour while they are the current
 // object. In flat-shaded display one directional light shades the facets; Bindlight
 // defines it together with a per-object material and Unbindlight switches it off.
-// Env_Override_SETcolor sets packed colours and lets two environment variables
-// replace the vent and drain colours.
+// EnvOverrideColor lets two environment variables replace the vent and drain colours.
 // Depends on: platform/gfx.h (lighting), toolkit colours (SETcolor).
 #pragma once
 
@@ -44,11 +43,8 @@ void Bindlight(short light, float x, float y, float z, float ambient, float inte
                short index, short highlighted);
 void Unbindlight(short light);
 
-// Sets a packed 0x00BBGGRR colour through SETcolor(.., mode). When both
-// ALT_COLOR_FOR_VENT and ALT_COLOR_FOR_DRAIN hold "r g b" triples (read at the first
-// call), VENT_COLOR and DRAIN_COLOR are drawn in those colours instead.
-void Env_Override_SETcolor(int color, int mode);
-// The colour Env_Override_SETcolor would set for `color`, packed.
+// color as packed 0x00BBGGRR; when both ALT_COLOR_FOR_VENT and ALT_COLOR_FOR_DRAIN hold
+// "r g b" triples (read at the first call), VENT_COLOR and DRAIN_COLOR become those.
 uint32_t EnvOverrideColor(int color);
 // Reads the two variables again (the first call of either function above does it
 // once; tests and a changed environment call this).

@@ -14,13 +14,15 @@
 #include "shell/main.h"
 
 // [SECTION] Finding programs
-int findtarget(const char* dir, const char* name) {
+// 1 when dir holds an executable regular file called name.
+static int findtarget(const char* dir, const char* name) {
     std::string p = std::string(dir) + "/" + name;
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
 }
 
-std::string FindInPath(const char* name) {
+// Full path of name found through PATH, or empty.
+static std::string FindInPath(const char* name) {
     const char* path = getenv("PATH");
     if (!path) {
         fprintf(stderr, "PATH not found\n");
@@ -46,7 +48,11 @@ std::string FindInPath(const char* name) {
 int inpath(const char* name) { return FindInPath(name).empty() ? 0 : 1; }
 
 // [SECTION] Starting children
-int StartChild(const std::vector<std::string>& argv, const char* failMessage, int slot) {
+// Starts argv[0] (looked up in PATH) as a child and records its id in
+// all_my_children[slot] (slot 0 or 1; any other slot records nothing). Returns the id,
+// or -1 when fork failed ("Unable to fork" on standard error). A child whose program
+// cannot be run prints failMessage with perror and exits with status 1.
+static int StartChild(const std::vector<std::string>& argv, const char* failMessage, int slot) {
     std::string program = argv.empty() ? "" : FindInPath(argv[0].c_str());
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -102,7 +108,7 @@ int StartHelpBrowser(const std::string& path) {
 
 // [SECTION] Reaping
 // Runs as a signal handler: only async-signal-safe calls (waitpid, write, sigaction).
-void DoneChild(int) {
+static void DoneChild(int) {
     int saved = errno;
     int status = 0;
     pid_t pid;

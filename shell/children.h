@@ -12,16 +12,6 @@
 
 // 1 when name is an executable file in one of PATH's directories.
 int inpath(const char* name);
-// 1 when dir holds an executable regular file called name.
-int findtarget(const char* dir, const char* name);
-// Full path of name found through PATH, or empty.
-std::string FindInPath(const char* name);
-
-// Starts argv[0] (looked up in PATH) as a child and records its id in
-// all_my_children[slot] (slot 0 or 1; any other slot records nothing). Returns the id,
-// or -1 when fork failed ("Unable to fork" on standard error). A child whose program
-// cannot be run prints failMessage with perror and exits with status 1.
-int StartChild(const std::vector<std::string>& argv, const char* failMessage, int slot);
 
 // The shell window: a terminal emulator found on the system, titled
 // "Quillon - UNIX window", 80 columns by 40 lines at (200, 200). Records the child
@@ -38,7 +28,5 @@ int StartHelpBrowser(const std::string& path);
 // The help page under the library directory.
 std::string HelpPagePath();
 
-// SIGCHLD handler: reaps ended children, clears their slots, re-installs itself.
-void DoneChild(int sig);
 // Installs DoneChild; "signal failed" on standard error when that fails.
 void InstallChildHandler();

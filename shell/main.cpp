@@ -66,6 +66,7 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
             opt.files.push_back(a);
             continue;
         }
+        // The toolkit then lays windows out for a 1024 x 768 screen, whatever the display is.
         if (strcmp(a, "-i") == 0) SimulateIndigo = 1;
         else if (strcmp(a, "-query") == 0) opt.query = true;
         else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
@@ -117,7 +118,9 @@ void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt) {
     }
 }
 
-int ReadConfiguration(const STARTUP_OPTIONS& opt) {
+// Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
+// success, 1 when neither can be read (reported as 0x11000E).
+static int ReadConfiguration(const STARTUP_OPTIONS& opt) {
     char name[64];
     SetFileExtension(name, "lotwarden", lotwarden_config);
     char* params = ReadParamsFile(name);
@@ -132,8 +135,10 @@ int ReadConfiguration(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] File arguments
-int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
-                      bool reportSkipped) {
+// Second pass: loads every file argument into vd (directory changes included).
+// Returns the number of arguments that did not give an object.
+static int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
+                             bool reportSkipped) {
     int failed = 0;
     for (std::string arg : files) {
         if (arg.find('.') == std::string::npos) arg += ".stl";

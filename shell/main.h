@@ -26,18 +26,11 @@ struct STARTUP_OPTIONS {
 };
 
 // First pass: switches into viewConfig, lotwarden_config and the toolkit's
-// SimulateIndigo ("-i": assume a 1024 x 768 screen).
+// SimulateIndigo ("-i": lay windows out for a 1024 x 768 screen, whatever the display;
+// the name is the toolkit's, no particular machine is involved).
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
-// Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
-// success, 1 when neither can be read (reported as 0x11000E).
-int ReadConfiguration(const STARTUP_OPTIONS& opt);
 // Applies a parameters buffer to viewConfig (units and machine only without a
 // machine switch; vat maxima always).
 void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt);
-
-// Second pass: loads every file argument into vd (directory changes included).
-// Returns the number of arguments that did not give an object.
-int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
-                      bool reportSkipped);
 
 int KelmoMain(int argc, char** argv);

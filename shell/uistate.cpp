@@ -72,7 +72,8 @@ static void DumpWindow(FILE* out, WINDOW* w, int depth) {
     for (WINDOW* c = last; c; c = (c == w->child) ? nullptr : c->prev) DumpWindow(out, c, depth + 1);
 }
 
-void DumpUIState(FILE* out, WINDOW* root) {
+// Writes the description of the window tree under root.
+static void DumpUIState(FILE* out, WINDOW* root) {
     if (!root) return;
     // Where the program window sits on the screen, top-left and y down, so that the
     // points below (program-window pixels) can be turned into screen pixels.

@@ -13,8 +13,6 @@
 
 struct WINDOW;
 
-// Writes the description of the window tree under root.
-void DumpUIState(FILE* out, WINDOW* root);
 // Installs the SIGUSR1 request (when KELMO_STATE_FILE is set) and, given a window,
 // the idle check on it. Called once early without a window, so that a request that
 // comes before the window exists does not end the process.

@@ -7,7 +7,8 @@ static VIEW_CHANGE_HOOK changeHook = nullptr;
 
 void SetViewChangeHook(VIEW_CHANGE_HOOK hook) { changeHook = hook; }
 
-int IsHardwareZBuffer() { return 1; }
+// Always 1: the z-buffer is in hardware.
+static int IsHardwareZBuffer() { return 1; }
 
 VIEW_DATA* NewViewData() {
     VIEW_DATA* vd = AllocViewData();

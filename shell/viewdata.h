@@ -13,8 +13,6 @@ int AddViewObject(VIEW_DATA* vd, OBJ_HEADER* obj);
 void DeleteObject(VIEW_DATA* vd);
 // Frees all objects; the list is empty and nothing is current.
 void FreeViewObjects(VIEW_DATA* vd);
-// Always 1: the z-buffer is in hardware.
-int IsHardwareZBuffer();
 
 // What the view does when its object list changes (rebuild the Select menu,
 // refresh open dialogs). Installed by the view window; none without one.

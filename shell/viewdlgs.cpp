@@ -20,6 +20,11 @@
 #include "shell/viewwin.h"
 #include "toolkit/window.h"
 
+static int EF_ChangeView(int event, WINDOW* win, void* data);
+static int CB_ChangeView(int id, WINDOW* w, void* record);
+static int EF_ConfigView(int event, WINDOW* win, void* data);
+static int CB_ConfigView(int id, WINDOW* w, void* record);
+
 // [SECTION] Shared helpers
 static const int ROW_H = 24;  // check boxes, fields and labels (design pixels)
 
@@ -123,7 +128,7 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
     return EndDesignDialog(dlg, parts, n) ? dlg : nullptr;
 }
 
-int EF_ChangeView(int event, WINDOW* win, void*) {
+static int EF_ChangeView(int event, WINDOW* win, void*) {
     // Only hidden by its close box: View > Transformation shows it again.
     const CHANGE_DLG* cd = static_cast<CHANGE_DLG*>(win->userData);
     return DialogEvent(event, win, cd ? cd->view : nullptr, VDLG_VIEW_TRANSFORM, 1);
@@ -132,7 +137,7 @@ int EF_ChangeView(int event, WINDOW* win, void*) {
 // The check boxes set their display bit from their own state: the same as toggling
 // while box and flag agree (the boxes start from the flags), and a box never says
 // the opposite of what the view shows.
-int CB_ChangeView(int id, WINDOW*, void* record) {
+static int CB_ChangeView(int id, WINDOW*, void* record) {
     CHANGE_DLG* cd = static_cast<CHANGE_DLG*>(record);
     VIEW_DATA* vd = cd ? DialogViewData(cd->view) : nullptr;
     if (!vd) return 0;
@@ -274,13 +279,14 @@ WINDOW* MakeConfigDlg(WINDOW* view, int x, int y) {
     return EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0])) ? dlg : nullptr;
 }
 
-int EF_ConfigView(int event, WINDOW* win, void*) {
+static int EF_ConfigView(int event, WINDOW* win, void*) {
     // Only hidden by its close box: View > Configuration shows it again.
     const CONFIG_DLG* cd = static_cast<CONFIG_DLG*>(win->userData);
     return DialogEvent(event, win, cd ? cd->view : nullptr, VDLG_CONFIG, 1);
 }
 
-int CB_ConfigView(int id, WINDOW* w, void* record) {
+// w tells the machine menu and the units menu apart (their ids overlap the others').
+static int CB_ConfigView(int id, WINDOW* w, void* record) {
     CONFIG_DLG* cd = static_cast<CONFIG_DLG*>(record);
     if (!cd) return 0;
     if (w && w == cd->machine) {

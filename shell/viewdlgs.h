@@ -40,8 +40,6 @@ struct CHANGE_DLG {
 
 // " Viewing Transformation", 300 x 460 at (x, y) in the design space, or null.
 WINDOW* MakeChangeDlg(WINDOW* view, int x, int y);
-int EF_ChangeView(int event, WINDOW* win, void* data);
-int CB_ChangeView(int id, WINDOW* w, void* record);
 
 // [SECTION] Configuration
 enum { CFG_UNITS_IN = 1, CFG_UNITS_MM = 2, CFG_VAT = 3, CFG_SNAP = 4, CFG_SNAP_X = 5, CFG_SNAP_Y = 6, CFG_SNAP_Z = 7 };
@@ -60,9 +58,6 @@ struct CONFIG_DLG {
 // " Configuration", 210 x 460 at (x, y) in the design space, or null. Sets the snap
 // origin to (0, 0, 0).
 WINDOW* MakeConfigDlg(WINDOW* view, int x, int y);
-int EF_ConfigView(int event, WINDOW* win, void* data);
-// w tells the machine menu and the units menu apart (their ids overlap the others').
-int CB_ConfigView(int id, WINDOW* w, void* record);
 
 // [SECTION] Hooks
 // Installs what the view's interaction and refreshes need from the dialogs: the

@@ -14,6 +14,10 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
+static void view_rotate(WINDOW* win, WE_MOUSE_REC* m);
+static void view_trans(WINDOW* win, WE_MOUSE_REC* m);
+static void view_zoom(WINDOW* win, WE_MOUSE_REC* m);
+
 VIEW_DRAG viewDrag = {0, 0, 0, -1, -1, -1, -1, 0, 0};
 
 static VIEW_EVENT_HOOKS hooks;
@@ -122,7 +126,8 @@ static void Track(WINDOW* win, const WE_MOUSE_REC* m, bool rotate) {
 }
 
 // [SECTION] Motion steps
-void view_rotate(WINDOW* win, WE_MOUSE_REC*) {
+// One motion step each; nothing when the pointer has not moved by a pixel.
+static void view_rotate(WINDOW* win, WE_MOUSE_REC*) {
     VIEW_DATA* vd = ViewOf(win);
     if (!vd || !Moved() || !StoreWindowSize(win)) return;
     const double W = viewDrag.winW, H = viewDrag.winH;
@@ -135,7 +140,7 @@ void view_rotate(WINDOW* win, WE_MOUSE_REC*) {
     FinishStep(win);
 }
 
-void view_trans(WINDOW* win, WE_MOUSE_REC*) {
+static void view_trans(WINDOW* win, WE_MOUSE_REC*) {
     VIEW_DATA* vd = ViewOf(win);
     if (!vd || !Moved()) return;
     const float W = win->inner.w > 0 ? win->inner.w : 1, H = win->inner.h > 0 ? win->inner.h : 1;
@@ -147,7 +152,7 @@ void view_trans(WINDOW* win, WE_MOUSE_REC*) {
     FinishStep(win);
 }
 
-void view_zoom(WINDOW* win, WE_MOUSE_REC*) {
+static void view_zoom(WINDOW* win, WE_MOUSE_REC*) {
     VIEW_DATA* vd = ViewOf(win);
     if (!vd || !Moved() || !StoreWindowSize(win)) return;
     const float W = float(viewDrag.winW), H = float(viewDrag.winH);
@@ -160,7 +165,8 @@ void view_zoom(WINDOW* win, WE_MOUSE_REC*) {
 }
 
 // [SECTION] Picking
-void PickObject(WINDOW* win, WE_MOUSE_REC*) {
+// Selects the object under the pointer (its bounding box), or none.
+static void PickObject(WINDOW* win, WE_MOUSE_REC*) {
     VIEW_DATA* vd = ViewOf(win);
     if (!vd) return;
     OBJ_HEADER* before = vd->current;

@@ -61,12 +61,6 @@ VIEW_EVENT_HOOKS* ViewEventHooks();
 // The view window's event function; data is the event's record (RECT_LIST* for a
 // draw, WE_MOUSE_REC* for the mouse). Returns 0 for every event.
 int EF_View(int event, WINDOW* win, void* data);
-// One motion step each; nothing when the pointer has not moved by a pixel.
-void view_rotate(WINDOW* win, WE_MOUSE_REC* m);
-void view_trans(WINDOW* win, WE_MOUSE_REC* m);
-void view_zoom(WINDOW* win, WE_MOUSE_REC* m);
-// Selects the object under the pointer (its bounding box), or none.
-void PickObject(WINDOW* win, WE_MOUSE_REC* m);
 // Refreshes every open dialog of the view that shows object data.
 void UpdateViewDialogs(WINDOW* view);
 // Back to idle (no drag, positions -1); used when a view goes away mid-drag.

@@ -23,6 +23,12 @@
 #include "shell/viewdlgs.h"
 #include "shell/viewevents.h"
 
+static int MH_Light(int id, WINDOW* menuWin, TK_ITEM* item);
+static int MH_Object(int id, WINDOW* menuWin, TK_ITEM* item);
+static int MH_SelObj(int id, WINDOW* menuWin, TK_ITEM* item);
+static int MH_Help(int id, WINDOW* menuWin, TK_ITEM* item);
+static int MH_Unix();
+
 // [SECTION] Helpers
 static VIEW_DATA* ViewDataOf(WINDOW* view) {
     return view ? static_cast<VIEW_DATA*>(view->userData) : nullptr;
@@ -52,7 +58,11 @@ static DIALOG_PLACE places[VIEW_DIALOGS] = {
 // The modify and layer selection dialogs share one remembered position.
 static int PlaceSlot(int slot) { return slot == VDLG_LAYERS ? VDLG_MODIFY : slot; }
 
-WINDOW* ShowViewDialog(WINDOW* view, int slot, VIEW_DIALOG_MAKER make, int x, int y, int map) {
+// Shows dialog slot of the view: made by make(view, x, y) at (x, y) the first time,
+// moved back to that position and raised later. map = 0 inserts it unmapped.
+typedef WINDOW* (*VIEW_DIALOG_MAKER)(WINDOW* view, int x, int y);
+static WINDOW* ShowViewDialog(WINDOW* view, int slot, VIEW_DIALOG_MAKER make, int x, int y,
+                              int map) {
     VIEW_DATA* vd = ViewDataOf(view);
     if (!vd || slot < 0 || slot >= VIEW_DIALOGS) return nullptr;
     DIALOG_PLACE& place = places[PlaceSlot(slot)];
@@ -86,7 +96,7 @@ static int MH_LoadItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Load(
 static int MH_UnixItem(int, WINDOW*, TK_ITEM*) { return MH_Unix(); }
 static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Query(id, menuWin, item); }
 
-WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
+static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     VIEW_DATA* vd = ViewDataOf(view);
     TK_ITEM** keep = vd->menuItems;
 
@@ -144,7 +154,7 @@ WINDOW* ViewMenuBar(WINDOW* view) {
     return nullptr;
 }
 
-void BuildSelObjMenu(VIEW_DATA* vd) {
+static void BuildSelObjMenu(VIEW_DATA* vd) {
     if (!vd || !vd->window) return;
     TK_ITEM* sel = vd->menuItems[VMI_SELECT];
     if (!sel) return;
@@ -230,7 +240,9 @@ void EnableViewMenus(WINDOW* view, int kind) {
     UpdateViewDialogs(view);
 }
 
-void EmptyView(WINDOW* view) {
+// Disables the entries that need objects and closes the object dialogs (the view
+// was left empty), recording the closed ones in dialogFlags.
+static void EmptyView(WINDOW* view) {
     VIEW_DATA* vd = ViewDataOf(view);
     if (!vd) return;
     static const int needObjects[] = {VMI_LIGHT, VMI_COLORS, VMI_SELECT, VMI_LAYERS, VMI_TRIANGLES,
@@ -272,7 +284,7 @@ int MH_View(int id, WINDOW*, TK_ITEM* item) {
     return 1;
 }
 
-int MH_Light(int id, WINDOW*, TK_ITEM* item) {
+static int MH_Light(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
     VIEW_DATA* vd = ViewDataOf(view);
     if (id != MID_LIGHT || !vd || vd->objectCount == 0) return 1;
@@ -282,7 +294,7 @@ int MH_Light(int id, WINDOW*, TK_ITEM* item) {
     return 1;
 }
 
-int MH_Object(int id, WINDOW*, TK_ITEM* item) {
+static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
     if (!view) return 1;
     switch (id) {
@@ -294,7 +306,7 @@ int MH_Object(int id, WINDOW*, TK_ITEM* item) {
     return 1;
 }
 
-int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
+static int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
     VIEW_DATA* vd = ViewDataOf(view);
     if (!vd) return 1;
@@ -316,12 +328,13 @@ int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
     return 1;
 }
 
-int MH_Unix() {
+// File > Unix: opens a terminal window running a shell beside the viewer.
+static int MH_Unix() {
     StartShellWindow();
     return 1;
 }
 
-int MH_Help(int, WINDOW*, TK_ITEM* item) {
+static int MH_Help(int, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
     std::string path = HelpPagePath();
     switch (StartHelpBrowser(path)) {
@@ -345,7 +358,8 @@ int MH_Help(int, WINDOW*, TK_ITEM* item) {
     }
 }
 
-const char* QuitQuestion(const VIEW_DATA* vd) {
+// The Quit question for the view ("Exit the Kelmo Program ?" or the stronger one).
+static const char* QuitQuestion(const VIEW_DATA* vd) {
     for (int i = 0; vd && i < vd->objectCount; i++) {
         const OBJ_HEADER* o = vd->objects[i];
         if ((o->kind == OBJ_STL || o->kind == OBJ_SLC) && (o->flags & OBJF_MODIFIED))

@@ -25,19 +25,12 @@ enum {
 };
 
 WINDOW* MakeViewWindow(int x, int y, int w, int h);
-WINDOW* BuildViewMenus(WINDOW* view, WINDOW** bar);
-void BuildSelObjMenu(VIEW_DATA* vd);
 void ResetZooms(WINDOW* view);
 // The view's menu bar window (for FindMenuId), or null.
 WINDOW* ViewMenuBar(WINDOW* view);
 
 int MH_View(int id, WINDOW* menuWin, TK_ITEM* item);
-int MH_Light(int id, WINDOW* menuWin, TK_ITEM* item);
-int MH_Object(int id, WINDOW* menuWin, TK_ITEM* item);
-int MH_SelObj(int id, WINDOW* menuWin, TK_ITEM* item);
-int MH_Help(int id, WINDOW* menuWin, TK_ITEM* item);
 int MH_File(int id, WINDOW* menuWin, TK_ITEM* item);
-int MH_Unix();
 
 // The view window behind a menu item (its item data), or null.
 WINDOW* ViewOfItem(TK_ITEM* item);
@@ -45,14 +38,4 @@ WINDOW* ViewOfItem(TK_ITEM* item);
 // Enables the menu entries that objects of kind make usable and refreshes the open
 // dialogs that show them (after every load).
 void EnableViewMenus(WINDOW* view, int kind);
-// Disables the entries that need objects and closes the object dialogs (the view
-// was left empty), recording the closed ones in dialogFlags.
-void EmptyView(WINDOW* view);
 
-// Shows dialog slot of the view: made by make(view, x, y) at (x, y) the first time,
-// moved back to that position and raised later. add = 0 inserts it unmapped.
-typedef WINDOW* (*VIEW_DIALOG_MAKER)(WINDOW* view, int x, int y);
-WINDOW* ShowViewDialog(WINDOW* view, int slot, VIEW_DIALOG_MAKER make, int x, int y, int map);
-
-// The Quit question for the view ("Exit the Kelmo Program ?" or the stronger one).
-const char* QuitQuestion(const VIEW_DATA* vd);

@@ -8,7 +8,7 @@
 
 #include "base/params.h"
 #include "base/smallbuf.h"
-#include "base/tkerrors.h"
+#include "base/tests/report_capture.h"
 #include "base/units.h"
 
 static const char* kFile =
@@ -109,9 +109,6 @@ TEST(ReadParamsFile, MissingFileAndDirectoryGiveNone) {
     EXPECT_EQ(ReadParamsFile("/"), nullptr);
 }
 
-static int lastError = 0;
-static void CatchError(int code, const char*, const char*, int) { lastError = code; }
-
 TEST(Units, ConversionsParsingAndFormatting) {
     SetUnitTbl("in");
     char out[64];
@@ -128,18 +125,17 @@ TEST(Units, ConversionsParsingAndFormatting) {
     EXPECT_EQ(GetUnitNum(mm), 0);
     EXPECT_NEAR(ConvertToUnits(25.4, 1), 1.0, 1e-6);
 
-    lastError = 0;
-    EMF_SetErrorHandler(CatchError);
-    char bad[] = "furlong";
-    EXPECT_EQ(GetUnitNum(bad), -1);
-    EXPECT_EQ(lastError, 0x150001);
-    EMF_SetErrorHandler(nullptr);
+    {
+        ReportCapture capture("units_notes.log");
+        char bad[] = "furlong";
+        EXPECT_EQ(GetUnitNum(bad), -1);
+        EXPECT_EQ(capture.Codes(), std::vector<int>{0x150001});
+    }
     SetUnitTbl("in");
 }
 
 TEST(SmallBlocks, ReuseZeroFillAndDoubleFree) {
-    lastError = 0;
-    EMF_SetErrorHandler(CatchError);
+    ReportCapture capture("smallbuf_notes.log");
     char* a = static_cast<char*>(SMBUF_Allocate(20));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
@@ -150,9 +146,9 @@ TEST(SmallBlocks, ReuseZeroFillAndDoubleFree) {
     EXPECT_EQ(b[0], 0);    // zero-filled again
     SMBUF_Free(b);
     SMBUF_Free(b);
-    EXPECT_EQ(lastError, 0x60002);
+    EXPECT_EQ(capture.Codes(), std::vector<int>{0x60002});
     SMBUF_Free(nullptr);
-    EXPECT_EQ(lastError, 0x60004);
+    EXPECT_EQ(capture.Codes(), (std::vector<int>{0x60002, 0x60004}));
     void* big = SMBUF_Allocate(5000);  // larger than every class: from the heap
     ASSERT_NE(big, nullptr);
     SMBUF_Free(big);
@@ -161,5 +157,5 @@ TEST(SmallBlocks, ReuseZeroFillAndDoubleFree) {
     for (int i = 0; i < 500; i++) many.push_back(SMBUF_Allocate(40));
     for (void* p : many) SMBUF_Free(p);
     EXPECT_EQ(blockTable[1].inUse, 0);
-    EMF_SetErrorHandler(nullptr);
+    EXPECT_EQ(capture.reports.size(), 2u);
 }

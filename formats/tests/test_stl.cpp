@@ -13,34 +13,14 @@
 #include "formats/byteorder.h"
 #include "formats/stl.h"
 #include "formats/stlobj.h"
-#include "base/tkerrors.h"
+#include "base/tests/report_capture.h"
 
 // [SECTION] Fixtures
 namespace {
 
-struct Reports {
-    static std::vector<int>& codes() {
-        static std::vector<int> c;
-        return c;
-    }
-    static std::vector<std::string>& details() {
-        static std::vector<std::string> d;
-        return d;
-    }
-    static void Catch(int code, const char* text, const char*, int) {
-        codes().push_back(code);
-        details().push_back(text ? text : "");
-    }
-};
-
 class StlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Reports::codes().clear();
-        Reports::details().clear();
-        EMF_SetErrorHandler(Reports::Catch);
-    }
-    void TearDown() override { EMF_SetErrorHandler(nullptr); }
+    ReportCapture capture{"stl_notes.log"};
 
     std::string Out(const std::string& name) {
         return std::string(KELMO_TEST_OUT_DIR) + "/" + name;
@@ -131,7 +111,7 @@ TEST_F(StlTest, FileTypeDecision) {
     };
     for (auto& c : cases) EXPECT_EQ(STLFileType(Write(c.name, c.bytes).c_str()), c.type) << c.name;
     EXPECT_EQ(STLFileType(Out("missing.stl").c_str()), STL_TYPE_ERROR);
-    EXPECT_EQ(Reports::codes().back(), ERR_STL_OPENREAD);
+    EXPECT_EQ(capture.reports.back().code, ERR_STL_OPENREAD);
     EXPECT_EQ(STLFileType(KELMO_TEST_OUT_DIR), STL_TYPE_ERROR);  // a directory
 }
 
@@ -174,12 +154,12 @@ TEST_F(StlTest, AsciiFailuresReportTheirCodes) {
         {"longline.stl", "solid x" + std::string(100, ' ') + "\n" + std::string(10000, 'x') + "\n", ERR_STL_PARSE},
     };
     for (auto& c : cases) {
-        Reports::codes().clear();
+        capture.reports.clear();
         std::vector<VERTEX> v;
         std::vector<NORMAL> n;
         EXPECT_EQ(Read(Write(c.name, c.text), v, n), 1) << c.name;
-        ASSERT_FALSE(Reports::codes().empty()) << c.name;
-        EXPECT_EQ(Reports::codes().back(), c.code) << c.name;
+        ASSERT_FALSE(capture.reports.empty()) << c.name;
+        EXPECT_EQ(capture.reports.back().code, c.code) << c.name;
         EXPECT_TRUE(v.empty()) << c.name;
     }
 }
@@ -190,8 +170,8 @@ TEST_F(StlTest, AsciiVertexKeywordFollowedByTabFailsToParse) {
     std::vector<VERTEX> v;
     std::vector<NORMAL> n;
     EXPECT_EQ(Read(Write("tabline.stl", text), v, n), 1);
-    EXPECT_EQ(Reports::codes().back(), ERR_STL_PARSE);
-    EXPECT_EQ(Reports::details().back(), "vertex\t0 0 0");
+    EXPECT_EQ(capture.reports.back().code, ERR_STL_PARSE);
+    EXPECT_EQ(capture.reports.back().detail, "vertex\t0 0 0");
 }
 
 TEST_F(StlTest, AsciiLongLinesAreReadInPiecesAndGrowthKeepsEveryVertex) {
@@ -247,12 +227,12 @@ TEST_F(StlTest, BinaryFailures) {
         {"truncated.stl", truncated, ERR_STL_READTRI},
     };
     for (auto& c : cases) {
-        Reports::codes().clear();
+        capture.reports.clear();
         std::vector<VERTEX> v;
         std::vector<NORMAL> n;
         EXPECT_EQ(Read(Write(c.name, c.bytes), v, n), 1) << c.name;
-        ASSERT_FALSE(Reports::codes().empty()) << c.name;
-        EXPECT_EQ(Reports::codes().back(), c.code) << c.name;
+        ASSERT_FALSE(capture.reports.empty()) << c.name;
+        EXPECT_EQ(capture.reports.back().code, c.code) << c.name;
         EXPECT_TRUE(v.empty() && n.empty()) << c.name;
     }
 }
@@ -301,7 +281,7 @@ TEST_F(StlTest, AppendAddsASectionThatReadsBackAsOneObject) {
     EXPECT_EQ(v.size(), 72u);
     EXPECT_EQ(std::string(header, 11), "second part");
     EXPECT_EQ(Wrt_AppBinarySTL("/nonexistent/dir/x", nullptr, a.data(), 36, 0, nullptr), 1);
-    EXPECT_EQ(Reports::codes().back(), ERR_STL_OPENWRITE);
+    EXPECT_EQ(capture.reports.back().code, ERR_STL_OPENWRITE);
 }
 
 // [SECTION] Object figures
@@ -390,11 +370,11 @@ TEST_F(StlTest, RealWorldFilesMatchTheirReferenceFigures) {
         std::ifstream in(dir + "/" + r.file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string path = Write(std::string("rw_") + r.file + ".stl", bytes);
-        Reports::codes().clear();
+        capture.reports.clear();
         STL_OBJ* o = LoadSTLobject(nullptr, path.c_str(), "", nullptr);
         if (r.triangles == 0) {
             EXPECT_EQ(o, nullptr) << r.file;
-            EXPECT_EQ(Reports::codes().size(), 1u) << r.file;
+            EXPECT_EQ(capture.reports.size(), 1u) << r.file;
             continue;
         }
         ASSERT_NE(o, nullptr) << r.file;

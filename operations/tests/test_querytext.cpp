@@ -7,28 +7,23 @@
 
 #include "operations/tests/dlgfixture.h"
 #include "operations/querytext.h"
-#include "base/tkerrors.h"
+#include "base/tests/report_capture.h"
 #include "base/units.h"
 #include "render/viewrec.h"
 
 namespace {
 
-std::vector<int> reported;
-void Record(int code, const char*, const char*, int) { reported.push_back(code); }
-
 class QueryText : public testing::Test {
 protected:
     void SetUp() override {
-        reported.clear();
-        EMF_SetErrorHandler(Record);
         SetUnitTbl("in");
         vd = AllocViewData();
         ASSERT_NE(vd, nullptr);
     }
     void TearDown() override {
         ReleaseViewData(vd);
-        EMF_SetErrorHandler(EMF_StdErr);
     }
+    ReportCapture capture{"querytext_notes.log"};
     VIEW_DATA* vd = nullptr;
 };
 
@@ -120,7 +115,7 @@ TEST_F(QueryText, UnknownUnitNamesAreNotReported) {
     EXPECT_EQ(QueryUnitIndex("mm"), 0);
     EXPECT_EQ(QueryUnitIndex("furlong"), -1);
     EXPECT_EQ(QueryUnitIndex(nullptr), -1);
-    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(capture.reports.empty());
 }
 
 }  // namespace
