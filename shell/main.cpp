@@ -66,7 +66,7 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
             opt.files.push_back(a);
             continue;
         }
-        if (strcmp(a, "-i") == 0) SimulateIndigo = 1;
+        if (strcmp(a, "-i") == 0) WM_SetSimulateIndigo(1);
         else if (strcmp(a, "-query") == 0) opt.query = true;
         else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
         else if (strcmp(a, "-in") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_IN;

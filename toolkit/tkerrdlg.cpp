@@ -57,7 +57,7 @@ void TK_SetErrorWindow(WINDOW* win) {
 
 void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f) { printTiffFunc = f; }
 
-void EnablePrintScreen() { EM_PrintScreenFunc = TK_PrintScreen; }
+void EnablePrintScreen() { WM_Dispatch().EM_PrintScreenFunc = TK_PrintScreen; }
 
 void TK_PrintScreen(int x, int y) {
     if (!rootWindow) return;

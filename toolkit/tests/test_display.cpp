@@ -314,7 +314,7 @@ int redraws = 0;
 void CountRedraw(int, int) { redraws++; }
 
 TEST_F(Display, ABurstOfRedrawRequestsGivesOneRedraw) {
-    EM_RedrawFunc = CountRedraw;
+    WM_Dispatch().EM_RedrawFunc = CountRedraw;
     redraws = 0;
     for (int i = 0; i < 5; i++) gfx_qenter(GFX_REDRAW, 1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -332,7 +332,7 @@ int RecordDial(int event, WINDOW*, void* data) {
 
 TEST_F(Display, DialValuesAreScaledChangesClampedToTheLimits) {
     dials.clear();
-    EM_DialEventFunc = RecordDial;
+    WM_Dispatch().EM_DialEventFunc = RecordDial;
     gfx_qenter(GFX_DIAL0, 30);
     gfx_qenter(GFX_DIAL0, 20);
     gfx_qenter(GFX_DIAL3, 5);
@@ -348,7 +348,7 @@ int quits = 0;
 void CountQuit() { quits++; }
 
 TEST_F(Display, WindowQuitRequestEndsTheLoop) {
-    EM_QuitFunc = CountQuit;
+    WM_Dispatch().EM_QuitFunc = CountQuit;
     quits = 0;
     gfx_qenter(GFX_WINQUIT, 1);
     GetEvents(0);

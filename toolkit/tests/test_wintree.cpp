@@ -138,11 +138,10 @@ TEST_F(Tree, ClosingAnOverlayRepaintsOnlyOverlaysWhenTheyHaveTheirOwnPlanes) {
     Top("below", 0, 0, 300, 300);
     Top("menu1", 50, 50, 100, 100, WF_NOTITLE | WF_OVERLAY);
     WINDOW* m2 = Top("menu2", 100, 100, 100, 100, WF_NOTITLE | WF_OVERLAY);
-    const int saved = overlayplanes;
-    overlayplanes = 2;
+    const int saved = WM_SetOverlayPlanes(2);
     evLog.clear();
     CloseWindow(m2, 0);
-    overlayplanes = saved;
+    WM_SetOverlayPlanes(saved);
     EXPECT_EQ(DrawnArea("menu1"), 50L * 50);
     EXPECT_EQ(DrawnArea("below"), 0);
     EXPECT_EQ(DrawnArea("root"), 0);
