@@ -216,7 +216,7 @@ static void DrawCloseBoxVisible(WINDOW* w, int hilite) {
 static int closeBoxLit = 0;
 
 static void Raise(WINDOW* w) {
-    if (w != rootWindow && !WM_eventFocus) MakeTopSibling(w);
+    if (w != rootWindow && !WM_EventFocus()) MakeTopSibling(w);
 }
 
 static void StartMoveOf(WE_MOUSE_REC* rec, WINDOW* w) {
@@ -240,17 +240,17 @@ static int AnimatePass(int event, WE_MOUSE_REC* rec) {
 
 int WM_MouseDown(int event, WE_MOUSE_REC* rec) {
     if (!rootWindow || !rec) return 0;
-    if (curWin && !em.animate_mouse) return 0;  // a second button during a press
+    if (WM_Press().curWin && !em.animate_mouse) return 0;  // a second button during a press
     short where = 0;
     WINDOW* w = FindWindow(rootWindow->child, rec->x, rec->y, &where);
     if (!w) return 0;
-    if (WM_eventFocus && !DescendantOf(w, WM_eventFocus)) {
+    if (WM_EventFocus() && !DescendantOf(w, WM_EventFocus())) {
         ClearCurWinStatus(rec);
         return 0;
     }
-    curWhere = where;
-    curButton = event;
-    curOut = 0;
+    WM_Press().curWhere = where;
+    WM_Press().curButton = event;
+    WM_Press().curOut = 0;
     rec->where = where;
     const int button = ButtonOf(event);
     switch (where) {
@@ -260,7 +260,7 @@ int WM_MouseDown(int event, WE_MOUSE_REC* rec) {
             WE_MOUSE_REC r = Interior(*rec, t);
             WM_SetInteriorViewport(t);
             if (SendEvent(event, t, &r) > 0) {
-                curWin = t;
+                WM_Press().curWin = t;
                 return 1;
             }
         }
@@ -268,7 +268,7 @@ int WM_MouseDown(int event, WE_MOUSE_REC* rec) {
         return 0;
     case WP_CLOSEBOX:
         if (button == 3) {
-            curWin = w;
+            WM_Press().curWin = w;
             closeBoxLit = 1;
             DrawCloseBoxVisible(w, 1);
             return 1;
@@ -279,7 +279,7 @@ int WM_MouseDown(int event, WE_MOUSE_REC* rec) {
         if (button == 3) {
             Raise(w);
         } else if (w != rootWindow && !(w->flags & WF_FIXED)) {
-            curWin = w;
+            WM_Press().curWin = w;
             StartMoveOf(rec, w);
             return 1;
         }
@@ -287,12 +287,12 @@ int WM_MouseDown(int event, WE_MOUSE_REC* rec) {
         return 0;
     default:  // edges and corners
         if (button == 1 && w != rootWindow && (w->flags & WF_RESIZABLE)) {
-            curWin = w;
+            WM_Press().curWin = w;
             WM_StartResize(rec, w, where);
             return 1;
         }
         if (button == 2 && w != rootWindow && !(w->flags & WF_FIXED)) {
-            curWin = w;
+            WM_Press().curWin = w;
             StartMoveOf(rec, w);
             return 1;
         }
@@ -311,8 +311,8 @@ static WINDOW* PressTarget(int event, WE_MOUSE_REC* rec, int* result) {
         *result = 1;
         return nullptr;
     }
-    if (!curWin || ButtonOf(event) != ButtonOf(curButton)) return nullptr;
-    return curWin;
+    if (!WM_Press().curWin || ButtonOf(event) != ButtonOf(WM_Press().curButton)) return nullptr;
+    return WM_Press().curWin;
 }
 
 int WM_MouseTrack(int event, WE_MOUSE_REC* rec) {
@@ -320,22 +320,22 @@ int WM_MouseTrack(int event, WE_MOUSE_REC* rec) {
     WINDOW* w = PressTarget(event, rec, &result);
     if (!w) return result;
     const int button = ButtonOf(event);
-    switch (curWhere) {
+    switch (WM_Press().curWhere) {
     case WP_CONTENT: {
         if (vpWin != w) WM_SetInteriorViewport(w);
         if (!InInterior(w, rec->x, rec->y)) {
-            if (!curOut) {
-                curOut = 1;
+            if (!WM_Press().curOut) {
+                WM_Press().curOut = 1;
                 SendEvent(WE_LEAVE, w, nullptr);
             }
             return 1;
         }
-        if (curOut) {
-            curOut = 0;
+        if (WM_Press().curOut) {
+            WM_Press().curOut = 0;
             SendEvent(WE_ENTER, w, nullptr);
         }
         WE_MOUSE_REC r = Interior(*rec, w);
-        r.where = int16_t(curWhere);
+        r.where = int16_t(WM_Press().curWhere);
         SendEvent(event, w, &r);
         return 1;
     }
@@ -362,18 +362,18 @@ int WM_MouseUp(int event, WE_MOUSE_REC* rec) {
     WINDOW* w = PressTarget(event, rec, &result);
     if (!w) return result;
     const int button = ButtonOf(event);
-    switch (curWhere) {
+    switch (WM_Press().curWhere) {
     case WP_CONTENT: {
         WE_MOUSE_REC r = Interior(*rec, w);
-        r.where = int16_t(curWhere);
+        r.where = int16_t(WM_Press().curWhere);
         WM_SetInteriorViewport(w);
         if (!InInterior(w, rec->x, rec->y)) {
-            if (!curOut) SendEvent(WE_LEAVE, w, nullptr);
+            if (!WM_Press().curOut) SendEvent(WE_LEAVE, w, nullptr);
             SendEvent(WE_UP_OUTSIDE, w, &r);
         } else {
-            if (curOut) SendEvent(WE_ENTER, w, nullptr);
+            if (WM_Press().curOut) SendEvent(WE_ENTER, w, nullptr);
             SendEvent(event - 1, w, &r);
-            if (curWin == w) SendEvent(event, w, &r);
+            if (WM_Press().curWin == w) SendEvent(event, w, &r);
         }
         break;
     }
@@ -388,7 +388,7 @@ int WM_MouseUp(int event, WE_MOUSE_REC* rec) {
         }
         break;
     default: {
-        const bool move = curWhere == WP_TITLE || button == 2;
+        const bool move = WM_Press().curWhere == WP_TITLE || button == 2;
         RECT start;
         if (OutlineStart(&start)) {
             const RECT r = move ? WM_EndMove(rec) : WM_EndResize(rec);

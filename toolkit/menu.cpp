@@ -366,7 +366,7 @@ static WINDOW* pendingPopup = nullptr;
 static void AdoptPendingPopup(bool pointerMoved) {
     WINDOW* p = pendingPopup;
     pendingPopup = nullptr;
-    if (!p || !IsOpen(p) || curWin == p) return;
+    if (!p || !IsOpen(p) || WM_Press().curWin == p) return;
     PushCurWin(p);
     if (!pointerMoved) return;
     // The pointer left the opener, maybe straight into the pop-up: give the pop-up
@@ -376,7 +376,7 @@ static void AdoptPendingPopup(bool pointerMoved) {
     const int x = gfx_getvaluator(GFX_MOUSEX) - px;
     const int y = py + ph - gfx_getvaluator(GFX_MOUSEY);
     if (!InRect(x, y, p->inner.x, p->inner.y, p->inner.w, p->inner.h)) return;
-    curOut = 0;
+    WM_Press().curOut = 0;
     WM_SetInteriorViewport(p);
     SendEvent(WE_ENTER, p, nullptr);
     WE_MOUSE_REC r = {int16_t(x - p->inner.x), int16_t(y - p->inner.y), uint16_t(WM_ModifierBits() | KM_LEFTBUTTON),

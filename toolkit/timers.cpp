@@ -97,7 +97,7 @@ void CheckTimers() {
             t->rec.stamp = int32_t(times(&tb));
             t->rec.self = t;
             t->eventFunc(WE_TIMER, t->window, &t->rec);
-            if (curWin) DevSetWindowViewport(curWin, nullptr, 1);
+            if (WM_Press().curWin) DevSetWindowViewport(WM_Press().curWin, nullptr, 1);
             if (!alive(e)) continue;
         }
         switch (t->mode) {

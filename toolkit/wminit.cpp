@@ -152,8 +152,7 @@ int InitWinMan(int flags, const char* title) {
     }
     SetRootWindow(root);
     em.dispatch = RootDispatch();
-    EM_kbwp = root;
-    EM_KBEventFunc = RootWinEventFunc;
+    WM_SetRootKBFocus(root);
     em.lastTick = WM_NowMs();
     return 0;
 }

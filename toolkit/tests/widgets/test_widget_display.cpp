@@ -623,7 +623,7 @@ TEST_F(Widgets, ProgressDialogCancelStaysLiveDuringAnOperation) {
     EXPECT_GT(StatusBarOf(bar)->value, 100.0f);
     ProgressClose(p);
     EXPECT_NE(rootWindow->child, dlg);
-    EXPECT_EQ(WM_eventFocus, nullptr) << "the modal focus went with the dialog";
+    EXPECT_EQ(WM_EventFocus(), nullptr) << "the modal focus went with the dialog";
     SetProgressHook(nullptr);
 }
 
