@@ -98,7 +98,7 @@ static void CallbackStep(WINDOW* win, TK_BUTTON* b) {
     TK_CALLBACK cb = b->callback;
     void* data = win->auxData;
     if (b->btnState & BTN_COMMIT) {
-        WINDOW* field = most_recent_edit_field;
+        WINDOW* field = TE_MostRecentField();
         if (!field) return;
         SendEvent(WE_KBFOCUS_OUT, field, nullptr);
         // The field's own callback may have closed the dialog.

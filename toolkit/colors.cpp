@@ -99,7 +99,7 @@ void ColorCursor(int color) {
 // [SECTION] Patterns
 
 PATTERN patternTbl[MAX_PATTERNS];
-int numPatterns = 11;
+static int numPatterns = 11;
 static int sharedSlotOwner = -1;  // pattern currently defined in the shared slot
 
 static void SetRows(PATTERN& p, int number, std::initializer_list<uint16_t> rows) {

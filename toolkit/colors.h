@@ -39,7 +39,6 @@ struct PATTERN {
 };
 
 extern PATTERN patternTbl[MAX_PATTERNS];
-extern int numPatterns;  // next number MakePattern hands out
 
 // Selects the pattern for fills; returns the library slot selected (0 = solid).
 int LoadPattern(int number);

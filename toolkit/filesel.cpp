@@ -24,7 +24,7 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
-std::string cwdSaved;
+static std::string cwdSaved;  // working directory when the last dialog was made
 
 // [SECTION] Pattern matching
 

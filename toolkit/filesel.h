@@ -75,7 +75,6 @@ struct FILE_SELECT {
     TKFS_CALLBACK_DATA cbData;
 };
 
-extern std::string cwdSaved;  // working directory when the last dialog was made
 
 // The dialog window (not inserted): the caller adds, maps and makes it modal.
 WINDOW* MakeFileSelection(WINDOW* parent, int x, int y, const char* prompt, int flags, TK_CALLBACK callback,

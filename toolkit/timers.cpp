@@ -9,7 +9,7 @@
 #include "base/smallbuf.h"
 #include "toolkit/windraw.h"
 
-TIMER* timers = nullptr;
+static TIMER* timers = nullptr;  // list head; new timers go to the head
 
 static uint32_t nextSerial = 1;  // tells a live timer from a new one at a reused address
 
@@ -120,4 +120,10 @@ void DeleteWindowTimers(WINDOW* win) {
 
 void DeleteAllTimers() {
     while (timers) DeleteTimer(timers);
+}
+
+int TimerCount() {
+    int n = 0;
+    for (const TIMER* p = timers; p; p = p->next) n++;
+    return n;
 }

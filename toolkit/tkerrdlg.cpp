@@ -12,7 +12,7 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
-WINDOW* TK_errWinParent = nullptr;
+static WINDOW* TK_errWinParent = nullptr;  // set by TK_SetErrorWindow
 static PRINTTIFF_FUNC printTiffFunc = nullptr;
 static int errorDepth = 0;  // error dialogs open at once
 

@@ -17,7 +17,7 @@
 // [SECTION] Globals and defaults
 
 WINDOW* rootWindow = nullptr;
-int moveChildren = 0;
+static int moveChildren = 0;  // new windows are made resizable
 int whichBuffer = 1;
 int frameMode = 1;
 WINDOW* vpWin = nullptr;
@@ -25,10 +25,10 @@ float XConvertRatio = 1.0f;
 float YConvertRatio = 1.0f;
 
 TITLE DF_title = {0, 0x000000, 0xFFFFFF, 0xFFFF00, 0, 2, 0xFFFFFF, 0, 0, 25, 0, 0, "Title"};
-BORDER DF_border = {1, 3, 0, 0, 0xFFFFFF, 0x0000FF, 4, 4};
-CLOSE_BOX DF_closeBox = {1, 15, 15, 0, 0xFFFFFF, 0x0000FF, 2, 0, 0x000000};
-int16_t DF_winBgPat = 0;
-uint32_t DF_winBgColor = 0x000000;
+static BORDER DF_border = {1, 3, 0, 0, 0xFFFFFF, 0x0000FF, 4, 4};
+static CLOSE_BOX DF_closeBox = {1, 15, 15, 0, 0xFFFFFF, 0x0000FF, 2, 0, 0x000000};
+static int16_t DF_winBgPat = 0;
+static uint32_t DF_winBgColor = 0x000000;
 
 static RECT_LIST FrameNode(const WINDOW* w) {
     RECT_LIST r = {w->frame.x, w->frame.y, w->frame.w, w->frame.h, nullptr, nullptr};
@@ -361,7 +361,7 @@ int DescendantOf(const WINDOW* w, const WINDOW* ancestor) {
     return 0;
 }
 
-void MoveChildren() { moveChildren = 1; }
+void MoveChildren(int on) { moveChildren = on ? 1 : 0; }
 
 void SetRootWindow(WINDOW* win) {
     rootWindow = win;

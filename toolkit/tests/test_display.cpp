@@ -307,7 +307,7 @@ TEST_F(Display, TimersTickOnIdleStepsOnly) {
     EXPECT_EQ(t->count, 3) << "no idle step while input kept arriving";
     GetEvents(0);  // returns once the timer has run out and asked the loop to end
     EXPECT_EQ(ticks, 1);
-    EXPECT_EQ(timers, nullptr) << "a one-shot timer deletes itself";
+    EXPECT_EQ(TimerCount(), 0) << "a one-shot timer deletes itself";
 }
 
 int redraws = 0;

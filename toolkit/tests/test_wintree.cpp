@@ -169,7 +169,7 @@ TEST_F(Tree, ResizingScalesChildPositionsAndOnlyResizableSizes) {
     WINDOW* fixed = Sub(p, "fixed", 100, 40, 40, 30);
     MoveChildren();
     WINDOW* grow = Sub(p, "grow", 50, 20, 40, 30);
-    moveChildren = 0;
+    MoveChildren(0);
     ASSERT_TRUE(grow->flags & WF_RESIZABLE);
     ASSERT_TRUE(fixed->flags & WF_FIXED);
     RMoveWindow(p, 0, 0, 200, 100, 1);
@@ -540,9 +540,7 @@ TEST_F(Tree, TimersCountTicksRepeatDeleteThemselvesAndDieWithTheirWindow) {
     EXPECT_EQ(timerFires, 10000 + 1 + 100);
     CheckTimers();
     EXPECT_EQ(timerFires, 10000 + 1 + 100 + 1);
-    int n = 0;
-    for (TIMER* t = timers; t; t = t->next) n++;
-    EXPECT_EQ(n, 2) << "the one-shot and the self-deleting timer are gone";
+    EXPECT_EQ(TimerCount(), 2) << "the one-shot and the self-deleting timer are gone";
     EXPECT_EQ(stop->count, 0);
     SetTimer(stop, 0, 1);
     CheckTimers();
@@ -550,9 +548,7 @@ TEST_F(Tree, TimersCountTicksRepeatDeleteThemselvesAndDieWithTheirWindow) {
 
     AddTimer(w, TimerFunc, nullptr, 1, 5, TM_REPEAT);
     DeleteWindow(w, 1);
-    n = 0;
-    for (TIMER* t = timers; t; t = t->next) n++;
-    EXPECT_EQ(n, 2) << "the freed window's timer went with it";
+    EXPECT_EQ(TimerCount(), 2) << "the freed window's timer went with it";
     UnSetTimer(rep);
     CheckTimers();
     EXPECT_EQ(rep->count, 0);
