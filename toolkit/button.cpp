@@ -205,21 +205,6 @@ WINDOW* MakeButton(WINDOW* parent, int x, int y, int w, int h, int style, const 
     return win;
 }
 
-void DisableButton(WINDOW* win) {
-    TK_BUTTON* b = ButtonOf(win);
-    if (!b || (b->btnState & BTN_DISABLED)) return;
-    b->btnState = uint16_t((b->btnState | BTN_DISABLED) & ~BTN_PRESSED);
-    b->lastEvent = 0;
-    TK_Redraw(win);
-}
-
-void EnableButton(WINDOW* win) {
-    TK_BUTTON* b = ButtonOf(win);
-    if (!b || !(b->btnState & BTN_DISABLED)) return;
-    b->btnState &= ~BTN_DISABLED;
-    TK_Redraw(win);
-}
-
 void SetButtonCommit(WINDOW* win, int on) {
     TK_BUTTON* b = ButtonOf(win);
     if (!b) return;

@@ -204,11 +204,6 @@ void FS_SetUser(WINDOW* dialog, void* user) {
     if (FILE_SELECT* fs = FileSelectOf(dialog)) fs->user = user;
 }
 
-void* FS_GetUser(WINDOW* dialog) {
-    FILE_SELECT* fs = FileSelectOf(dialog);
-    return fs ? fs->user : nullptr;
-}
-
 const char* GetCurrentFile(WINDOW* dialog) {
     FILE_SELECT* fs = FileSelectOf(dialog);
     return fs ? fs->current.c_str() : "";

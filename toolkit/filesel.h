@@ -81,7 +81,6 @@ WINDOW* MakeFileSelection(WINDOW* parent, int x, int y, const char* prompt, int 
                           const char* pattern, short code);
 FILE_SELECT* FileSelectOf(WINDOW* dialog);
 void FS_SetUser(WINDOW* dialog, void* user);
-void* FS_GetUser(WINDOW* dialog);
 // The subdirectories of dir, each with a trailing "/".
 void LoadDirectories(WINDOW* list, const char* dir);
 // Subdirectories and the files matching filter and pattern (either may be null).

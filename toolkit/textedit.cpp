@@ -88,11 +88,6 @@ int UnitsCharValid(const char* text, char c, int pos) {
     return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127;
 }
 
-int FloatValid(const char* text, float* out) {
-    if (out) *out = text ? float(atof(text)) : 0.0f;
-    return 0;
-}
-
 static bool IsNumberChar(char c) { return c && strchr("0123456789.-+eE", c); }
 
 // The unit looked up without reporting: an unknown word is the field's error, shown

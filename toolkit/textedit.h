@@ -110,5 +110,4 @@ int FNWildCharValid(const char* text, char c, int pos);
 int IntCharValid(const char* text, char c, int pos);
 int FloatCharValid(const char* text, char c, int pos);
 int UnitsCharValid(const char* text, char c, int pos);
-int FloatValid(const char* text, float* out);
 int UnitsValid(char* text);
