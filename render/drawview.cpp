@@ -311,6 +311,6 @@ void DrawView(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, int mode) {
         DevSetViewport(&saved);
     } else {
         gfx_viewport(in.x, in.y, in.w + 1, in.h + 1);
-        vpWin = nullptr;
+        WM_SetViewportWindow(nullptr);
     }
 }

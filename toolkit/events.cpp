@@ -89,7 +89,7 @@ static void DoRootRedraw() {
     const int oldW = em.rootWinXsz, oldH = em.rootWinYsz;
     gfx_getorigin(&em.rootWinX, &em.rootWinY);
     gfx_getsize(&em.rootWinXsz, &em.rootWinYsz);
-    vpWin = nullptr;
+    WM_SetViewportWindow(nullptr);
     gfx_reshapeviewport();
     if (em.dispatch.EM_RedrawFunc) em.dispatch.EM_RedrawFunc(em.rootWinXsz - oldW, em.rootWinYsz - oldH);
 }
@@ -322,7 +322,7 @@ int WM_MouseTrack(int event, WE_MOUSE_REC* rec) {
     const int button = ButtonOf(event);
     switch (WM_Press().curWhere) {
     case WP_CONTENT: {
-        if (vpWin != w) WM_SetInteriorViewport(w);
+        if (WM_ViewportWindow() != w) WM_SetInteriorViewport(w);
         if (!InInterior(w, rec->x, rec->y)) {
             if (!WM_Press().curOut) {
                 WM_Press().curOut = 1;

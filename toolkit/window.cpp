@@ -18,9 +18,6 @@
 
 WINDOW* rootWindow = nullptr;
 static int moveChildren = 0;  // new windows are made resizable
-int whichBuffer = 1;
-int frameMode = 1;
-WINDOW* vpWin = nullptr;
 float XConvertRatio = 1.0f;
 float YConvertRatio = 1.0f;
 
@@ -765,7 +762,7 @@ static void FreeTree(WINDOW* win) {
     WM_ForgetWindow(win);
     WM_EventsForget(win);
     DeleteWindowTimers(win);
-    if (vpWin == win) vpWin = nullptr;
+    if (WM_ViewportWindow() == win) WM_SetViewportWindow(nullptr);
     WINDOW* c = win->child;
     while (c) {
         WINDOW* next = c->next;
@@ -806,7 +803,7 @@ void GenDisposeWindow(WINDOW* win) {
 void FreeAllWindows() {
     if (rootWindow) FreeWindow(rootWindow);
     rootWindow = nullptr;
-    vpWin = nullptr;
+    WM_SetViewportWindow(nullptr);
     DeleteAllTimers();
     SMBUF_Dispose();
 }

@@ -156,9 +156,6 @@ struct WINDOW {
 
 // [SECTION] Globals
 extern WINDOW* rootWindow;
-extern int whichBuffer;        // 1 or 2: the WS_DRAWN bit of the current back buffer
-extern int frameMode;          // 1 = double-buffered frames
-extern WINDOW* vpWin;          // the window whose viewport is current, or none
 extern float XConvertRatio, YConvertRatio;
 
 extern TITLE DF_title;  // title attributes new windows start with (fonts and colours from the item defaults)
