@@ -28,7 +28,6 @@ class Display : public ::testing::Test {
 protected:
     void SetUp() override {
         evLog.clear();
-        errLog.clear();
         const std::string lib = std::string(KELMO_TEST_OUT_DIR) + "/lib/";
         mkdir(lib.c_str(), 0755);
         TK_SetLibDir(lib.c_str());
@@ -46,14 +45,15 @@ protected:
             err = testing::internal::GetCapturedStderr();
         }
         ASSERT_EQ(failed, 0) << "no display: the window manager cannot start\n" << err;
-        EMF_SetErrorHandler(RecordErrors);
+        capture.reset(new ReportCapture("display.log"));
         MapRootWindow();
         Pump();
     }
     void TearDown() override {
         WM_Shutdown();
-        EMF_SetErrorHandler(EMF_StdErr);
+        capture.reset();
     }
+    std::unique_ptr<ReportCapture> capture;
     // Handles everything queued now.
     static void Pump() {
         for (int i = 0; i < 1000 && gfx_qtest(); i++) GetEvents(2);

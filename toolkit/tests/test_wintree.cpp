@@ -37,7 +37,7 @@ TEST_F(Tree, InsertionKeepsTheSiblingRingAndRefusesSecondInsertion) {
     EXPECT_EQ(a->prev, b);
 
     EXPECT_NE(AddWindow(b), 0);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_ADDED_TWICE});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_ADDED_TWICE});
     WINDOW* inner = Sub(c, "inner", 1, 1, 5, 5);
     EXPECT_NE(AddSubWindow(inner, c), 0) << "a window cannot go below itself";
 
@@ -70,7 +70,7 @@ TEST_F(Tree, ChildrenAreShiftedOrShrunkIntoTheParentInterior) {
     EXPECT_EQ(left->frame.x, 0) << "relative to the interior once more";
     EXPECT_FALSE(left->state & WS_ABSOLUTE);
     ContainWindow(left);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_NOTABSOLUTE});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_NOTABSOLUTE});
 }
 
 TEST_F(Tree, VisibleRegionsAndFramelessWindows) {
@@ -440,15 +440,15 @@ TEST_F(Tree, KeyboardFocusStackKeepsOrderWhenAnEntryLeaves) {
     RemoveKBFocus(w[2]);  // the focus itself: the stack below takes over
     EXPECT_TRUE(IsKBFocus(w[0]));
     PopKBFocus();
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_KBFOCUS_EMPTY});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_KBFOCUS_EMPTY});
 
-    errLog.clear();
+    ClearErrors();
     WM_ResetFocus();
     std::vector<WINDOW*> many;
     for (int i = 0; i < WM_KB_STACK + 2; i++) many.push_back(MakeRecWindow("many", 0, 0, 5, 5));
     for (WINDOW* x : many) PushKBFocus(x);
     EXPECT_EQ(WM_KBStackDepth(), WM_KB_STACK);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_KBFOCUS_FULL});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_KBFOCUS_FULL});
     for (WINDOW* x : many) FreeWindow(x);
     EXPECT_EQ(WM_KBStackDepth(), 0) << "freed windows leave the stack";
     EXPECT_EQ(WM_KBFocus(), nullptr);
@@ -465,17 +465,17 @@ TEST_F(Tree, EventAndCurrentWindowStacksReportOverflowAndUnderflow) {
     PopEventFocus();
     EXPECT_EQ(WM_EventFocus(), nullptr);
     PopEventFocus();
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_EVFOCUS_EMPTY});
-    errLog.clear();
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_EVFOCUS_EMPTY});
+    ClearErrors();
     std::vector<WINDOW*> many;
     for (int i = 0; i < WM_EF_STACK + 1; i++) many.push_back(MakeRecWindow("many", 0, 0, 5, 5));
     for (WINDOW* x : many) PushEventFocus(x);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_EVFOCUS_FULL});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_EVFOCUS_FULL});
     for (WINDOW* x : many) FreeWindow(x);
     EXPECT_EQ(WM_EventFocusDepth(), 0);
     EXPECT_EQ(WM_EventFocus(), nullptr);
 
-    errLog.clear();
+    ClearErrors();
     PushCurWin(a);
     PushCurWin(b);
     EXPECT_EQ(WM_Press().curWin, b);
@@ -484,7 +484,7 @@ TEST_F(Tree, EventAndCurrentWindowStacksReportOverflowAndUnderflow) {
     EXPECT_EQ(WM_Press().curWin, a);
     PopCurWin();
     PopCurWin();
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_CURWIN_EMPTY});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_CURWIN_EMPTY});
     EXPECT_EQ(WM_Press().curWin, nullptr);
 }
 
