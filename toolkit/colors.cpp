@@ -98,7 +98,9 @@ void ColorCursor(int color) {
 
 // [SECTION] Patterns
 
-PATTERN patternTbl[MAX_PATTERNS];
+static PATTERN patternTbl[MAX_PATTERNS];
+
+const PATTERN* GetPattern(int n) { return n >= 0 && n < MAX_PATTERNS ? &patternTbl[n] : nullptr; }
 static int numPatterns = 11;
 static int sharedSlotOwner = -1;  // pattern currently defined in the shared slot
 

@@ -85,8 +85,8 @@ TEST_F(Resources, RandomPatternsSetTheirDensityAsAPermutation) {
     EXPECT_EQ(n, 11);
     EXPECT_EQ(MakePattern(30, 16, 0), 12);
     EXPECT_EQ(MakePattern(30, 16, MAX_PATTERNS), 0);
-    EXPECT_EQ(patternTbl[1].bits[2], 0xAAAA) << "built-in rows repeat";
-    EXPECT_EQ(patternTbl[10].bits[15], 0x0004);
+    EXPECT_EQ(GetPattern(1)->bits[2], 0xAAAA) << "built-in rows repeat";
+    EXPECT_EQ(GetPattern(10)->bits[15], 0x0004);
     ResetPatterns();
 }
 
