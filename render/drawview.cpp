@@ -213,7 +213,7 @@ static void EndViewPass(const VIEW_PASS& p) {
         DevSetViewport(&p.saved);
     } else {
         gfx_viewport(p.in.x, p.in.y, p.in.w + 1, p.in.h + 1);
-        vpWin = nullptr;
+        WM_SetViewportWindow(nullptr);
     }
 }
 

@@ -67,7 +67,7 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
             continue;
         }
         // The toolkit then lays windows out for a 1024 x 768 screen, whatever the display is.
-        if (strcmp(a, "-i") == 0) SimulateIndigo = 1;
+        if (strcmp(a, "-i") == 0) WM_SetSimulateIndigo(1);
         else if (strcmp(a, "-query") == 0) opt.query = true;
         else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
         else if (strcmp(a, "-in") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_IN;

@@ -98,7 +98,7 @@ static void CallbackStep(WINDOW* win, TK_BUTTON* b) {
     TK_CALLBACK cb = b->callback;
     void* data = win->auxData;
     if (b->btnState & BTN_COMMIT) {
-        WINDOW* field = most_recent_edit_field;
+        WINDOW* field = TE_MostRecentField();
         if (!field) return;
         SendEvent(WE_KBFOCUS_OUT, field, nullptr);
         // The field's own callback may have closed the dialog.
@@ -203,21 +203,6 @@ WINDOW* MakeButton(WINDOW* parent, int x, int y, int w, int h, int style, const 
     win->bgPattern = b->pattern;
     win->auxData = data;
     return win;
-}
-
-void DisableButton(WINDOW* win) {
-    TK_BUTTON* b = ButtonOf(win);
-    if (!b || (b->btnState & BTN_DISABLED)) return;
-    b->btnState = uint16_t((b->btnState | BTN_DISABLED) & ~BTN_PRESSED);
-    b->lastEvent = 0;
-    TK_Redraw(win);
-}
-
-void EnableButton(WINDOW* win) {
-    TK_BUTTON* b = ButtonOf(win);
-    if (!b || !(b->btnState & BTN_DISABLED)) return;
-    b->btnState &= ~BTN_DISABLED;
-    TK_Redraw(win);
 }
 
 void SetButtonCommit(WINDOW* win, int on) {

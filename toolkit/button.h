@@ -54,8 +54,6 @@ void DevDrawButText(WINDOW* win);
 void DevDrawRoundRectFill(short x, short y, short w, short h, int color, int pattern);
 TK_BUTTON* ButtonOf(WINDOW* win);
 // Disabled buttons show their disabled look and ignore the mouse.
-void DisableButton(WINDOW* win);
-void EnableButton(WINDOW* win);
 // Sets or clears the commit bit.
 void SetButtonCommit(WINDOW* win, int on);
 

@@ -98,8 +98,10 @@ void ColorCursor(int color) {
 
 // [SECTION] Patterns
 
-PATTERN patternTbl[MAX_PATTERNS];
-int numPatterns = 11;
+static PATTERN patternTbl[MAX_PATTERNS];
+
+const PATTERN* GetPattern(int n) { return n >= 0 && n < MAX_PATTERNS ? &patternTbl[n] : nullptr; }
+static int numPatterns = 11;
 static int sharedSlotOwner = -1;  // pattern currently defined in the shared slot
 
 static void SetRows(PATTERN& p, int number, std::initializer_list<uint16_t> rows) {

@@ -38,8 +38,8 @@ struct PATTERN {
     uint16_t bits[16];  // rows, top row first, leftmost pixel in the top bit
 };
 
-extern PATTERN patternTbl[MAX_PATTERNS];
-extern int numPatterns;  // next number MakePattern hands out
+// patternTbl entry n (0..MAX_PATTERNS-1), or none.
+const PATTERN* GetPattern(int n);
 
 // Selects the pattern for fills; returns the library slot selected (0 = solid).
 int LoadPattern(int number);

@@ -9,8 +9,10 @@
 // 100 ms steps and ticks the timers once per full idle step. Redraw requests are
 // coalesced into one root redraw 0.5 s after the first of a burst (a deadline checked
 // by the loop; no signal handler is involved).
+// The code is split: events.cpp (loop, redraw, routing), wminit.cpp (start-up), input.cpp
+// (translation), outline.cpp (drag outlines); evstate.h holds their shared state.
 // Depends on: window, windraw, focus, timers, colors, fontman, platform/gfx.h,
-// toolkit/base (small blocks, errors).
+// base (small blocks, errors).
 #pragma once
 
 #include <cstdint>
@@ -23,43 +25,39 @@ struct DIAL_REC {
     float value;    // lower limit + scaled change since the previous reading, clamped
 };
 
-struct DIAL_CTRL {
-    float scale;
-    float lower, upper;   // limits of the value
-    int16_t mode;
-    int16_t last;         // last raw reading
-    int16_t rawMin, rawMax;
-};
-
-constexpr int WM_NUM_DIALS = 9;
-extern DIAL_CTRL dialCtrl[WM_NUM_DIALS];
-
 // [SECTION] Dispatch table
 typedef void (*PRINTSCREEN_FUNC)(int x, int y);
 typedef void (*REDRAW_FUNC)(int dw, int dh);
 typedef void (*INPUTCHANGE_FUNC)(int value);
 typedef void (*QUIT_FUNC)();
 
-extern EVENT_FUNC EM_LeftDownFunc, EM_LeftTrackFunc, EM_LeftUpFunc;
-extern EVENT_FUNC EM_MiddleDownFunc, EM_MiddleTrackFunc, EM_MiddleUpFunc;
-extern EVENT_FUNC EM_RightDownFunc, EM_RightTrackFunc, EM_RightUpFunc;
-extern PRINTSCREEN_FUNC EM_PrintScreenFunc;
-extern EVENT_FUNC EM_DialEventFunc;
-extern REDRAW_FUNC EM_RedrawFunc;
-extern INPUTCHANGE_FUNC EM_InputChangeFunc;
-extern QUIT_FUNC EM_QuitFunc;
-extern WINDOW* EM_cwp;     // window argument of the button functions
-extern WINDOW* EM_dialwp;  // window that gets dial events
+// The functions the loop hands input to. Button functions get EM_cwp, the window the
+// routing chose; the dial function gets the window set for dials.
+struct EVENT_DISPATCH {
+    EVENT_FUNC EM_LeftDownFunc = nullptr, EM_LeftTrackFunc = nullptr, EM_LeftUpFunc = nullptr;
+    EVENT_FUNC EM_MiddleDownFunc = nullptr, EM_MiddleTrackFunc = nullptr, EM_MiddleUpFunc = nullptr;
+    EVENT_FUNC EM_RightDownFunc = nullptr, EM_RightTrackFunc = nullptr, EM_RightUpFunc = nullptr;
+    PRINTSCREEN_FUNC EM_PrintScreenFunc = nullptr;
+    EVENT_FUNC EM_DialEventFunc = nullptr;
+    REDRAW_FUNC EM_RedrawFunc = nullptr;
+    INPUTCHANGE_FUNC EM_InputChangeFunc = nullptr;
+    QUIT_FUNC EM_QuitFunc = nullptr;
+};
+// The table in use; InitWinMan fills it with the root's functions, and the
+// application replaces entries afterwards.
+EVENT_DISPATCH& WM_Dispatch();
 
-// [SECTION] Globals
-extern int rootWinX, rootWinY, rootWinXsz, rootWinYsz;  // program window, bottom-up screen
-extern int SimulateIndigo;                               // pretend a 1024 x 768 screen
-extern int animate_mouse;
-extern WINDOW* animate_window;
-extern int ontimer, doredraw, systemisup;
-extern int cursorplanes, pupplanes, overlayplanes, normalplanes;
-extern int buttonMask;      // 1 left, 2 middle, 4 right
-extern uint16_t modifierBits;  // KM_ bits currently down (lock keys: currently on)
+// [SECTION] State reached from other modules
+// The program window in bottom-up screen pixels (set by InitPosition, kept current by
+// redraws).
+void WM_ProgramWindow(int* x, int* y, int* w, int* h);
+uint16_t WM_ModifierBits();  // KM_ bits currently down (lock keys: currently on)
+// Set before InitPosition / InitWinMan: the screen is taken to be 1024 x 768.
+void WM_SetSimulateIndigo(int on);
+WINDOW* WM_AnimateWindow();  // the window set_animate_mouse named, or none
+// The overlay plane count; returns the previous one. For exercising the shared-plane
+// path on servers with and without overlays.
+int WM_SetOverlayPlanes(int n);
 
 // [SECTION] Start-up and shut-down
 void InitPosition(int x, int y, int w, int h);

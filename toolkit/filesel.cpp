@@ -24,7 +24,7 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
-std::string cwdSaved;
+static std::string cwdSaved;  // working directory when the last dialog was made
 
 // [SECTION] Pattern matching
 
@@ -202,11 +202,6 @@ FILE_SELECT* FileSelectOf(WINDOW* dialog) {
 
 void FS_SetUser(WINDOW* dialog, void* user) {
     if (FILE_SELECT* fs = FileSelectOf(dialog)) fs->user = user;
-}
-
-void* FS_GetUser(WINDOW* dialog) {
-    FILE_SELECT* fs = FileSelectOf(dialog);
-    return fs ? fs->user : nullptr;
 }
 
 const char* GetCurrentFile(WINDOW* dialog) {

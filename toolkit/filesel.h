@@ -75,14 +75,12 @@ struct FILE_SELECT {
     TKFS_CALLBACK_DATA cbData;
 };
 
-extern std::string cwdSaved;  // working directory when the last dialog was made
 
 // The dialog window (not inserted): the caller adds, maps and makes it modal.
 WINDOW* MakeFileSelection(WINDOW* parent, int x, int y, const char* prompt, int flags, TK_CALLBACK callback,
                           const char* pattern, short code);
 FILE_SELECT* FileSelectOf(WINDOW* dialog);
 void FS_SetUser(WINDOW* dialog, void* user);
-void* FS_GetUser(WINDOW* dialog);
 // The subdirectories of dir, each with a trailing "/".
 void LoadDirectories(WINDOW* list, const char* dir);
 // Subdirectories and the files matching filter and pattern (either may be null).

@@ -4,22 +4,34 @@
 #include "base/tkerrors.h"
 #include "toolkit/windraw.h"
 
-WINDOW* curWin = nullptr;
-int curButton = 0;
-int curWhere = 0;
-int curOut = 0;
+struct FOCUS_STATE {
+    PRESS_STATE press;
+    WINDOW* WM_eventFocus = nullptr;  // top of the event-focus stack
+    WINDOW* WM_efStack[WM_EF_STACK] = {};
+    int WM_efSP = 0;
+    WINDOW* WM_cwStack[WM_CW_STACK] = {};
+    int WM_cwSP = 0;
+    WINDOW* EM_kbwp = nullptr;
+    EVENT_FUNC EM_KBEventFunc = nullptr;  // EM_kbwp's handler
+    WINDOW* WM_kbStack[WM_KB_STACK] = {};
+    int WM_kbSP = 0;
+    int kbChanging = 0;  // SetKBFocus in progress (its events may call back)
+};
 
-WINDOW* WM_eventFocus = nullptr;
-WINDOW* WM_efStack[WM_EF_STACK];
-int WM_efSP = 0;
-WINDOW* WM_cwStack[WM_CW_STACK];
-int WM_cwSP = 0;
-WINDOW* EM_kbwp = nullptr;
-EVENT_FUNC EM_KBEventFunc = nullptr;
-WINDOW* WM_kbStack[WM_KB_STACK];
-int WM_kbSP = 0;
+static FOCUS_STATE focus;
 
-static int kbChanging = 0;  // SetKBFocus in progress (its events may call back)
+PRESS_STATE& WM_Press() { return focus.press; }
+WINDOW* WM_EventFocus() { return focus.WM_eventFocus; }
+int WM_EventFocusDepth() { return focus.WM_efSP; }
+WINDOW* WM_KBFocus() { return focus.EM_kbwp; }
+int WM_KBStackDepth() { return focus.WM_kbSP; }
+WINDOW* WM_KBStackAt(int i) { return i >= 0 && i < focus.WM_kbSP ? focus.WM_kbStack[i] : nullptr; }
+
+void WM_SetRootKBFocus(WINDOW* root) {
+    focus.EM_kbwp = root;
+    focus.EM_KBEventFunc = root ? root->eventFunc : nullptr;
+}
+
 
 void WM_SetInteriorViewport(WINDOW* win) {
     if (win) DevSetWindowViewport(win, nullptr, 1);
@@ -40,69 +52,69 @@ static int FindEntry(WINDOW* const* stack, int sp, const WINDOW* win) {
 
 // [SECTION] Keyboard focus
 
-int IsKBFocus(const WINDOW* win) { return win && EM_kbwp == win; }
+int IsKBFocus(const WINDOW* win) { return win && focus.EM_kbwp == win; }
 
 void SetKBFocus(WINDOW* win) {
-    if (kbChanging || !win || win == EM_kbwp) return;
-    kbChanging = 1;
-    WINDOW* old = EM_kbwp;
+    if (focus.kbChanging || !win || win == focus.EM_kbwp) return;
+    focus.kbChanging = 1;
+    WINDOW* old = focus.EM_kbwp;
     if (old && (old->state & WS_MAPPED)) {
         WM_SetInteriorViewport(old);
         SendEvent(WE_KBFOCUS_OUT, old, nullptr);
     }
-    EM_kbwp = win;
-    EM_KBEventFunc = win->eventFunc;
+    focus.EM_kbwp = win;
+    focus.EM_KBEventFunc = win->eventFunc;
     if (!WinClosed(win)) {
         WM_SetInteriorViewport(win);
         SendEvent(WE_KBFOCUS_IN, win, nullptr);
     }
-    kbChanging = 0;
+    focus.kbChanging = 0;
 }
 
 void PushKBFocus(WINDOW* win) {
     if (!win) return;
-    if (WM_kbSP >= WM_KB_STACK) {
+    if (focus.WM_kbSP >= WM_KB_STACK) {
         EMF_REPORT(ERR_WM_KBFOCUS_FULL, nullptr);
         return;
     }
     RemoveKBFocus(win);
-    if (EM_kbwp) WM_kbStack[WM_kbSP++] = EM_kbwp;
+    if (focus.EM_kbwp) focus.WM_kbStack[focus.WM_kbSP++] = focus.EM_kbwp;
     SetKBFocus(win);
 }
 
 void PopKBFocus() {
-    if (WM_kbSP <= 0) {
+    if (focus.WM_kbSP <= 0) {
         EMF_REPORT(ERR_WM_KBFOCUS_EMPTY, nullptr);
         return;
     }
     WINDOW* w = nullptr;
     do {
-        w = WM_kbStack[--WM_kbSP];
-        WM_kbStack[WM_kbSP] = nullptr;
+        w = focus.WM_kbStack[--focus.WM_kbSP];
+        focus.WM_kbStack[focus.WM_kbSP] = nullptr;
         SetKBFocus(w);
-    } while (!w && WM_kbSP > 0);
+    } while (!w && focus.WM_kbSP > 0);
 }
 
 void RemoveKBFocus(WINDOW* win) {
     if (!win) return;
-    if (EM_kbwp == win) {
-        EM_kbwp = nullptr;
-        EM_KBEventFunc = nullptr;
-        if (WM_kbSP > 0) PopKBFocus();
+    if (focus.EM_kbwp == win) {
+        focus.EM_kbwp = nullptr;
+        focus.EM_KBEventFunc = nullptr;
+        if (focus.WM_kbSP > 0) PopKBFocus();
     }
     // A window may have been stacked more than once (pushed while another copy was
     // stacked); none may remain once it is removed.
-    for (int i; (i = FindEntry(WM_kbStack, WM_kbSP, win)) >= 0;) {
-        if (i == WM_kbSP - 1) {
-            WM_kbStack[i] = nullptr;
+    for (int i; (i = FindEntry(focus.WM_kbStack, focus.WM_kbSP, win)) >= 0;) {
+        if (i == focus.WM_kbSP - 1) {
+            focus.WM_kbStack[i] = nullptr;
             PopKBFocus();
         } else {
-            RemoveEntry(WM_kbStack, &WM_kbSP, i);
+            RemoveEntry(focus.WM_kbStack, &focus.WM_kbSP, i);
         }
     }
-    if (EM_kbwp == win) {  // handed back by the pop above
-        EM_kbwp = nullptr;
-        EM_KBEventFunc = nullptr;
+    if (focus.EM_kbwp == win) {  // handed back by the pop above
+        focus.EM_kbwp = nullptr;
+        focus.EM_KBEventFunc = nullptr;
     }
 }
 
@@ -115,14 +127,14 @@ static int Offer(WINDOW* w, EVENT_FUNC f, int event, WE_KEY_REC* rec) {
 // With a modal window only windows inside it are offered the event, and the modal
 // window itself last (once, even when it is also the focus or stacked).
 void DistributeKBEvent(int event, WE_KEY_REC* rec) {
-    WINDOW* modal = WM_eventFocus;
+    WINDOW* modal = focus.WM_eventFocus;
     bool modalOffered = false;
-    if (!modal || DescendantOf(EM_kbwp, modal)) {
-        modalOffered = modal && EM_kbwp == modal;
-        if (Offer(EM_kbwp, EM_KBEventFunc, event, rec)) return;
+    if (!modal || DescendantOf(focus.EM_kbwp, modal)) {
+        modalOffered = modal && focus.EM_kbwp == modal;
+        if (Offer(focus.EM_kbwp, focus.EM_KBEventFunc, event, rec)) return;
     }
-    for (int i = WM_kbSP - 1; i >= 0; i--) {
-        WINDOW* w = WM_kbStack[i];
+    for (int i = focus.WM_kbSP - 1; i >= 0; i--) {
+        WINDOW* w = focus.WM_kbStack[i];
         if (!w || (modal && !DescendantOf(w, modal))) continue;
         if (w == modal) {
             if (modalOffered) continue;
@@ -137,78 +149,78 @@ void DistributeKBEvent(int event, WE_KEY_REC* rec) {
 
 void PushEventFocus(WINDOW* win) {
     if (!win) return;
-    if (WM_efSP >= WM_EF_STACK) {
+    if (focus.WM_efSP >= WM_EF_STACK) {
         EMF_REPORT(ERR_WM_EVFOCUS_FULL, nullptr);
         return;
     }
     int i;
-    while ((i = FindEntry(WM_efStack, WM_efSP, win)) >= 0) RemoveEntry(WM_efStack, &WM_efSP, i);
-    WM_efStack[WM_efSP++] = WM_eventFocus;
-    WM_eventFocus = win;
-    curWin = nullptr;
-    curButton = curWhere = curOut = 0;
+    while ((i = FindEntry(focus.WM_efStack, focus.WM_efSP, win)) >= 0) RemoveEntry(focus.WM_efStack, &focus.WM_efSP, i);
+    focus.WM_efStack[focus.WM_efSP++] = focus.WM_eventFocus;
+    focus.WM_eventFocus = win;
+    focus.press.curWin = nullptr;
+    focus.press.curButton = focus.press.curWhere = focus.press.curOut = 0;
 }
 
 void PopEventFocus() {
-    if (WM_efSP <= 0) {
+    if (focus.WM_efSP <= 0) {
         EMF_REPORT(ERR_WM_EVFOCUS_EMPTY, nullptr);
-        WM_eventFocus = nullptr;
+        focus.WM_eventFocus = nullptr;
         return;
     }
-    WM_eventFocus = WM_efStack[--WM_efSP];
-    WM_efStack[WM_efSP] = nullptr;
+    focus.WM_eventFocus = focus.WM_efStack[--focus.WM_efSP];
+    focus.WM_efStack[focus.WM_efSP] = nullptr;
 }
 
 void RemoveEventFocus(WINDOW* win) {
     if (!win) return;
-    if (WM_eventFocus == win) {
-        WM_eventFocus = nullptr;
-        if (WM_efSP > 0) PopEventFocus();
+    if (focus.WM_eventFocus == win) {
+        focus.WM_eventFocus = nullptr;
+        if (focus.WM_efSP > 0) PopEventFocus();
     }
-    for (int i; (i = FindEntry(WM_efStack, WM_efSP, win)) >= 0;) RemoveEntry(WM_efStack, &WM_efSP, i);
-    if (WM_eventFocus == win) WM_eventFocus = nullptr;
+    for (int i; (i = FindEntry(focus.WM_efStack, focus.WM_efSP, win)) >= 0;) RemoveEntry(focus.WM_efStack, &focus.WM_efSP, i);
+    if (focus.WM_eventFocus == win) focus.WM_eventFocus = nullptr;
 }
 
 // [SECTION] Current window
 
 void PushCurWin(WINDOW* win) {
     if (!win) return;
-    if (WM_cwSP >= WM_CW_STACK) {
+    if (focus.WM_cwSP >= WM_CW_STACK) {
         EMF_REPORT(ERR_WM_CURWIN_FULL, nullptr);
         return;
     }
-    for (int i; (i = FindEntry(WM_cwStack, WM_cwSP, win)) >= 0;) RemoveEntry(WM_cwStack, &WM_cwSP, i);
-    WM_cwStack[WM_cwSP++] = curWin;
-    curWin = win;
-    curOut = 1;
+    for (int i; (i = FindEntry(focus.WM_cwStack, focus.WM_cwSP, win)) >= 0;) RemoveEntry(focus.WM_cwStack, &focus.WM_cwSP, i);
+    focus.WM_cwStack[focus.WM_cwSP++] = focus.press.curWin;
+    focus.press.curWin = win;
+    focus.press.curOut = 1;
     WM_SetInteriorViewport(win);
 }
 
 void PopCurWin() {
-    if (WM_cwSP <= 0) {
+    if (focus.WM_cwSP <= 0) {
         EMF_REPORT(ERR_WM_CURWIN_EMPTY, nullptr);
-        curWin = nullptr;
+        focus.press.curWin = nullptr;
         return;
     }
-    curWin = WM_cwStack[--WM_cwSP];
-    WM_cwStack[WM_cwSP] = nullptr;
-    curOut = 1;
-    WM_SetInteriorViewport(curWin);
+    focus.press.curWin = focus.WM_cwStack[--focus.WM_cwSP];
+    focus.WM_cwStack[focus.WM_cwSP] = nullptr;
+    focus.press.curOut = 1;
+    WM_SetInteriorViewport(focus.press.curWin);
 }
 
 void RemoveCurWin(WINDOW* win) {
     if (!win) return;
-    if (curWin == win) {
-        curWin = nullptr;
-        if (WM_cwSP > 0) PopCurWin();
+    if (focus.press.curWin == win) {
+        focus.press.curWin = nullptr;
+        if (focus.WM_cwSP > 0) PopCurWin();
     }
-    for (int i; (i = FindEntry(WM_cwStack, WM_cwSP, win)) >= 0;) RemoveEntry(WM_cwStack, &WM_cwSP, i);
-    if (curWin == win) curWin = nullptr;
+    for (int i; (i = FindEntry(focus.WM_cwStack, focus.WM_cwSP, win)) >= 0;) RemoveEntry(focus.WM_cwStack, &focus.WM_cwSP, i);
+    if (focus.press.curWin == win) focus.press.curWin = nullptr;
 }
 
 void ClearCurWinStatus(WE_MOUSE_REC* rec) {
-    curWin = nullptr;
-    curButton = curWhere = curOut = 0;
+    focus.press.curWin = nullptr;
+    focus.press.curButton = focus.press.curWhere = focus.press.curOut = 0;
     if (rec) rec->where = 0;
 }
 
@@ -222,13 +234,13 @@ void WM_ForgetWindow(WINDOW* win) {
 }
 
 void WM_ResetFocus() {
-    for (auto& w : WM_kbStack) w = nullptr;
-    for (auto& w : WM_efStack) w = nullptr;
-    for (auto& w : WM_cwStack) w = nullptr;
-    WM_kbSP = WM_efSP = WM_cwSP = 0;
-    EM_kbwp = nullptr;
-    EM_KBEventFunc = nullptr;
-    WM_eventFocus = nullptr;
-    curWin = nullptr;
-    curButton = curWhere = curOut = 0;
+    for (auto& w : focus.WM_kbStack) w = nullptr;
+    for (auto& w : focus.WM_efStack) w = nullptr;
+    for (auto& w : focus.WM_cwStack) w = nullptr;
+    focus.WM_kbSP = focus.WM_efSP = focus.WM_cwSP = 0;
+    focus.EM_kbwp = nullptr;
+    focus.EM_KBEventFunc = nullptr;
+    focus.WM_eventFocus = nullptr;
+    focus.press.curWin = nullptr;
+    focus.press.curButton = focus.press.curWhere = focus.press.curOut = 0;
 }

@@ -15,20 +15,21 @@ constexpr int WM_EF_STACK = 10;
 constexpr int WM_CW_STACK = 10;
 
 // Press state (set by WM_MouseDown, cleared by ClearCurWinStatus).
-extern WINDOW* curWin;     // window that took the current press, or a forced target
-extern int curButton;      // down event code of that press
-extern int curWhere;       // WP_ part hit
-extern int curOut;         // 1 while the pointer is outside curWin's interior
+struct PRESS_STATE {
+    WINDOW* curWin = nullptr;  // window that took the current press, or a forced target
+    int curButton = 0;         // down event code of that press
+    int curWhere = 0;          // WP_ part hit
+    int curOut = 0;            // 1 while the pointer is outside curWin's interior
+};
+PRESS_STATE& WM_Press();  // the one press record; the window manager's routing keeps it
 
-extern WINDOW* WM_eventFocus;  // the modal window, or none
-extern WINDOW* WM_efStack[WM_EF_STACK];
-extern int WM_efSP;
-extern WINDOW* WM_cwStack[WM_CW_STACK];
-extern int WM_cwSP;
-extern WINDOW* EM_kbwp;        // keyboard focus window
-extern EVENT_FUNC EM_KBEventFunc;
-extern WINDOW* WM_kbStack[WM_KB_STACK];
-extern int WM_kbSP;
+WINDOW* WM_EventFocus();      // the modal window (WM_eventFocus), or none
+int WM_EventFocusDepth();     // windows on the event-focus stack
+WINDOW* WM_KBFocus();         // the keyboard focus window (EM_kbwp), or none
+int WM_KBStackDepth();        // windows on the keyboard focus stack
+WINDOW* WM_KBStackAt(int i);  // entry i from the bottom, or none
+// The root takes the keyboard at start-up, without focus events.
+void WM_SetRootKBFocus(WINDOW* root);
 
 // [SECTION] Keyboard focus
 int IsKBFocus(const WINDOW* win);

@@ -16,7 +16,7 @@
 #include "toolkit/windraw.h"
 
 FONT_ENTRY fontTable[FM_MAX_FONTS];
-int curFontNum = 0;
+static int curFontNum = 0;  // the font last selected through FM_SetFont
 
 // Advance of every character code, per font (the table record keeps only metrics).
 static std::array<std::array<int16_t, 256>, FM_MAX_FONTS> advances;

@@ -26,7 +26,6 @@ struct FONT_ENTRY {
 };
 
 extern FONT_ENTRY fontTable[FM_MAX_FONTS];
-extern int curFontNum;
 
 // Resets the table to the built-in font (entry 0) and forgets all loaded fonts.
 void FM_Init();

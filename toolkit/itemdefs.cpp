@@ -57,7 +57,7 @@ static const ITEM_DEF builtinDefs[TK_NUM_IDEFS] = {
 #undef P
 #undef N
 
-ITEM_DEF TK_idefTable[TK_NUM_IDEFS];
+static ITEM_DEF TK_idefTable[TK_NUM_IDEFS];
 
 void ResetItemDefs() { memcpy(TK_idefTable, builtinDefs, sizeof TK_idefTable); }
 

@@ -27,7 +27,6 @@ struct ITEM_DEF {
 };
 
 constexpr int TK_NUM_IDEFS = 92;
-extern ITEM_DEF TK_idefTable[TK_NUM_IDEFS];
 
 enum {
     ID_TextFont1 = 0,  // ... ID_TextFont1 + 19 is TextFont20

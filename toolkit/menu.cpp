@@ -366,18 +366,20 @@ static WINDOW* pendingPopup = nullptr;
 static void AdoptPendingPopup(bool pointerMoved) {
     WINDOW* p = pendingPopup;
     pendingPopup = nullptr;
-    if (!p || !IsOpen(p) || curWin == p) return;
+    if (!p || !IsOpen(p) || WM_Press().curWin == p) return;
     PushCurWin(p);
     if (!pointerMoved) return;
     // The pointer left the opener, maybe straight into the pop-up: give the pop-up
     // the track event the window manager would have sent it.
-    const int x = gfx_getvaluator(GFX_MOUSEX) - rootWinX;
-    const int y = rootWinY + rootWinYsz - gfx_getvaluator(GFX_MOUSEY);
+    int px, py, pw, ph;
+    WM_ProgramWindow(&px, &py, &pw, &ph);
+    const int x = gfx_getvaluator(GFX_MOUSEX) - px;
+    const int y = py + ph - gfx_getvaluator(GFX_MOUSEY);
     if (!InRect(x, y, p->inner.x, p->inner.y, p->inner.w, p->inner.h)) return;
-    curOut = 0;
+    WM_Press().curOut = 0;
     WM_SetInteriorViewport(p);
     SendEvent(WE_ENTER, p, nullptr);
-    WE_MOUSE_REC r = {int16_t(x - p->inner.x), int16_t(y - p->inner.y), uint16_t(modifierBits | KM_LEFTBUTTON),
+    WE_MOUSE_REC r = {int16_t(x - p->inner.x), int16_t(y - p->inner.y), uint16_t(WM_ModifierBits() | KM_LEFTBUTTON),
                       WP_CONTENT};
     SendEvent(WE_LEFT_TRACK, p, &r);
 }

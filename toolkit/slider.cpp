@@ -166,14 +166,6 @@ void MoveSliderThumbDelta(WINDOW* win, float delta) {
     if (TKSLB_DATA* sb = SliderBodyOf(win)) SetValue(win, sb, sb->value + delta);
 }
 
-void MoveSliderThumbPosSmall(WINDOW* win, int dir) {
-    if (TKSLB_DATA* sb = SliderBodyOf(win)) SetValue(win, sb, sb->value + (dir < 0 ? -sb->smallStep : sb->smallStep));
-}
-
-void MoveSliderThumbPosLarge(WINDOW* win, int dir) {
-    if (TKSLB_DATA* sb = SliderBodyOf(win)) SetValue(win, sb, sb->value + (dir < 0 ? -sb->largeStep : sb->largeStep));
-}
-
 void SetSliderThumbPos(WINDOW* win, float value) {
     if (TKSLB_DATA* sb = SliderBodyOf(win)) SetValue(win, sb, value);
 }
@@ -571,7 +563,3 @@ int GetSliderMouseStatus(WINDOW* win) {
 
 int IsSlidCtlTrack(WINDOW* win) { return (GetSliderMouseStatus(win) & SLB_DRAG) ? 1 : 0; }
 int IsSlidCtlTimer(WINDOW* win) { return (GetSliderMouseStatus(win) & SLB_TIMER) ? 1 : 0; }
-int IsSliderLive(WINDOW* win) {
-    TK_SLIDER* s = SliderOf(win);
-    return s ? IsToggleSet(s->toggle) : 0;
-}

@@ -87,7 +87,6 @@ int IsSlidCtlTrack(WINDOW* win);
 int IsSlidCtlTimer(WINDOW* win);
 int DC_SlidCtl(int code, WINDOW* w, void* control);
 // The live-update toggle.
-int IsSliderLive(WINDOW* win);
 
 // [SECTION] Slider body
 WINDOW* MakeSliderBody(int x, int y, int w, int h, int flags, float min, float max, float value, void* var,
@@ -103,8 +102,6 @@ void EraseSliderThumb(WINDOW* win);
 int BetweenSliderEnds(WINDOW* win, int* pixel);
 void MoveSliderThumbScr(WINDOW* win, int pixel);
 void MoveSliderThumbDelta(WINDOW* win, float delta);
-void MoveSliderThumbPosSmall(WINDOW* win, int dir);
-void MoveSliderThumbPosLarge(WINDOW* win, int dir);
 void CalculateSliderFactor(TKSLB_DATA* sb);
 float CalculateThumbPos(TKSLB_DATA* sb, int pixel);
 int CalculateScreenPos(TKSLB_DATA* sb, float value);

@@ -24,7 +24,7 @@ TK_TEXT_DISPLAY* NewTextDsp(int length) {
     return td;
 }
 
-void FreeTextDsp(TK_TEXT_DISPLAY* td) {
+static void FreeTextDsp(TK_TEXT_DISPLAY* td) {
     if (!td) return;
     if (td->text) SMBUF_Free(td->text);
     SMBUF_Free(td);
@@ -98,7 +98,7 @@ WINDOW* MakeTextDsp(WINDOW* parent, int x, int y, int w, int h, const char* text
     return win;
 }
 
-void TD_FillBackground(WINDOW* win, int x, int y, int w, int h) {
+static void TD_FillBackground(WINDOW* win, int x, int y, int w, int h) {
     const WINDOW* src = win;
     while (src && (src->flags & (WF_FRAMELESS | WF_NOBGFILL)) && src->parent) src = src->parent;
     if (!src) return;

@@ -38,7 +38,6 @@ WINDOW* MakeTextDsp(WINDOW* parent, int x, int y, int w, int h, const char* text
                     int color, int flags);
 TK_TEXT_DISPLAY* NewTextDsp(int length);
 // Releases a display record and its text buffer (null is fine).
-void FreeTextDsp(TK_TEXT_DISPLAY* td);
 // The display part of a display, text edit or menu button window (null for others).
 TK_TEXT_DISPLAY* TD_Of(WINDOW* win);
 void TD_SetText(WINDOW* win, const char* text);
@@ -51,4 +50,3 @@ void DrawTextDsp(WINDOW* win);
 int TextDspEventFunc(int event, WINDOW* win, void* data);
 // Paints interior rectangle x, y, w, h of win with the background of win or, for a
 // frameless window, of its nearest framed ancestor.
-void TD_FillBackground(WINDOW* win, int x, int y, int w, int h);

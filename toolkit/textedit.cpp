@@ -20,13 +20,18 @@
 
 static_assert(std::is_standard_layout<TK_TEXT_EDIT>::value, "the display part must lead the edit record");
 
-WINDOW* most_recent_edit_field = nullptr;
-int TE_unitsNum = 0;
-int TE_unitsRes = 4;
+struct TEXTEDIT_STATE {
+    WINDOW* most_recent_edit_field = nullptr;  // the field that last gained the keyboard focus
+    int TE_unitsNum = 0;                       // unit index unit fields are shown in
+    int TE_unitsRes = 4;                       // decimals unit fields are shown with
+};
+static TEXTEDIT_STATE fieldState;
+
+WINDOW* TE_MostRecentField() { return fieldState.most_recent_edit_field; }
 
 void TE_SetUnitsRes(int num, int res) {
-    TE_unitsNum = num;
-    TE_unitsRes = res;
+    fieldState.TE_unitsNum = num;
+    fieldState.TE_unitsRes = res;
 }
 
 // [SECTION] Character and field checks
@@ -81,11 +86,6 @@ int UnitsCharValid(const char* text, char c, int pos) {
         return FloatCharValid(number, c, pos);
     }
     return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127;
-}
-
-int FloatValid(const char* text, float* out) {
-    if (out) *out = text ? float(atof(text)) : 0.0f;
-    return 0;
 }
 
 static bool IsNumberChar(char c) { return c && strchr("0123456789.-+eE", c); }
@@ -179,7 +179,7 @@ void TE_BinToText(const void* data, int type, char* out, int outSize) {
     case TE_INT: snprintf(buf, sizeof buf, "%ld", long(data ? *static_cast<const int32_t*>(data) : 0)); break;
     case TE_SHORT: snprintf(buf, sizeof buf, "%d", int(data ? *static_cast<const int16_t*>(data) : 0)); break;
     case TE_REAL: snprintf(buf, sizeof buf, "%g", double(data ? *static_cast<const float*>(data) : 0.0f)); break;
-    case TE_UNITS: FtoU(double(data ? *static_cast<const float*>(data) : 0.0f), TE_unitsNum, buf, TE_unitsRes); break;
+    case TE_UNITS: FtoU(double(data ? *static_cast<const float*>(data) : 0.0f), fieldState.TE_unitsNum, buf, fieldState.TE_unitsRes); break;
     default: TK_CopyText(out, size_t(outSize), data ? static_cast<const char*>(data) : ""); return;
     }
     TK_CopyText(out, size_t(outSize), buf);
@@ -297,7 +297,7 @@ void UpdateUnits(WINDOW* win) {
     if (!te || te->fieldType != TE_UNITS) return;
     if (te->teFlags & TE_EDITED) te->value = float(TextValue(te));
     char buf[64];
-    FtoU(double(te->value), TE_unitsNum, buf, TE_unitsRes);
+    FtoU(double(te->value), fieldState.TE_unitsNum, buf, fieldState.TE_unitsRes);
     SetEditText(win, buf);
 }
 
@@ -477,7 +477,7 @@ void TE_HandleRangeError(WINDOW* win, TK_TEXT_EDIT* te, float limit) {
     switch (te->fieldType) {
     case TE_INT: snprintf(text, sizeof text, "%ld", long(limit)); break;
     case TE_SHORT: snprintf(text, sizeof text, "%d", int(limit)); break;
-    case TE_UNITS: FtoU(double(limit), TE_unitsNum, text, TE_unitsRes); break;
+    case TE_UNITS: FtoU(double(limit), fieldState.TE_unitsNum, text, fieldState.TE_unitsRes); break;
     default: snprintf(text, sizeof text, "%g", double(limit)); break;
     }
     TK_Bell();
@@ -609,7 +609,7 @@ int EF_TextEdit(int event, WINDOW* win, void* data) {
         }
         return 1;
     case WE_DISPOSE:
-        if (most_recent_edit_field == win) most_recent_edit_field = nullptr;
+        if (fieldState.most_recent_edit_field == win) fieldState.most_recent_edit_field = nullptr;
         if (te->td.text) SMBUF_Free(te->td.text);
         SMBUF_Free(te);
         win->userData = nullptr;
@@ -618,7 +618,7 @@ int EF_TextEdit(int event, WINDOW* win, void* data) {
         if (disabled) return 1;
         te->teFlags |= TE_CLEARNEXT;
         if (win->state & WS_EDITFIELD) {
-            most_recent_edit_field = win;
+            fieldState.most_recent_edit_field = win;
             win->state &= ~WS_BADVALUE;
         }
         te->cursor = int16_t(TextLen(te));

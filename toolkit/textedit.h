@@ -58,9 +58,8 @@ struct TK_TEXT_EDIT {
     float rangeMin, rangeMax;
 };
 
-extern WINDOW* most_recent_edit_field;  // the field that last gained the keyboard focus
-extern int TE_unitsNum;                 // unit index unit fields are shown in (0)
-extern int TE_unitsRes;                 // decimals unit fields are shown with (4)
+// most_recent_edit_field: the field that last gained the keyboard focus, or none.
+WINDOW* TE_MostRecentField();
 void TE_SetUnitsRes(int num, int res);
 
 // flags = field type | TE_ flag bits. data points to the initial stored value: char
@@ -111,5 +110,4 @@ int FNWildCharValid(const char* text, char c, int pos);
 int IntCharValid(const char* text, char c, int pos);
 int FloatCharValid(const char* text, char c, int pos);
 int UnitsCharValid(const char* text, char c, int pos);
-int FloatValid(const char* text, float* out);
 int UnitsValid(char* text);

@@ -9,7 +9,7 @@
 #include "base/smallbuf.h"
 #include "toolkit/windraw.h"
 
-TIMER* timers = nullptr;
+static TIMER* timers = nullptr;  // list head; new timers go to the head
 
 static uint32_t nextSerial = 1;  // tells a live timer from a new one at a reused address
 
@@ -97,7 +97,7 @@ void CheckTimers() {
             t->rec.stamp = int32_t(times(&tb));
             t->rec.self = t;
             t->eventFunc(WE_TIMER, t->window, &t->rec);
-            if (curWin) DevSetWindowViewport(curWin, nullptr, 1);
+            if (WM_Press().curWin) DevSetWindowViewport(WM_Press().curWin, nullptr, 1);
             if (!alive(e)) continue;
         }
         switch (t->mode) {
@@ -120,4 +120,10 @@ void DeleteWindowTimers(WINDOW* win) {
 
 void DeleteAllTimers() {
     while (timers) DeleteTimer(timers);
+}
+
+int TimerCount() {
+    int n = 0;
+    for (const TIMER* p = timers; p; p = p->next) n++;
+    return n;
 }

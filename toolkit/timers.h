@@ -34,7 +34,6 @@ struct TIMER {
     TIMER* prev;
 };
 
-extern TIMER* timers;  // list head; new timers go to the head
 
 TIMER* NewTimer();
 void FreeTimer(TIMER* t);  // releases the record only; use DeleteTimer for a linked one
@@ -47,3 +46,5 @@ void CheckTimers();
 // Deletes every timer of win (a window being freed must not leave one behind).
 void DeleteWindowTimers(WINDOW* win);
 void DeleteAllTimers();
+// Timers linked in.
+int TimerCount();

@@ -12,7 +12,7 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
-WINDOW* TK_errWinParent = nullptr;
+static WINDOW* TK_errWinParent = nullptr;  // set by TK_SetErrorWindow
 static PRINTTIFF_FUNC printTiffFunc = nullptr;
 static int errorDepth = 0;  // error dialogs open at once
 
@@ -57,7 +57,7 @@ void TK_SetErrorWindow(WINDOW* win) {
 
 void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f) { printTiffFunc = f; }
 
-void EnablePrintScreen() { EM_PrintScreenFunc = TK_PrintScreen; }
+void EnablePrintScreen() { WM_Dispatch().EM_PrintScreenFunc = TK_PrintScreen; }
 
 void TK_PrintScreen(int x, int y) {
     if (!rootWindow) return;

@@ -13,7 +13,6 @@
 
 struct WINDOW;
 
-extern WINDOW* TK_errWinParent;  // reference window of the error dialog (root when none)
 
 void TK_ErrorHandler(int code, const char* text, const char* file, int line);
 void TK_SetErrorWindow(WINDOW* win);

@@ -29,20 +29,20 @@ void TK_Redraw(WINDOW* win) {
     if (!TK_IsShown(win) || !win->visRects) return;
     TK_VIEWPORT save;
     const int had = DevGetViewport(&save);
-    WINDOW* savedVp = vpWin;
+    WINDOW* savedVp = WM_ViewportWindow();
     DrawWindow(win, 1, win->visRects);
     if (had) DevSetViewport(&save);
-    vpWin = savedVp;
+    WM_SetViewportWindow(savedVp);
 }
 
 void TK_PartialRedraw(WINDOW* win) {
     if (!TK_IsShown(win)) return;
     TK_VIEWPORT save;
     const int had = DevGetViewport(&save);
-    WINDOW* savedVp = vpWin;
+    WINDOW* savedVp = WM_ViewportWindow();
     PartialClippedUpdate(win);
     if (had) DevSetViewport(&save);
-    vpWin = savedVp;
+    WM_SetViewportWindow(savedVp);
 }
 
 void TK_Bell() { gfx_ringbell(); }

@@ -17,18 +17,15 @@
 // [SECTION] Globals and defaults
 
 WINDOW* rootWindow = nullptr;
-int moveChildren = 0;
-int whichBuffer = 1;
-int frameMode = 1;
-WINDOW* vpWin = nullptr;
+static int moveChildren = 0;  // new windows are made resizable
 float XConvertRatio = 1.0f;
 float YConvertRatio = 1.0f;
 
 TITLE DF_title = {0, 0x000000, 0xFFFFFF, 0xFFFF00, 0, 2, 0xFFFFFF, 0, 0, 25, 0, 0, "Title"};
-BORDER DF_border = {1, 3, 0, 0, 0xFFFFFF, 0x0000FF, 4, 4};
-CLOSE_BOX DF_closeBox = {1, 15, 15, 0, 0xFFFFFF, 0x0000FF, 2, 0, 0x000000};
-int16_t DF_winBgPat = 0;
-uint32_t DF_winBgColor = 0x000000;
+static BORDER DF_border = {1, 3, 0, 0, 0xFFFFFF, 0x0000FF, 4, 4};
+static CLOSE_BOX DF_closeBox = {1, 15, 15, 0, 0xFFFFFF, 0x0000FF, 2, 0, 0x000000};
+static int16_t DF_winBgPat = 0;
+static uint32_t DF_winBgColor = 0x000000;
 
 static RECT_LIST FrameNode(const WINDOW* w) {
     RECT_LIST r = {w->frame.x, w->frame.y, w->frame.w, w->frame.h, nullptr, nullptr};
@@ -361,7 +358,7 @@ int DescendantOf(const WINDOW* w, const WINDOW* ancestor) {
     return 0;
 }
 
-void MoveChildren() { moveChildren = 1; }
+void MoveChildren(int on) { moveChildren = on ? 1 : 0; }
 
 void SetRootWindow(WINDOW* win) {
     rootWindow = win;
@@ -765,7 +762,7 @@ static void FreeTree(WINDOW* win) {
     WM_ForgetWindow(win);
     WM_EventsForget(win);
     DeleteWindowTimers(win);
-    if (vpWin == win) vpWin = nullptr;
+    if (WM_ViewportWindow() == win) WM_SetViewportWindow(nullptr);
     WINDOW* c = win->child;
     while (c) {
         WINDOW* next = c->next;
@@ -806,7 +803,7 @@ void GenDisposeWindow(WINDOW* win) {
 void FreeAllWindows() {
     if (rootWindow) FreeWindow(rootWindow);
     rootWindow = nullptr;
-    vpWin = nullptr;
+    WM_SetViewportWindow(nullptr);
     DeleteAllTimers();
     SMBUF_Dispose();
 }

@@ -156,17 +156,9 @@ struct WINDOW {
 
 // [SECTION] Globals
 extern WINDOW* rootWindow;
-extern int moveChildren;       // 1 after MoveChildren(): new windows are resizable
-extern int whichBuffer;        // 1 or 2: the WS_DRAWN bit of the current back buffer
-extern int frameMode;          // 1 = double-buffered frames
-extern WINDOW* vpWin;          // the window whose viewport is current, or none
 extern float XConvertRatio, YConvertRatio;
 
-extern TITLE DF_title;
-extern BORDER DF_border;
-extern CLOSE_BOX DF_closeBox;
-extern int16_t DF_winBgPat;
-extern uint32_t DF_winBgColor;
+extern TITLE DF_title;  // title attributes new windows start with (fonts and colours from the item defaults)
 
 // [SECTION] Creation and frame attributes
 WINDOW* MakeWindow(int x, int y, int w, int h, int flags, const char* title, int borderWidth,
@@ -201,7 +193,8 @@ int AddSubWindow(WINDOW* parent, WINDOW* win);
 void MakeTopSibling(WINDOW* win);
 void MakeBottomSibling(WINDOW* win);
 int DescendantOf(const WINDOW* w, const WINDOW* ancestor);
-void MoveChildren();
+// Windows made from now on are resizable (on = 1), or not any more (on = 0).
+void MoveChildren(int on = 1);
 // Makes win the root: absolute, no parent. Used by InitWinMan and by tests.
 void SetRootWindow(WINDOW* win);
 

@@ -11,6 +11,16 @@
 #include "platform/gfx.h"
 #include "toolkit/window.h"
 
+struct WINDRAW_STATE {
+    int whichBuffer = 1;       // 1 or 2: the WS_DRAWN bit of the current back buffer
+    int frameMode = 1;         // 1 = double-buffered frames
+    WINDOW* vpWin = nullptr;   // the window whose viewport is current, or none
+};
+static WINDRAW_STATE draw;
+
+WINDOW* WM_ViewportWindow() { return draw.vpWin; }
+void WM_SetViewportWindow(WINDOW* win) { draw.vpWin = win; }
+
 int XMaxScreen = 1280;
 int YMaxScreen = 1024;
 
@@ -82,14 +92,14 @@ int DevWidenForText(int x, int y, TK_VIEWPORT* save) {
 }
 
 void DevSetRootViewport() {
-    vpWin = nullptr;
+    draw.vpWin = nullptr;
     if (!rootWindow) return;
     SetView(0, 0, rootWindow->frame.w, rootWindow->frame.h, 0, 0);
 }
 
 // Root coordinates, drawing cut to r (root pixels).
 static void SetRootClip(const RECT_LIST* r) {
-    vpWin = nullptr;
+    draw.vpWin = nullptr;
     if (!rootWindow) return;
     TK_VIEWPORT v = {};
     v.x = 0;
@@ -110,7 +120,7 @@ static void SetRootClip(const RECT_LIST* r) {
 void DevSetWindowViewport(WINDOW* win, const RECT_LIST* rect, int interior) {
     if (!win) return;
     gfx_drawmode((win->flags & WF_OVERLAY) ? GFX_PUPDRAW : GFX_NORMALDRAW);
-    vpWin = win;
+    draw.vpWin = win;
     const RECT& o = interior ? win->inner : win->frame;
     RECT r = o;
     if (rect) r = RECT{rect->x, rect->y, rect->w, rect->h};
@@ -118,7 +128,7 @@ void DevSetWindowViewport(WINDOW* win, const RECT_LIST* rect, int interior) {
 }
 
 void DevSetScreenMask(WINDOW* win, const RECT_LIST* rect) {
-    vpWin = nullptr;
+    draw.vpWin = nullptr;
     if (!win) return;
     const RECT& in = win->inner;
     TK_VIEWPORT v = {};
@@ -298,7 +308,7 @@ void DevClearOverlayFrame(WINDOW* win) {
 
 void DrawWindow(WINDOW* win, int mode, const RECT_LIST* list) {
     if (!win || !list || WinClosed(win) || !(win->state & WS_MAPPED)) return;
-    const bool skipSelf = mode == 2 && (win->state & whichBuffer);
+    const bool skipSelf = mode == 2 && (win->state & draw.whichBuffer);
     if (!skipSelf) {
         if (mode == 3) {
             RECT_LIST f = {win->frame.x, win->frame.y, win->frame.w, win->frame.h, nullptr, nullptr};
@@ -326,7 +336,7 @@ void DrawWindow(WINDOW* win, int mode, const RECT_LIST* list) {
             c = up;
         }
     }
-    win->state |= uint16_t(whichBuffer);
+    win->state |= uint16_t(draw.whichBuffer);
 }
 
 void PartialClippedUpdate(WINDOW* win) {
@@ -348,9 +358,9 @@ void NextFrame() {
     RECT_LIST f = {rootWindow->frame.x, rootWindow->frame.y, rootWindow->frame.w, rootWindow->frame.h, nullptr,
                    nullptr};
     DrawWindow(rootWindow, 2, &f);
-    if (frameMode == 1) {
+    if (draw.frameMode == 1) {
         gfx_swapbuffers();
-        whichBuffer = whichBuffer == 1 ? 2 : 1;
+        draw.whichBuffer = draw.whichBuffer == 1 ? 2 : 1;
     }
 }
 

@@ -50,6 +50,10 @@ void DevPatFillRect(int x, int y, int w, int h, unsigned backColor, unsigned col
 // whole interior / frame when rect is null).
 void DevSetWindowViewport(WINDOW* win, const RECT_LIST* rect, int interior);
 void DevSetScreenMask(WINDOW* win, const RECT_LIST* rect);
+// vpWin: the window whose interior viewport is current, or none. Code that sets the
+// viewport by other means sets none, so the next window drawn sets its own again.
+WINDOW* WM_ViewportWindow();
+void WM_SetViewportWindow(WINDOW* win);
 // The viewport of the root's whole frame in root coordinates (y down); clears vpWin.
 void DevSetRootViewport();
 void PartialClippedUpdate(WINDOW* win);

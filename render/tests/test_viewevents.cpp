@@ -89,12 +89,12 @@ TEST_F(ViewEvents, ClickWithoutMotionChangesNothingAndExtentsBoxDecidesAfterward
         vd->displayFlags = DF_LIGHTING;
         Send(WE_LEFT_DOWN, 100, 100);
         EXPECT_TRUE(vd->displayFlags & DF_EXTENTS);
-        EXPECT_EQ(animate_window, win);
+        EXPECT_EQ(WM_AnimateWindow(), win);
         Send(WE_LEFT_TRACK, 100, 100);
         Send(WE_LEFT_UP, 100, 100);
         EXPECT_EQ(vd->rotationQuat[3], 1.0f);
         EXPECT_EQ(bool(vd->displayFlags & DF_EXTENTS), bool(box));
-        EXPECT_EQ(animate_window, nullptr);
+        EXPECT_EQ(WM_AnimateWindow(), nullptr);
         EXPECT_EQ(viewDrag.lastX, -1);
         EXPECT_EQ(viewDrag.rotateflag, 0);
     }
@@ -147,7 +147,7 @@ TEST_F(ViewEvents, ZoomingFarOutStopsAtOneHundredth) {
     Send(WE_LEFT_UP, 390, 390);
     Send(WE_MIDDLE_UP, 390, 390);
     EXPECT_EQ(viewDrag.translateflag, 0);
-    EXPECT_EQ(animate_window, nullptr);
+    EXPECT_EQ(WM_AnimateWindow(), nullptr);
 }
 
 TEST_F(ViewEvents, MiddleDragPansByTheSceneWidthPerWindow) {

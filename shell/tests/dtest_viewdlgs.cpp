@@ -165,7 +165,7 @@ TEST_F(ViewDialog, TriangleStepFieldKeepsItsRange) {
     Click(CX(cd->step), CY(cd->step));
     Type("0\r");
     EXPECT_EQ(TextOf(cd->step), "1");
-    EXPECT_EQ(widgetErrors, std::vector<int>{ERR_TK_FIELD_RANGE});
+    EXPECT_EQ(capture->Codes(), std::vector<int>{ERR_TK_FIELD_RANGE});
     EXPECT_EQ(vd->triangleStep, 5) << "a corrected value counts once it is confirmed";
     Click(CX(cd->step), CY(cd->step));
     Type("\r");
@@ -240,7 +240,7 @@ TEST_F(ConfigDialog, SnapOriginFieldsAreRangedAndPassTheTypingFocusOn) {
     EXPECT_TRUE(IsKBFocus(cd->snap[1]));
     Type("-20000\r");
     EXPECT_EQ(TextOf(cd->snap[1]), "-10000");
-    EXPECT_EQ(widgetErrors, std::vector<int>{ERR_TK_FIELD_RANGE});
+    EXPECT_EQ(capture->Codes(), std::vector<int>{ERR_TK_FIELD_RANGE});
     EXPECT_EQ(viewConfig.snapOrigin[1], 0.0f) << "a corrected value counts once it is confirmed";
     Click(CX(cd->snap[1]), CY(cd->snap[1]));
     Type("\r");

@@ -28,7 +28,6 @@ class Display : public ::testing::Test {
 protected:
     void SetUp() override {
         evLog.clear();
-        errLog.clear();
         const std::string lib = std::string(KELMO_TEST_OUT_DIR) + "/lib/";
         mkdir(lib.c_str(), 0755);
         TK_SetLibDir(lib.c_str());
@@ -46,14 +45,15 @@ protected:
             err = testing::internal::GetCapturedStderr();
         }
         ASSERT_EQ(failed, 0) << "no display: the window manager cannot start\n" << err;
-        EMF_SetErrorHandler(RecordErrors);
+        capture.reset(new ReportCapture("display.log"));
         MapRootWindow();
         Pump();
     }
     void TearDown() override {
         WM_Shutdown();
-        EMF_SetErrorHandler(EMF_StdErr);
+        capture.reset();
     }
+    std::unique_ptr<ReportCapture> capture;
     // Handles everything queued now.
     static void Pump() {
         for (int i = 0; i < 1000 && gfx_qtest(); i++) GetEvents(2);
@@ -307,14 +307,14 @@ TEST_F(Display, TimersTickOnIdleStepsOnly) {
     EXPECT_EQ(t->count, 3) << "no idle step while input kept arriving";
     GetEvents(0);  // returns once the timer has run out and asked the loop to end
     EXPECT_EQ(ticks, 1);
-    EXPECT_EQ(timers, nullptr) << "a one-shot timer deletes itself";
+    EXPECT_EQ(TimerCount(), 0) << "a one-shot timer deletes itself";
 }
 
 int redraws = 0;
 void CountRedraw(int, int) { redraws++; }
 
 TEST_F(Display, ABurstOfRedrawRequestsGivesOneRedraw) {
-    EM_RedrawFunc = CountRedraw;
+    WM_Dispatch().EM_RedrawFunc = CountRedraw;
     redraws = 0;
     for (int i = 0; i < 5; i++) gfx_qenter(GFX_REDRAW, 1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -332,7 +332,7 @@ int RecordDial(int event, WINDOW*, void* data) {
 
 TEST_F(Display, DialValuesAreScaledChangesClampedToTheLimits) {
     dials.clear();
-    EM_DialEventFunc = RecordDial;
+    WM_Dispatch().EM_DialEventFunc = RecordDial;
     gfx_qenter(GFX_DIAL0, 30);
     gfx_qenter(GFX_DIAL0, 20);
     gfx_qenter(GFX_DIAL3, 5);
@@ -348,7 +348,7 @@ int quits = 0;
 void CountQuit() { quits++; }
 
 TEST_F(Display, WindowQuitRequestEndsTheLoop) {
-    EM_QuitFunc = CountQuit;
+    WM_Dispatch().EM_QuitFunc = CountQuit;
     quits = 0;
     gfx_qenter(GFX_WINQUIT, 1);
     GetEvents(0);

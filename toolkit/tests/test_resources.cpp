@@ -1,4 +1,5 @@
 // Palette file, patterns and the font table, without a display.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,25 +14,23 @@
 #include "platform/gfx.h"
 #include "toolkit/libdir.h"
 #include "base/tkerrors.h"
+#include "base/tests/report_capture.h"
 #include "toolkit/windraw.h"
 
 namespace {
 
-std::vector<int> errs;
-void Capture(int code, const char*, const char*, int) { errs.push_back(code); }
-
 class Resources : public ::testing::Test {
 protected:
     void SetUp() override {
-        errs.clear();
-        EMF_SetErrorHandler(Capture);
+        capture.reset(new ReportCapture("resources.log"));
         ResetColors();
     }
     void TearDown() override {
-        EMF_SetErrorHandler(EMF_StdErr);
+        capture.reset();
         ResetColors();
         FM_Init();
     }
+    std::unique_ptr<ReportCapture> capture;
 };
 
 TEST_F(Resources, PaletteNamesIndirectThroughTheFileAndMissingValuesKeepTheDefault) {
@@ -86,8 +85,8 @@ TEST_F(Resources, RandomPatternsSetTheirDensityAsAPermutation) {
     EXPECT_EQ(n, 11);
     EXPECT_EQ(MakePattern(30, 16, 0), 12);
     EXPECT_EQ(MakePattern(30, 16, MAX_PATTERNS), 0);
-    EXPECT_EQ(patternTbl[1].bits[2], 0xAAAA) << "built-in rows repeat";
-    EXPECT_EQ(patternTbl[10].bits[15], 0x0004);
+    EXPECT_EQ(GetPattern(1)->bits[2], 0xAAAA) << "built-in rows repeat";
+    EXPECT_EQ(GetPattern(10)->bits[15], 0x0004);
     ResetPatterns();
 }
 
@@ -101,7 +100,7 @@ TEST_F(Resources, FontNumbersAreCheckedAndTheBuiltInFontMeasures) {
     EXPECT_EQ(FM_GetTextSize("x", 5, &w, &h), 1);
     EXPECT_EQ(FM_SetFont(-1), -1);
     EXPECT_EQ(FM_SetFont(7), 1);
-    EXPECT_EQ(errs, (std::vector<int>{ERR_WM_FONTNUM, ERR_WM_FONTHANDLE, ERR_WM_FONTNUM, ERR_WM_FONTHANDLE}));
+    EXPECT_EQ(capture->Codes(), (std::vector<int>{ERR_WM_FONTNUM, ERR_WM_FONTHANDLE, ERR_WM_FONTNUM, ERR_WM_FONTHANDLE}));
     FM_GetAvgWidth(0, 10, &w);
     EXPECT_EQ(w, 10 * fontTable[0].fixedWidth);
 }
@@ -146,11 +145,11 @@ TEST_F(Resources, FontsAreSharedByNameCountedAndTakenFromTheResolutionFolder) {
     // font to make it from: reported, number 0.
     XMaxScreen = 1280;
     YMaxScreen = 1024;
-    errs.clear();
+    capture->reports.clear();
     testing::internal::CaptureStderr();
     EXPECT_EQ(FM_LoadFont("TEST9", "-no-such-x11-font-9"), 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errs, std::vector<int>{ERR_WM_FONTNOTFOUND});
+    EXPECT_EQ(capture->Codes(), std::vector<int>{ERR_WM_FONTNOTFOUND});
     XMaxScreen = savedX;
     YMaxScreen = savedY;
 }

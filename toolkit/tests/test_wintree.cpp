@@ -37,7 +37,7 @@ TEST_F(Tree, InsertionKeepsTheSiblingRingAndRefusesSecondInsertion) {
     EXPECT_EQ(a->prev, b);
 
     EXPECT_NE(AddWindow(b), 0);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_ADDED_TWICE});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_ADDED_TWICE});
     WINDOW* inner = Sub(c, "inner", 1, 1, 5, 5);
     EXPECT_NE(AddSubWindow(inner, c), 0) << "a window cannot go below itself";
 
@@ -70,7 +70,7 @@ TEST_F(Tree, ChildrenAreShiftedOrShrunkIntoTheParentInterior) {
     EXPECT_EQ(left->frame.x, 0) << "relative to the interior once more";
     EXPECT_FALSE(left->state & WS_ABSOLUTE);
     ContainWindow(left);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_NOTABSOLUTE});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_NOTABSOLUTE});
 }
 
 TEST_F(Tree, VisibleRegionsAndFramelessWindows) {
@@ -138,11 +138,10 @@ TEST_F(Tree, ClosingAnOverlayRepaintsOnlyOverlaysWhenTheyHaveTheirOwnPlanes) {
     Top("below", 0, 0, 300, 300);
     Top("menu1", 50, 50, 100, 100, WF_NOTITLE | WF_OVERLAY);
     WINDOW* m2 = Top("menu2", 100, 100, 100, 100, WF_NOTITLE | WF_OVERLAY);
-    const int saved = overlayplanes;
-    overlayplanes = 2;
+    const int saved = WM_SetOverlayPlanes(2);
     evLog.clear();
     CloseWindow(m2, 0);
-    overlayplanes = saved;
+    WM_SetOverlayPlanes(saved);
     EXPECT_EQ(DrawnArea("menu1"), 50L * 50);
     EXPECT_EQ(DrawnArea("below"), 0);
     EXPECT_EQ(DrawnArea("root"), 0);
@@ -170,7 +169,7 @@ TEST_F(Tree, ResizingScalesChildPositionsAndOnlyResizableSizes) {
     WINDOW* fixed = Sub(p, "fixed", 100, 40, 40, 30);
     MoveChildren();
     WINDOW* grow = Sub(p, "grow", 50, 20, 40, 30);
-    moveChildren = 0;
+    MoveChildren(0);
     ASSERT_TRUE(grow->flags & WF_RESIZABLE);
     ASSERT_TRUE(fixed->flags & WF_FIXED);
     RMoveWindow(p, 0, 0, 200, 100, 1);
@@ -223,7 +222,7 @@ TEST_F(Tree, RaisingKeepsFocusAndLoweringUncoversTheOthers) {
     MakeTopSibling(a);
     EXPECT_EQ(rootWindow->child, a);
     EXPECT_TRUE(IsKBFocus(a));
-    EXPECT_EQ(WM_eventFocus, a);
+    EXPECT_EQ(WM_EventFocus(), a);
     EXPECT_EQ(RectListArea(b->visRects), 200L * 200 - 150L * 150);
     PopEventFocus();
 
@@ -300,7 +299,7 @@ TEST_F(Tree, ContentPressClimbsToTheFirstTakerInItsInteriorCoordinates) {
     const_cast<WinRec*>(RecOf(label))->takeButtons = 0;
     WE_MOUSE_REC r = At(123, 118);
     EXPECT_EQ(WM_MouseDown(WE_LEFT_DOWN, &r), 1);
-    EXPECT_EQ(curWin, dlg);
+    EXPECT_EQ(WM_Press().curWin, dlg);
     auto downs = EventsOf("dlg", WE_LEFT_DOWN);
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0].x, 20);
@@ -317,14 +316,14 @@ TEST_F(Tree, ContentPressClimbsToTheFirstTakerInItsInteriorCoordinates) {
     ASSERT_EQ(ups.size(), 1u);
     EXPECT_EQ(ups[0].x, 28);
     EXPECT_EQ(EventsOf("dlg", WE_LEFT_TRACK).size(), 2u) << "the move and the track before the up";
-    EXPECT_EQ(curWin, nullptr);
+    EXPECT_EQ(WM_Press().curWin, nullptr);
 }
 
 TEST_F(Tree, ReleaseOutsideSendsLeaveOnceAndUpOutsideNeverUp) {
     WINDOW* w = Top("w", 100, 100, 100, 100);
     WE_MOUSE_REC r = At(150, 150);
     WM_MouseDown(WE_MIDDLE_DOWN, &r);
-    ASSERT_EQ(curWin, w);
+    ASSERT_EQ(WM_Press().curWin, w);
     for (int i = 0; i < 3; i++) {
         WE_MOUSE_REC m = At(300 + i, 300);
         WM_MouseTrack(WE_MIDDLE_TRACK, &m);
@@ -348,10 +347,10 @@ TEST_F(Tree, ModalFocusIgnoresClicksOutside) {
     WE_MOUSE_REC r = At(500, 500);
     EXPECT_EQ(WM_MouseDown(WE_LEFT_DOWN, &r), 0);
     EXPECT_TRUE(EventsOf("main", WE_LEFT_DOWN).empty());
-    EXPECT_EQ(curWin, nullptr);
+    EXPECT_EQ(WM_Press().curWin, nullptr);
     WE_MOUSE_REC in = At(150, 150);
     EXPECT_EQ(WM_MouseDown(WE_LEFT_DOWN, &in), 1);
-    EXPECT_EQ(curWin, dlg);
+    EXPECT_EQ(WM_Press().curWin, dlg);
     PopEventFocus();
     (void)main;
 }
@@ -361,7 +360,7 @@ TEST_F(Tree, CloseBoxTakesTheRightButtonOnlyAndClosesOnReleaseInside) {
     const int cx = 100 + w->closeBoxX + 5, cy = 100 + w->closeBoxY + 5;
     WE_MOUSE_REC l = At(cx, cy);
     EXPECT_EQ(WM_MouseDown(WE_LEFT_DOWN, &l), 0);
-    EXPECT_EQ(curWin, nullptr);
+    EXPECT_EQ(WM_Press().curWin, nullptr);
 
     WE_MOUSE_REC r = At(cx, cy);
     EXPECT_EQ(WM_MouseDown(WE_RIGHT_DOWN, &r), 1);
@@ -427,12 +426,12 @@ TEST_F(Tree, KeyboardFocusStackKeepsOrderWhenAnEntryLeaves) {
     const char* names[] = {"k0", "k1", "k2", "k3"};
     for (int i = 0; i < 4; i++) w[i] = Top(names[i], 10 + 20 * i, 10, 10, 10);
     for (WINDOW* x : w) PushKBFocus(x);
-    ASSERT_EQ(WM_kbSP, 3);
+    ASSERT_EQ(WM_KBStackDepth(), 3);
     EXPECT_TRUE(IsKBFocus(w[3]));
     RemoveKBFocus(w[1]);
-    ASSERT_EQ(WM_kbSP, 2);
-    EXPECT_EQ(WM_kbStack[0], w[0]);
-    EXPECT_EQ(WM_kbStack[1], w[2]);
+    ASSERT_EQ(WM_KBStackDepth(), 2);
+    EXPECT_EQ(WM_KBStackAt(0), w[0]);
+    EXPECT_EQ(WM_KBStackAt(1), w[2]);
     EXPECT_TRUE(IsKBFocus(w[3]));
     PopKBFocus();
     EXPECT_TRUE(IsKBFocus(w[2]));
@@ -441,18 +440,18 @@ TEST_F(Tree, KeyboardFocusStackKeepsOrderWhenAnEntryLeaves) {
     RemoveKBFocus(w[2]);  // the focus itself: the stack below takes over
     EXPECT_TRUE(IsKBFocus(w[0]));
     PopKBFocus();
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_KBFOCUS_EMPTY});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_KBFOCUS_EMPTY});
 
-    errLog.clear();
+    ClearErrors();
     WM_ResetFocus();
     std::vector<WINDOW*> many;
     for (int i = 0; i < WM_KB_STACK + 2; i++) many.push_back(MakeRecWindow("many", 0, 0, 5, 5));
     for (WINDOW* x : many) PushKBFocus(x);
-    EXPECT_EQ(WM_kbSP, WM_KB_STACK);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_KBFOCUS_FULL});
+    EXPECT_EQ(WM_KBStackDepth(), WM_KB_STACK);
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_KBFOCUS_FULL});
     for (WINDOW* x : many) FreeWindow(x);
-    EXPECT_EQ(WM_kbSP, 0) << "freed windows leave the stack";
-    EXPECT_EQ(EM_kbwp, nullptr);
+    EXPECT_EQ(WM_KBStackDepth(), 0) << "freed windows leave the stack";
+    EXPECT_EQ(WM_KBFocus(), nullptr);
 }
 
 TEST_F(Tree, EventAndCurrentWindowStacksReportOverflowAndUnderflow) {
@@ -460,33 +459,33 @@ TEST_F(Tree, EventAndCurrentWindowStacksReportOverflowAndUnderflow) {
     WINDOW* b = Top("b", 20, 0, 10, 10);
     PushEventFocus(a);
     PushEventFocus(b);
-    EXPECT_EQ(WM_eventFocus, b);
+    EXPECT_EQ(WM_EventFocus(), b);
     RemoveEventFocus(b);
-    EXPECT_EQ(WM_eventFocus, a);
+    EXPECT_EQ(WM_EventFocus(), a);
     PopEventFocus();
-    EXPECT_EQ(WM_eventFocus, nullptr);
+    EXPECT_EQ(WM_EventFocus(), nullptr);
     PopEventFocus();
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_EVFOCUS_EMPTY});
-    errLog.clear();
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_EVFOCUS_EMPTY});
+    ClearErrors();
     std::vector<WINDOW*> many;
     for (int i = 0; i < WM_EF_STACK + 1; i++) many.push_back(MakeRecWindow("many", 0, 0, 5, 5));
     for (WINDOW* x : many) PushEventFocus(x);
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_EVFOCUS_FULL});
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_EVFOCUS_FULL});
     for (WINDOW* x : many) FreeWindow(x);
-    EXPECT_EQ(WM_efSP, 0);
-    EXPECT_EQ(WM_eventFocus, nullptr);
+    EXPECT_EQ(WM_EventFocusDepth(), 0);
+    EXPECT_EQ(WM_EventFocus(), nullptr);
 
-    errLog.clear();
+    ClearErrors();
     PushCurWin(a);
     PushCurWin(b);
-    EXPECT_EQ(curWin, b);
-    EXPECT_EQ(curOut, 1);
+    EXPECT_EQ(WM_Press().curWin, b);
+    EXPECT_EQ(WM_Press().curOut, 1);
     PopCurWin();
-    EXPECT_EQ(curWin, a);
+    EXPECT_EQ(WM_Press().curWin, a);
     PopCurWin();
     PopCurWin();
-    EXPECT_EQ(errLog, std::vector<int>{ERR_WM_CURWIN_EMPTY});
-    EXPECT_EQ(curWin, nullptr);
+    EXPECT_EQ(Errors(), std::vector<int>{ERR_WM_CURWIN_EMPTY});
+    EXPECT_EQ(WM_Press().curWin, nullptr);
 }
 
 TEST_F(Tree, KeysDuringAModalDialogReachOnlyWindowsInsideItThenTheDialog) {
@@ -541,9 +540,7 @@ TEST_F(Tree, TimersCountTicksRepeatDeleteThemselvesAndDieWithTheirWindow) {
     EXPECT_EQ(timerFires, 10000 + 1 + 100);
     CheckTimers();
     EXPECT_EQ(timerFires, 10000 + 1 + 100 + 1);
-    int n = 0;
-    for (TIMER* t = timers; t; t = t->next) n++;
-    EXPECT_EQ(n, 2) << "the one-shot and the self-deleting timer are gone";
+    EXPECT_EQ(TimerCount(), 2) << "the one-shot and the self-deleting timer are gone";
     EXPECT_EQ(stop->count, 0);
     SetTimer(stop, 0, 1);
     CheckTimers();
@@ -551,9 +548,7 @@ TEST_F(Tree, TimersCountTicksRepeatDeleteThemselvesAndDieWithTheirWindow) {
 
     AddTimer(w, TimerFunc, nullptr, 1, 5, TM_REPEAT);
     DeleteWindow(w, 1);
-    n = 0;
-    for (TIMER* t = timers; t; t = t->next) n++;
-    EXPECT_EQ(n, 2) << "the freed window's timer went with it";
+    EXPECT_EQ(TimerCount(), 2) << "the freed window's timer went with it";
     UnSetTimer(rep);
     CheckTimers();
     EXPECT_EQ(rep->count, 0);

@@ -1,7 +1,6 @@
 #include "toolkit/tests/tkfixture.h"
 
 std::vector<EV> evLog;
-std::vector<int> errLog;
 
 int RecFunc(int event, WINDOW* win, void* data) {
     WinRec* rec = static_cast<WinRec*>(win->userData);
@@ -41,8 +40,6 @@ int RecFunc(int event, WINDOW* win, void* data) {
     return 0;
 }
 
-void RecordErrors(int code, const char*, const char*, int) { errLog.push_back(code); }
-
 WINDOW* MakeRecWindow(const char* name, int x, int y, int w, int h, int flags, int border, const char* title) {
     WinRec* r = new WinRec;
     r->name = name;
@@ -68,8 +65,7 @@ long DrawnArea(const std::string& name) {
 
 void HeadlessTree::SetUp() {
     evLog.clear();
-    errLog.clear();
-    EMF_SetErrorHandler(RecordErrors);
+    capture.reset(new ReportCapture("tree.log"));
     WM_ResetFocus();
     SMBUF_Init();
     WINDOW* root = MakeRecWindow("root", 0, 0, 1280, 1024, WF_NOTITLE, 0);
@@ -82,5 +78,5 @@ void HeadlessTree::SetUp() {
 void HeadlessTree::TearDown() {
     FreeAllWindows();
     WM_ResetFocus();
-    EMF_SetErrorHandler(EMF_StdErr);
+    capture.reset();
 }

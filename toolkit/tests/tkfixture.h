@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "base/smallbuf.h"
 #include "toolkit/timers.h"
 #include "base/tkerrors.h"
+#include "base/tests/report_capture.h"
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
@@ -24,7 +27,6 @@ struct EV {
 };
 
 extern std::vector<EV> evLog;
-extern std::vector<int> errLog;
 
 // Per-window behaviour, kept in the window's userData.
 struct WinRec {
@@ -35,7 +37,6 @@ struct WinRec {
 };
 
 int RecFunc(int event, WINDOW* win, void* data);
-void RecordErrors(int code, const char* text, const char* file, int line);
 
 // A window recording its events under name; the WinRec is freed on WE_DISPOSE.
 WINDOW* MakeRecWindow(const char* name, int x, int y, int w, int h, int flags = WF_NOTITLE, int border = 0,
@@ -49,4 +50,8 @@ class HeadlessTree : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Codes reported since set-up or the last ClearErrors.
+    std::vector<int> Errors() const { return capture->Codes(); }
+    void ClearErrors() { capture->reports.clear(); }
+    std::unique_ptr<ReportCapture> capture;
 };

@@ -94,7 +94,7 @@ TEST_F(Widgets, CommitButtonFinishesTheLastFieldAndWaitsForAValidValue) {
     Type("42");
     Click(CX(ok), CY(ok));
     EXPECT_EQ(calls, std::vector<int>{}) << "the range error keeps OK from calling back";
-    EXPECT_EQ(widgetErrors, std::vector<int>{ERR_TK_FIELD_RANGE});
+    EXPECT_EQ(capture->Codes(), std::vector<int>{ERR_TK_FIELD_RANGE});
     EXPECT_TRUE(IsKBFocus(field)) << "the field takes the focus again";
     char text[16];
     GetEditText(field, text, sizeof text);
@@ -171,13 +171,13 @@ TEST_F(Widgets, LoneSignHitsTheRangeLimits) {
     MapWindow(dlg);
     char text[16];
     for (auto [sign, limit] : {std::pair<const char*, const char*>{"-\r", "1"}, {"+\r", "10"}}) {
-        widgetErrors.clear();
+        capture->reports.clear();
         Click(CX(f), CY(f));
         Type(sign);
         GetEditText(f, text, sizeof text);
         EXPECT_STREQ(text, limit);
         EXPECT_TRUE(f->state & WS_BADVALUE);
-        EXPECT_EQ(widgetErrors, std::vector<int>{ERR_TK_FIELD_RANGE});
+        EXPECT_EQ(capture->Codes(), std::vector<int>{ERR_TK_FIELD_RANGE});
     }
     EXPECT_TRUE(calls.empty()) << "no callback for a corrected value";
     Click(CX(f), CY(f));
@@ -623,7 +623,7 @@ TEST_F(Widgets, ProgressDialogCancelStaysLiveDuringAnOperation) {
     EXPECT_GT(StatusBarOf(bar)->value, 100.0f);
     ProgressClose(p);
     EXPECT_NE(rootWindow->child, dlg);
-    EXPECT_EQ(WM_eventFocus, nullptr) << "the modal focus went with the dialog";
+    EXPECT_EQ(WM_EventFocus(), nullptr) << "the modal focus went with the dialog";
     SetProgressHook(nullptr);
 }
 

@@ -258,7 +258,6 @@ TEST(ItemDefs, FilesOverrideByPositionWithSymbolicNames) {
     EXPECT_EQ(err.find("TextFont1\n"), std::string::npos) << "fonts are not reported";
     EXPECT_EQ(IDEF(ID_ButFont), 0) << "a font file outside the font folder is refused";
     EXPECT_NE(err.find("Using default for: ButFont\n"), std::string::npos);
-    for (int i = 0; i < TK_NUM_IDEFS; i++) EXPECT_EQ(TK_idefTable[i].index, i);
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(InitItemDefs("/nonexistent/Settings.dat", "/nonexistent/Defines.dat", nullptr), 1);
@@ -274,7 +273,11 @@ TEST(ItemDefs, ShippedFilesGiveEveryEntryAValue) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(InitItemDefs((lib + "Settings.dat").c_str(), (lib + "Defines.dat").c_str(), &table), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(table, TK_idefTable);
+    ASSERT_NE(table, nullptr);
+    for (int i = 0; i < TK_NUM_IDEFS; i++) {
+        EXPECT_EQ(table[i].index, i);
+        EXPECT_EQ(table[i].value, IDEF(i)) << "the table handed back is the one IDEF reads";
+    }
     for (int id : {ID_ButFont, ID_TLFont, ID_MenuMainFont, ID_TitleFont}) EXPECT_GT(IDEF(id), 0) << id;
     ResetItemDefs();
 }

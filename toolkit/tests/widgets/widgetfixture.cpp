@@ -11,12 +11,7 @@
 #include "toolkit/textedit.h"
 #include "base/tkerrors.h"
 
-std::vector<int> widgetErrors;
-
-static void Record(int code, const char*, const char*, int) { widgetErrors.push_back(code); }
-
 void WidgetDisplay::SetUp() {
-    widgetErrors.clear();
     ResetItemDefs();
     const std::string lib = std::string(KELMO_TEST_OUT_DIR) + "/lib/";
     mkdir(lib.c_str(), 0755);
@@ -34,7 +29,7 @@ void WidgetDisplay::SetUp() {
         err = testing::internal::GetCapturedStderr();
     }
     ASSERT_EQ(failed, 0) << "no display: the window manager cannot start\n" << err;
-    EMF_SetErrorHandler(Record);
+    capture.reset(new ReportCapture("widgets.log"));
     MapRootWindow();
     // The server reports the new window's exposure, focus and the pointer entering it
     // (as motion, at the real pointer) in its own time: take all of that before a test
@@ -52,7 +47,7 @@ void WidgetDisplay::SetUp() {
 
 void WidgetDisplay::TearDown() {
     WM_Shutdown();
-    EMF_SetErrorHandler(EMF_StdErr);
+    capture.reset();
 }
 
 WINDOW* WidgetDisplay::Dialog(int x, int y, int w, int h, const char* title) {

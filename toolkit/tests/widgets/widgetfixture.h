@@ -5,17 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/tests/report_capture.h"
 #include "toolkit/window.h"
-
-extern std::vector<int> widgetErrors;  // codes reported while a test runs
 
 class WidgetDisplay : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Codes reported while the test runs.
+    std::unique_ptr<ReportCapture> capture;
     // A mapped top-level window (no title) at x, y of w x h with a 2-pixel border.
     static WINDOW* Dialog(int x, int y, int w, int h, const char* title = nullptr);
     // Handles everything queued now.
