@@ -106,6 +106,16 @@ const ERROR_ENTRY EMF_builtinTable[] = {
     {0x280006, "Matrix or name stack overflow or underflow"},
     {0x290007, "Out of memory in the graphics layer"},
     {0x280008, "Raster font not defined"},
+
+    {0x2c0000, "safe file writing"},
+    {0x2d0001, "Not a regular file, left unchanged"},
+    {0x2d0002, "Unable to create file for write"},
+    {0x2d0003, "Unable to write file, old contents kept"},
+    {0x2d0004, "Unable to replace file, old contents kept"},
+
+    {0x300000, "image file writers"},
+    {0x310001, "Image size not possible in this file format"},
+    {0x310002, "Unable to encode PNG image"},
     {0, nullptr},
 };
 
