@@ -7,6 +7,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   xvfb xdotool x11-apps x11-utils imagemagick
+  libpng-dev libtiff-tools
   xfonts-base xfonts-75dpi xfonts-100dpi xfonts-utils
   clang libclang-rt-dev
   admesh
