@@ -1,0 +1,551 @@
+// meshjoin.cpp - corners joined into points (exactly, then optionally within a
+// tolerance), the edge list, and the outline display's line list.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "base/tkerrors.h"
+#include "mesh/mesh.h"
+#include "mesh/meshwork.h"
+
+// [SECTION] Exact join
+// Each part owns the corners whose key hashes into it and numbers its points locally;
+// a corner's entry in `corners` holds the part in its top bits until the local
+// numbers are turned into global ones (the rank of the point's first corner among all
+// first corners, which is what makes the numbering independent of the split).
+namespace {
+
+constexpr int TAG_SHIFT = 29;  // local point numbers stay below 2^29 (3 * MESH_MAX_TRIANGLES)
+constexpr uint32_t LOCAL_MASK = (1u << TAG_SHIFT) - 1;
+constexpr size_t PROBE_BATCH = 16;  // corners hashed and prefetched ahead of their look-up
+
+struct SLOT {
+    uint32_t x, y, z;  // coordinate bits, -0.0 stored as 0.0
+    uint32_t id;       // local point number, MESH_NONE for an empty slot
+};
+
+struct PART {
+    std::vector<SLOT> table;
+    size_t mask = 0;
+    std::vector<uint32_t> first;  // per local point: its first corner; later its global number
+};
+
+inline void CornerBits(const VERTEX& v, uint32_t k[3]) { memcpy(k, &v, 12); }
+inline bool IsNaNBits(uint32_t b) { return (b & 0x7fffffffu) > 0x7f800000u; }
+inline uint32_t ZeroJoined(uint32_t b) { return b == 0x80000000u ? 0u : b; }
+
+inline uint64_t HashBits(uint32_t x, uint32_t y, uint32_t z) {
+    uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+                 uint64_t(z) * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return h;
+}
+inline int PartOfHash(uint64_t h, int parts) {
+    return int((uint64_t(uint32_t(h >> 32)) * uint64_t(parts)) >> 32);
+}
+
+size_t PowerOfTwoAtLeast(size_t n) {
+    size_t p = 64;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+void GrowTable(PART* pt) {
+    std::vector<SLOT> old;
+    old.swap(pt->table);
+    pt->table.assign(old.size() * 2, SLOT{0, 0, 0, MESH_NONE});
+    pt->mask = pt->table.size() - 1;
+    for (const SLOT& s : old) {
+        if (s.id == MESH_NONE) continue;
+        size_t i = HashBits(s.x, s.y, s.z) & pt->mask;
+        while (pt->table[i].id != MESH_NONE) i = (i + 1) & pt->mask;
+        pt->table[i] = s;
+    }
+}
+
+// The corners of part p: look up or insert each, write its tagged local number.
+void JoinPart(const VERTEX* v, size_t corners, int parts, int p, size_t expected, PART* pt,
+              uint32_t* out) {
+    pt->table.assign(PowerOfTwoAtLeast(expected * 10 / 7 + 1), SLOT{0, 0, 0, MESH_NONE});
+    pt->mask = pt->table.size() - 1;
+    pt->first.clear();
+    pt->first.reserve(expected);
+    const uint32_t tag = uint32_t(p) << TAG_SHIFT;
+    uint32_t key[PROBE_BATCH][3];
+    uint64_t hash[PROBE_BATCH];
+    uint32_t which[PROBE_BATCH];
+    for (size_t c0 = 0; c0 < corners; c0 += PROBE_BATCH) {
+        const size_t c1 = std::min(corners, c0 + PROBE_BATCH);
+        size_t m = 0;
+        for (size_t c = c0; c < c1; c++) {
+            uint32_t* k = key[m];
+            CornerBits(v[c], k);
+            if (IsNaNBits(k[0]) || IsNaNBits(k[1]) || IsNaNBits(k[2])) {
+                if (p != 0) continue;  // part 0 takes the corners that join nothing
+                hash[m] = 0;
+                which[m++] = uint32_t(c) | 0x80000000u;
+                continue;
+            }
+            k[0] = ZeroJoined(k[0]), k[1] = ZeroJoined(k[1]), k[2] = ZeroJoined(k[2]);
+            uint64_t h = HashBits(k[0], k[1], k[2]);
+            if (PartOfHash(h, parts) != p) continue;
+            __builtin_prefetch(&pt->table[h & pt->mask]);
+            hash[m] = h;
+            which[m++] = uint32_t(c);
+        }
+        for (size_t i = 0; i < m; i++) {
+            const uint32_t c = which[i] & 0x7fffffffu;
+            if (which[i] & 0x80000000u) {  // NaN: a point of its own
+                out[c] = tag | uint32_t(pt->first.size());
+                pt->first.push_back(c);
+                continue;
+            }
+            const uint32_t* k = key[i];
+            size_t s = hash[i] & pt->mask;
+            for (;;) {
+                SLOT& sl = pt->table[s];
+                if (sl.id == MESH_NONE) {
+                    sl = SLOT{k[0], k[1], k[2], uint32_t(pt->first.size())};
+                    out[c] = tag | sl.id;
+                    pt->first.push_back(c);
+                    if (pt->first.size() * 10 > pt->table.size() * 7) GrowTable(pt);
+                    break;
+                }
+                if (sl.x == k[0] && sl.y == k[1] && sl.z == k[2]) {
+                    out[c] = tag | sl.id;
+                    break;
+                }
+                s = (s + 1) & pt->mask;
+            }
+        }
+    }
+    std::vector<SLOT>().swap(pt->table);
+}
+
+void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
+    const size_t nc = 3 * size_t(j->triangles);
+    j->corners.resize(nc);
+    uint32_t* out = j->corners.data();
+    // A closed mesh has about one point per two facets.
+    const size_t expected = size_t(j->triangles) / 2 / size_t(threads) + 16;
+    std::vector<PART> parts(static_cast<size_t>(threads));
+    MeshRunParts(threads, [&](int p) { JoinPart(v, nc, threads, p, expected, &parts[size_t(p)], out); });
+
+    // Rank of every first corner among all first corners.
+    const size_t words = (nc + 63) / 64;
+    std::vector<uint64_t> isFirst(words, 0);
+    size_t total = 0;
+    for (const PART& pt : parts) {
+        total += pt.first.size();
+        for (uint32_t c : pt.first) isFirst[c >> 6] |= 1ull << (c & 63);
+    }
+    std::vector<uint32_t> wordRank(words);
+    uint32_t r = 0;
+    for (size_t w = 0; w < words; w++) {
+        wordRank[w] = r;
+        r += uint32_t(__builtin_popcountll(isFirst[w]));
+    }
+    j->points.resize(total);
+    MeshRunParts(threads, [&](int p) {
+        for (uint32_t& f : parts[size_t(p)].first) {
+            const uint32_t c = f;
+            f = wordRank[c >> 6] + uint32_t(__builtin_popcountll(isFirst[c >> 6] & ((1ull << (c & 63)) - 1)));
+            j->points[f] = v[c];
+        }
+    });
+    MeshRunParts(threads, [&](int p) {
+        size_t lo, hi;
+        MeshPartRange(nc, threads, p, &lo, &hi);
+        for (size_t c = lo; c < hi; c++) out[c] = parts[out[c] >> TAG_SHIFT].first[out[c] & LOCAL_MASK];
+    });
+}
+
+// [SECTION] Tolerance join
+// Greedy snapping of the exact points in their order onto representatives, looked up
+// in a grid of cells four tolerances wide (so a point's neighbourhood reaches into a
+// neighbour cell along an axis only when it lies within a quarter cell of that side).
+// The cell table holds each cell's latest representative; a cell's key is recomputed
+// from that representative's position.
+struct CELL_TABLE {
+    std::vector<uint64_t> slots;  // (hash tag << 32) | representative + 1; 0 = empty
+    size_t used = 0;
+};
+
+constexpr double CELL_LIMIT = 4.0e18;  // cell numbers are clamped to stay in int64
+
+void CellOf(const VERTEX& p, double cell, int64_t k[3], double frac[3]) {
+    const float* q = &p.x;
+    for (int i = 0; i < 3; i++) {
+        double f = double(q[i]) / cell;
+        double fl = std::floor(f);
+        if (fl > CELL_LIMIT) fl = CELL_LIMIT;
+        if (fl < -CELL_LIMIT) fl = -CELL_LIMIT;
+        k[i] = int64_t(fl);
+        frac[i] = f - fl;
+    }
+}
+
+inline uint64_t HashCell(const int64_t k[3]) {
+    return HashBits(uint32_t(k[0]) ^ uint32_t(uint64_t(k[0]) >> 32), uint32_t(k[1]) ^ uint32_t(uint64_t(k[1]) >> 32),
+                    uint32_t(k[2]) ^ uint32_t(uint64_t(k[2]) >> 32));
+}
+
+void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
+    const size_t np = j->points.size();
+    const double cell = 4.0 * double(tolerance);
+    const double tol2 = double(tolerance) * double(tolerance);
+    std::vector<uint32_t> map(np);
+    std::vector<VERTEX> reps;
+    std::vector<uint32_t> next;  // per representative: the previous one of its cell
+    CELL_TABLE ct;
+    ct.slots.assign(PowerOfTwoAtLeast(1024), 0);
+    auto sameCell = [&](uint32_t rep, const int64_t k[3]) {
+        int64_t rk[3];
+        double rf[3];
+        CellOf(reps[rep], cell, rk, rf);
+        return rk[0] == k[0] && rk[1] == k[1] && rk[2] == k[2];
+    };
+    // Slot of cell k: its representative list head, or the empty slot to fill.
+    auto findSlot = [&](const int64_t k[3]) -> uint64_t* {
+        const uint64_t h = HashCell(k);
+        const size_t mask = ct.slots.size() - 1;
+        const uint64_t tag = h >> 32;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            uint64_t& s = ct.slots[i];
+            if (s == 0) return &s;
+            if ((s >> 32) == tag && sameCell(uint32_t(s & 0xffffffffu) - 1, k)) return &s;
+        }
+    };
+    auto growCells = [&] {
+        std::vector<uint64_t> old;
+        old.swap(ct.slots);
+        ct.slots.assign(old.size() * 2, 0);
+        const size_t mask = ct.slots.size() - 1;
+        for (uint64_t s : old) {
+            if (!s) continue;
+            size_t i = s >> 32;  // the tag is the hash's upper half: rehash from the rep
+            int64_t k[3];
+            double f[3];
+            CellOf(reps[uint32_t(s & 0xffffffffu) - 1], cell, k, f);
+            i = HashCell(k) & mask;
+            while (ct.slots[i]) i = (i + 1) & mask;
+            ct.slots[i] = s;
+        }
+    };
+    for (size_t i = 0; i < np; i++) {
+        const VERTEX& p = j->points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            map[i] = uint32_t(reps.size());  // kept as it is, outside the grid
+            reps.push_back(p);
+            next.push_back(MESH_NONE);
+            continue;
+        }
+        int64_t k[3];
+        double f[3];
+        CellOf(p, cell, k, f);
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; a++) {  // a little more than a quarter, for rounding
+            lo[a] = f[a] < 0.26 ? -1 : 0;
+            hi[a] = f[a] > 0.74 ? 1 : 0;
+        }
+        uint32_t best = MESH_NONE;
+        double bestD = 0.0;
+        for (int dx = lo[0]; dx <= hi[0]; dx++)
+            for (int dy = lo[1]; dy <= hi[1]; dy++)
+                for (int dz = lo[2]; dz <= hi[2]; dz++) {
+                    const int64_t q[3] = {k[0] + dx, k[1] + dy, k[2] + dz};
+                    const uint64_t s = *findSlot(q);
+                    if (!s) continue;
+                    for (uint32_t r = uint32_t(s & 0xffffffffu) - 1; r != MESH_NONE; r = next[r]) {
+                        const double ex = double(reps[r].x) - p.x, ey = double(reps[r].y) - p.y,
+                                     ez = double(reps[r].z) - p.z;
+                        const double d = ex * ex + ey * ey + ez * ez;
+                        if (d <= tol2 && (best == MESH_NONE || d < bestD || (d == bestD && r < best)))
+                            best = r, bestD = d;
+                    }
+                }
+        if (best != MESH_NONE) {
+            map[i] = best;
+            continue;
+        }
+        const uint32_t r = uint32_t(reps.size());
+        map[i] = r;
+        reps.push_back(p);
+        uint64_t* s = findSlot(k);
+        if (*s) {
+            next.push_back(uint32_t(*s & 0xffffffffu) - 1);
+            *s = (*s & 0xffffffff00000000ull) | (uint64_t(r) + 1);
+        } else {
+            next.push_back(MESH_NONE);
+            *s = (HashCell(k) & 0xffffffff00000000ull) | (uint64_t(r) + 1);
+            if (++ct.used * 2 > ct.slots.size()) growCells();
+        }
+    }
+    j->points.swap(reps);
+    std::vector<VERTEX>().swap(reps);
+    const size_t nc = j->corners.size();
+    uint32_t* c = j->corners.data();
+    MeshRunParts(threads, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nc, threads, part, &lo, &hi);
+        for (size_t i = lo; i < hi; i++) c[i] = map[c[i]];
+    });
+}
+
+// [SECTION] Edges
+// Uses are bucketed by their lower point (a counting sort over the point numbers,
+// each part owning a range of points), each bucket sorted by the upper point so
+// that equal edges lie together, then the edges are numbered by their first use.
+constexpr uint32_t GROUP_START = 0x80000000u;  // in a bucket entry: first use of an edge
+
+inline void UseEnds(const uint32_t* corners, uint32_t u, uint32_t* a, uint32_t* b) {
+    const uint32_t p = corners[u], q = corners[NextCorner(u)];
+    *a = p < q ? p : q;
+    *b = p < q ? q : p;
+}
+
+void BuildEdges(MESH_JOIN* j, int threads) {
+    const size_t nt = size_t(j->triangles);
+    const uint32_t nc = uint32_t(3 * nt);
+    const uint32_t np = uint32_t(j->points.size());
+    const uint32_t* corners = j->corners.data();
+    // start[a + 1] .. start[a + 2] becomes bucket a while counting, then the scatter
+    // moves each start on by one bucket so that bucket a is start[a] .. start[a + 1].
+    std::vector<uint32_t> start(size_t(np) + 2, 0);
+    auto pointRange = [&](int p, uint32_t* lo, uint32_t* hi) {
+        size_t l, h;
+        MeshPartRange(np, threads, p, &l, &h);
+        *lo = uint32_t(l), *hi = uint32_t(h);
+    };
+    auto eachUse = [&](uint32_t lo, uint32_t hi, auto&& f) {
+        for (uint32_t u = 0; u < nc; u += 3) {
+            const uint32_t c0 = corners[u], c1 = corners[u + 1], c2 = corners[u + 2];
+            const uint32_t a0 = std::min(c0, c1), a1 = std::min(c1, c2), a2 = std::min(c2, c0);
+            if (c0 != c1 && a0 >= lo && a0 < hi) f(a0, u);
+            if (c1 != c2 && a1 >= lo && a1 < hi) f(a1, u + 1);
+            if (c2 != c0 && a2 >= lo && a2 < hi) f(a2, u + 2);
+        }
+    };
+    MeshRunParts(threads, [&](int p) {
+        uint32_t lo, hi;
+        pointRange(p, &lo, &hi);
+        eachUse(lo, hi, [&](uint32_t a, uint32_t) { start[a + 2]++; });
+    });
+    for (size_t i = 1; i < start.size(); i++) start[i] += start[i - 1];
+    std::vector<uint32_t> bucket(start[np + 1]);
+    MeshRunParts(threads, [&](int p) {
+        uint32_t lo, hi;
+        pointRange(p, &lo, &hi);
+        eachUse(lo, hi, [&](uint32_t a, uint32_t u) { bucket[start[a + 1]++] = u; });
+    });
+
+    // Sort each bucket by upper point (then use), mark the first use of each edge.
+    j->owner.assign(nt, 0);
+    uint8_t* owner = j->owner.data();
+    MeshRunParts(threads, [&](int p) {
+        uint32_t lo, hi;
+        pointRange(p, &lo, &hi);
+        std::vector<uint64_t> keyed;
+        for (uint32_t a = lo; a < hi; a++) {
+            uint32_t* e = bucket.data() + start[a];
+            const size_t k = start[a + 1] - start[a];
+            if (k == 0) continue;
+            keyed.resize(k);
+            for (size_t i = 0; i < k; i++) {
+                uint32_t x, b;
+                UseEnds(corners, e[i], &x, &b);
+                keyed[i] = uint64_t(b) << 32 | e[i];
+            }
+            if (k > 1) std::sort(keyed.begin(), keyed.end());
+            for (size_t i = 0; i < k; i++) {
+                const uint32_t u = uint32_t(keyed[i]);
+                const bool first = i == 0 || (keyed[i] >> 32) != (keyed[i - 1] >> 32);
+                e[i] = u | (first ? GROUP_START : 0);
+                if (first) __atomic_fetch_or(&owner[UseFacet(u)], uint8_t(1u << UseSide(u)), __ATOMIC_RELAXED);
+            }
+        }
+    });
+
+    // Number the edges by first use: firstEdge[t] counts the edges owned before facet t.
+    std::vector<uint32_t> firstEdge(nt);
+    std::vector<uint32_t> partEdges(size_t(threads) + 1, 0);
+    MeshRunParts(threads, [&](int p) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, p, &lo, &hi);
+        uint32_t n = 0;
+        for (size_t t = lo; t < hi; t++) n += uint32_t(__builtin_popcount(owner[t]));
+        partEdges[size_t(p) + 1] = n;
+    });
+    for (int p = 0; p < threads; p++) partEdges[size_t(p) + 1] += partEdges[size_t(p)];
+    MeshRunParts(threads, [&](int p) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, p, &lo, &hi);
+        uint32_t n = partEdges[size_t(p)];
+        for (size_t t = lo; t < hi; t++) {
+            firstEdge[t] = n;
+            n += uint32_t(__builtin_popcount(owner[t]));
+        }
+    });
+    const uint32_t edges = partEdges[size_t(threads)];
+    j->edgeEnds.assign(2 * size_t(edges), 0);
+    j->edgeSecond.assign(edges, MESH_NONE);
+    std::vector<std::vector<MESH_EXTRA>> extras(static_cast<size_t>(threads));
+    MeshRunParts(threads, [&](int p) {
+        uint32_t lo, hi;
+        pointRange(p, &lo, &hi);
+        for (uint32_t a = lo; a < hi; a++) {
+            const uint32_t* e = bucket.data() + start[a];
+            const size_t k = start[a + 1] - start[a];
+            for (size_t i = 0; i < k;) {
+                const uint32_t u0 = e[i++] & ~GROUP_START;
+                const uint32_t t0 = UseFacet(u0), s0 = UseSide(u0);
+                const uint32_t edge = firstEdge[t0] + uint32_t(__builtin_popcount(owner[t0] & ((1u << s0) - 1)));
+                uint32_t x, b;
+                UseEnds(corners, u0, &x, &b);
+                j->edgeEnds[2 * size_t(edge)] = a;
+                j->edgeEnds[2 * size_t(edge) + 1] = b;
+                if (i < k && !(e[i] & GROUP_START)) j->edgeSecond[edge] = e[i++];
+                while (i < k && !(e[i] & GROUP_START)) extras[size_t(p)].push_back(MESH_EXTRA{edge, e[i++]});
+            }
+        }
+    });
+    size_t ne = 0;
+    for (const auto& x : extras) ne += x.size();
+    j->extras.clear();
+    j->extras.reserve(ne);
+    for (const auto& x : extras) j->extras.insert(j->extras.end(), x.begin(), x.end());
+    std::sort(j->extras.begin(), j->extras.end(), [](const MESH_EXTRA& l, const MESH_EXTRA& r) {
+        return l.edge != r.edge ? l.edge < r.edge : l.use < r.use;
+    });
+}
+
+}  // namespace
+
+// [SECTION] Interface
+MESH_JOIN* NewMeshJoin(const VERTEX* v, int32_t triangles, const MESH_OPTIONS* opt) {
+    if (triangles < 0 || (triangles > 0 && !v)) return nullptr;
+    if (triangles > MESH_MAX_TRIANGLES) {
+        EMF_REPORT(ERR_VIEW_NOMEM, "mesh too large to join");
+        return nullptr;
+    }
+    const float tolerance = opt && opt->tolerance > 0.0f ? opt->tolerance : 0.0f;
+    const int threads = MeshThreads(opt ? opt->threads : 0, triangles);
+    MESH_JOIN* j = nullptr;
+    try {
+        j = new MESH_JOIN();
+        j->triangles = triangles;
+        JoinExact(j, v, threads);
+        if (tolerance > 0.0f && std::isfinite(tolerance)) SnapPoints(j, tolerance, threads);
+        BuildEdges(j, threads);
+        return j;
+    } catch (const std::exception&) {
+        delete j;
+        EMF_REPORT(ERR_VIEW_NOMEM, "mesh join");
+        return nullptr;
+    }
+}
+
+MESH_JOIN* NewMeshJoinOfObject(const STL_OBJ* obj, const MESH_OPTIONS* opt) {
+    if (!obj) return nullptr;
+    const size_t n = obj->vertices.size() / 3;
+    if (n > size_t(MESH_MAX_TRIANGLES)) {
+        EMF_REPORT(ERR_VIEW_NOMEM, "mesh too large to join");
+        return nullptr;
+    }
+    return NewMeshJoin(obj->vertices.data(), int32_t(n), opt);
+}
+
+void FreeMeshJoin(MESH_JOIN* join) { delete join; }
+
+void ReleaseMeshCorners(MESH_JOIN* join) {
+    if (join) std::vector<uint32_t>().swap(join->corners);
+}
+
+std::vector<uint32_t> MeshPartEdgeStarts(const MESH_JOIN* j, int parts) {
+    std::vector<uint32_t> starts(size_t(parts), 0);
+    uint32_t n = 0;
+    for (int p = 0; p < parts; p++) {
+        size_t lo, hi;
+        MeshPartRange(size_t(j->triangles), parts, p, &lo, &hi);
+        starts[size_t(p)] = n;
+        for (size_t t = lo; t < hi; t++) n += uint32_t(__builtin_popcount(j->owner[t]));
+    }
+    return starts;
+}
+
+int MeshEdgeFirstUses(const MESH_JOIN* join, std::vector<uint32_t>* firstUse) {
+    if (!join || !firstUse) return 1;
+    try {
+        firstUse->resize(join->edgeCount());
+    } catch (const std::exception&) {
+        EMF_REPORT(ERR_VIEW_NOMEM, "mesh edge list");
+        return 1;
+    }
+    uint32_t* out = firstUse->data();
+    MeshWalkEdges(join, 0, size_t(join->triangles), 0, [out](uint32_t e, uint32_t u) { out[e] = u; });
+    return 0;
+}
+
+uint32_t MeshEdgeUseCount(const MESH_JOIN* join, uint32_t e) {
+    if (!join || e >= join->edgeCount()) return 0;
+    if (join->edgeSecond[e] == MESH_NONE) return 1;
+    auto lo = std::lower_bound(join->extras.begin(), join->extras.end(), e,
+                               [](const MESH_EXTRA& x, uint32_t edge) { return x.edge < edge; });
+    uint32_t n = 2;
+    for (; lo != join->extras.end() && lo->edge == e; ++lo) n++;
+    return n;
+}
+
+int MeshDrawEdges(const MESH_JOIN* join, const uint8_t* marks, size_t markCount, uint8_t skipMask,
+                  int step, int threads, std::vector<uint32_t>* lines) {
+    if (!join || !lines) return 1;
+    const uint32_t ustep = step < 1 ? 1u : uint32_t(step);
+    if (!marks) markCount = 0;
+    auto shown = [&](uint32_t t) {
+        return t % ustep == 0 && !(t < markCount && (marks[t] & skipMask));
+    };
+    const int parts = MeshThreads(threads, join->triangles);
+    const std::vector<uint32_t> starts = MeshPartEdgeStarts(join, parts);
+    const MESH_EXTRA* xs = join->extras.data();
+    const size_t nx = join->extras.size();
+    const uint32_t* second = join->edgeSecond.data();
+    // Runs f(e) for each edge to draw in the part's facets, in edge order.
+    auto walk = [&](int p, auto&& f) {
+        size_t lo, hi;
+        MeshPartRange(size_t(join->triangles), parts, p, &lo, &hi);
+        size_t x = size_t(std::lower_bound(xs, xs + nx, starts[size_t(p)],
+                                           [](const MESH_EXTRA& m, uint32_t e) { return m.edge < e; }) - xs);
+        MeshWalkEdges(join, lo, hi, starts[size_t(p)], [&](uint32_t e, uint32_t u) {
+            bool draw = shown(UseFacet(u)) || (second[e] != MESH_NONE && shown(UseFacet(second[e])));
+            for (; x < nx && xs[x].edge == e; x++) draw = draw || shown(UseFacet(xs[x].use));
+            if (draw) f(e);
+        });
+    };
+    std::vector<size_t> count(size_t(parts) + 1, 0);
+    MeshRunParts(parts, [&](int p) {
+        size_t n = 0;
+        walk(p, [&n](uint32_t) { n++; });
+        count[size_t(p) + 1] = n;
+    });
+    for (int p = 0; p < parts; p++) count[size_t(p) + 1] += count[size_t(p)];
+    try {
+        lines->resize(2 * count[size_t(parts)]);
+    } catch (const std::exception&) {
+        EMF_REPORT(ERR_VIEW_NOMEM, "mesh outline");
+        return 1;
+    }
+    uint32_t* out = lines->data();
+    const uint32_t* ends = join->edgeEnds.data();
+    MeshRunParts(parts, [&](int p) {
+        uint32_t* o = out + 2 * count[size_t(p)];
+        walk(p, [&o, ends](uint32_t e) {
+            *o++ = ends[2 * size_t(e)];
+            *o++ = ends[2 * size_t(e) + 1];
+        });
+    });
+    return 0;
+}
