@@ -36,32 +36,44 @@ void Add(PART_LISTS* pl, int kind, size_t cap, const MESH_ITEM& item) {
 
 MESH_ITEM FacetItem(uint32_t t) { return MESH_ITEM{int32_t(t), -1, 0, VERTEX{0, 0, 0}, VERTEX{0, 0, 0}}; }
 
-// Concurrent union-find: a root is linked only under a smaller root, so every parent
-// is smaller than its child and a shell's root is its lowest facet; the parts may
-// unite in any order and still end with the same pieces.
+// Union-find over facets: a root is linked only under a smaller root, so every parent
+// is smaller than its child and a shell's root is its lowest facet. With several parts
+// the links are made by compare-and-swap, and the parts may unite in any order and
+// still end with the same pieces; on one part plain loads and stores do.
+template <bool CONCURRENT>
 uint32_t Find(std::atomic<uint32_t>* parent, uint32_t x) {
     for (;;) {
         uint32_t p = parent[x].load(std::memory_order_acquire);
         if (p == x) return x;
         uint32_t g = parent[p].load(std::memory_order_acquire);
-        if (g != p) parent[x].compare_exchange_weak(p, g, std::memory_order_acq_rel);
+        if (g != p) {
+            if (CONCURRENT)
+                parent[x].compare_exchange_weak(p, g, std::memory_order_acq_rel);
+            else
+                parent[x].store(g, std::memory_order_relaxed);
+        }
         x = g;
     }
 }
 
+template <bool CONCURRENT>
 void Unite(std::atomic<uint32_t>* parent, uint32_t x, uint32_t y) {
     for (;;) {
-        x = Find(parent, x);
-        y = Find(parent, y);
+        x = Find<CONCURRENT>(parent, x);
+        y = Find<CONCURRENT>(parent, y);
         if (x == y) return;
         if (x < y) std::swap(x, y);
+        if (!CONCURRENT) {
+            parent[x].store(y, std::memory_order_relaxed);
+            return;
+        }
         uint32_t expect = x;
         if (parent[x].compare_exchange_strong(expect, y, std::memory_order_acq_rel)) return;
     }
 }
 
 void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, size_t cap,
-               uint8_t* state, uint8_t* used, PART_LISTS* pl) {
+               uint8_t* state, PART_LISTS* pl) {
     const uint32_t* c = j->corners.data();
     for (size_t t = lo; t < hi; t++) {
         if (t < in->markCount && (in->marks[t] & MARK_REMOVED)) {
@@ -70,7 +82,6 @@ void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, s
         }
         pl->facets++;
         const uint32_t p0 = c[3 * t], p1 = c[3 * t + 1], p2 = c[3 * t + 2];
-        for (uint32_t p : {p0, p1, p2}) __atomic_store_n(&used[p], uint8_t(1), __ATOMIC_RELAXED);
         const bool repeated = p0 == p1 || p1 == p2 || p2 == p0;
         state[t] = uint8_t(FACET_IN | (repeated ? 0 : FACET_EDGES));
         const VERTEX* v = in->vertices + 3 * t;
@@ -98,15 +109,7 @@ struct EDGE_CONTEXT {
     size_t cap;
 };
 
-// The two lowest points of facet t, and its third.
-inline void LowPair(const uint32_t* c, uint32_t t, uint32_t* lo, uint32_t* mid, uint32_t* top) {
-    uint32_t a = c[3 * t], b = c[3 * t + 1], d = c[3 * t + 2];
-    if (a > b) std::swap(a, b);
-    if (b > d) std::swap(b, d);
-    if (a > b) std::swap(a, b);
-    *lo = a, *mid = b, *top = d;
-}
-
+template <bool CONCURRENT>
 void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART_LISTS* pl) {
     const MESH_JOIN* j = cx.j;
     const uint32_t* c = j->corners.data();
@@ -116,7 +119,8 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
                                        [](const MESH_EXTRA& m, uint32_t e) { return m.edge < e; }) - xs);
     size_t lo, hi;
     MeshPartRange(size_t(j->triangles), parts, p, &lo, &hi);
-    std::vector<uint32_t> uses;
+    std::vector<uint32_t> uses;   // the edge's uses by facets in the edge figures
+    std::vector<uint64_t> third;  // (third point, facet) of those whose lowest two points it joins
     auto takes = [&](uint32_t u) { return (cx.state[UseFacet(u)] & FACET_EDGES) != 0; };
     MeshWalkEdges(j, lo, hi, firstEdge, [&](uint32_t e, uint32_t u0) {
         uses.clear();
@@ -129,47 +133,38 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
         if (k == 0) return;
         pl->edges++;
         const uint32_t a = j->edgeEnds[2 * size_t(e)], b = j->edgeEnds[2 * size_t(e) + 1];
-        const uint32_t f0 = UseFacet(uses[0]);
-        MESH_ITEM item{int32_t(f0), k > 1 ? int32_t(UseFacet(uses[1])) : -1, int32_t(k), j->points[a],
-                       j->points[b]};
+        auto item = [&] {
+            return MESH_ITEM{int32_t(UseFacet(uses[0])), k > 1 ? int32_t(UseFacet(uses[1])) : -1, int32_t(k),
+                             j->points[a], j->points[b]};
+        };
         if (k == 1) {
-            Add(pl, MESH_OPEN_EDGES, cx.cap, item);
+            Add(pl, MESH_OPEN_EDGES, cx.cap, item());
             return;
         }
-        for (size_t i = 1; i < k; i++) Unite(cx.parent, f0, UseFacet(uses[i]));
+        const uint32_t f0 = UseFacet(uses[0]);
+        for (size_t i = 1; i < k; i++) Unite<CONCURRENT>(cx.parent, f0, UseFacet(uses[i]));
         if (k > 2)
-            Add(pl, MESH_NONMANIFOLD_EDGES, cx.cap, item);
-        else if ((c[uses[0]] == a) == (c[uses[1]] == a))
-            Add(pl, MESH_FLIPPED_EDGES, cx.cap, item);
-        // Duplicates are looked for on each facet's edge between its two lowest points
-        // only, so that each repetition is found once.
-        uint32_t third[2];
-        uint32_t thirdFacet[2];
-        std::vector<uint32_t> many;  // third points when more than two facets qualify
-        size_t q = 0;
+            Add(pl, MESH_NONMANIFOLD_EDGES, cx.cap, item());
+        else if ((c[uses[0]] == a) == (c[uses[1]] == a))  // both run a to b, or both b to a
+            Add(pl, MESH_FLIPPED_EDGES, cx.cap, item());
+        // Duplicates: facets with the same third point. Each facet is looked at only on
+        // its edge between its two lowest points (third point above b), so that each
+        // repetition is found once.
+        third.clear();
         for (size_t i = 0; i < k; i++) {
             const uint32_t f = UseFacet(uses[i]);
-            uint32_t l, m, t;
-            LowPair(c, f, &l, &m, &t);
-            if (l != a || m != b) continue;
-            int32_t earlier = -1;
-            if (q < 2) {
-                for (size_t r = 0; r < q && earlier < 0; r++)
-                    if (third[r] == t) earlier = int32_t(thirdFacet[r]);
-                third[q] = t, thirdFacet[q] = f;
-            } else {
-                if (q == 2) many = {third[0], thirdFacet[0], third[1], thirdFacet[1]};
-                for (size_t r = 0; r < many.size() && earlier < 0; r += 2)
-                    if (many[r] == t) earlier = int32_t(many[r + 1]);
-                many.push_back(t);
-                many.push_back(f);
-            }
-            q++;
-            if (earlier >= 0) {
-                MESH_ITEM d = FacetItem(f);
-                d.other = earlier;
-                Add(pl, MESH_DUPLICATE_FACETS, cx.cap, d);
-            }
+            const uint32_t t = c[3 * f] + c[3 * f + 1] + c[3 * f + 2] - a - b;  // wraps back
+            if (t > b) third.push_back(uint64_t(t) << 32 | f);
+        }
+        if (third.size() < 2) return;
+        std::sort(third.begin(), third.end());  // by third point, then facet
+        for (size_t i = 1; i < third.size(); i++) {
+            if ((third[i] >> 32) != (third[i - 1] >> 32)) continue;
+            size_t first = i - 1;
+            while (first > 0 && (third[first - 1] >> 32) == (third[i] >> 32)) first--;
+            MESH_ITEM d = FacetItem(uint32_t(third[i]));
+            d.other = int32_t(uint32_t(third[first]));
+            Add(pl, MESH_DUPLICATE_FACETS, cx.cap, d);
         }
     });
 }
@@ -191,19 +186,26 @@ void Merge(std::vector<PART_LISTS>& parts, int kind, size_t cap, MESH_LIST* out)
 void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, MESH_REPORT* r) {
     const size_t nt = size_t(in->triangles);
     std::vector<uint8_t> state(nt);
-    std::vector<uint8_t> used(j->points.size(), 0);
     std::vector<PART_LISTS> facetLists(static_cast<size_t>(threads));
     MeshRunParts(threads, [&](int p) {
         size_t lo, hi;
         MeshPartRange(nt, threads, p, &lo, &hi);
-        FacetPass(in, j, lo, hi, cap, state.data(), used.data(), &facetLists[size_t(p)]);
+        FacetPass(in, j, lo, hi, cap, state.data(), &facetLists[size_t(p)]);
     });
     r->facets = 0;
     for (const PART_LISTS& pl : facetLists) r->facets += int32_t(pl.facets);
     for (int kind : {MESH_DEGENERATE_FACETS, MESH_BAD_NORMALS, MESH_NONFINITE_FACETS})
         Merge(facetLists, kind, cap, &r->defects[kind]);
-    r->points = int32_t(std::count(used.begin(), used.end(), uint8_t(1)));
-    std::vector<uint8_t>().swap(used);
+    // Every point is some facet's corner: only removed facets can leave points unused.
+    if (size_t(r->facets) == nt) {
+        r->points = int32_t(j->points.size());
+    } else {
+        std::vector<uint8_t> used(j->points.size(), 0);
+        const uint32_t* c = j->corners.data();
+        for (size_t t = 0; t < nt; t++)
+            if (state[t] & FACET_IN) used[c[3 * t]] = used[c[3 * t + 1]] = used[c[3 * t + 2]] = 1;
+        r->points = int32_t(std::count(used.begin(), used.end(), uint8_t(1)));
+    }
 
     std::unique_ptr<std::atomic<uint32_t>[]> parent(new std::atomic<uint32_t>[nt]);
     MeshRunParts(threads, [&](int p) {
@@ -214,7 +216,12 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
     const std::vector<uint32_t> starts = MeshPartEdgeStarts(j, threads);
     std::vector<PART_LISTS> edgeLists(static_cast<size_t>(threads));
     const EDGE_CONTEXT cx{j, state.data(), parent.get(), cap};
-    MeshRunParts(threads, [&](int p) { EdgePass(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]); });
+    MeshRunParts(threads, [&](int p) {
+        if (threads > 1)
+            EdgePass<true>(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]);
+        else
+            EdgePass<false>(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]);
+    });
     r->edges = 0;
     for (const PART_LISTS& pl : edgeLists) r->edges += pl.edges;
     for (int kind : {MESH_OPEN_EDGES, MESH_NONMANIFOLD_EDGES, MESH_FLIPPED_EDGES, MESH_DUPLICATE_FACETS})

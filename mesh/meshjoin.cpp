@@ -6,6 +6,8 @@
 #include <exception>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "base/tkerrors.h"
 #include "mesh/mesh.h"
 #include "mesh/meshwork.h"
@@ -20,6 +22,9 @@ namespace {
 constexpr int TAG_SHIFT = 29;  // local point numbers stay below 2^29 (3 * MESH_MAX_TRIANGLES)
 constexpr uint32_t LOCAL_MASK = (1u << TAG_SHIFT) - 1;
 constexpr size_t PROBE_BATCH = 16;  // corners hashed and prefetched ahead of their look-up
+// Equal corners mostly lie close together in a file: a small table of recently seen
+// keys (in the second-level cache) answers most look-ups before the big table is read.
+constexpr size_t RECENT_SLOTS = 8192;
 
 struct SLOT {
     uint32_t x, y, z;  // coordinate bits, -0.0 stored as 0.0
@@ -57,6 +62,7 @@ size_t PowerOfTwoAtLeast(size_t n) {
 void GrowTable(PART* pt) {
     std::vector<SLOT> old;
     old.swap(pt->table);
+    MeshReserveHuge(&pt->table, old.size() * 2);
     pt->table.assign(old.size() * 2, SLOT{0, 0, 0, MESH_NONE});
     pt->mask = pt->table.size() - 1;
     for (const SLOT& s : old) {
@@ -70,18 +76,23 @@ void GrowTable(PART* pt) {
 // The corners of part p: look up or insert each, write its tagged local number.
 void JoinPart(const VERTEX* v, size_t corners, int parts, int p, size_t expected, PART* pt,
               uint32_t* out) {
-    pt->table.assign(PowerOfTwoAtLeast(expected * 10 / 7 + 1), SLOT{0, 0, 0, MESH_NONE});
+    const size_t slots = PowerOfTwoAtLeast(expected * 10 / 7 + 1);
+    MeshReserveHuge(&pt->table, slots);
+    pt->table.assign(slots, SLOT{0, 0, 0, MESH_NONE});
     pt->mask = pt->table.size() - 1;
     pt->first.clear();
-    pt->first.reserve(expected);
+    MeshReserveHuge(&pt->first, expected);
     const uint32_t tag = uint32_t(p) << TAG_SHIFT;
     uint32_t key[PROBE_BATCH][3];
     uint64_t hash[PROBE_BATCH];
     uint32_t which[PROBE_BATCH];
-    for (size_t c0 = 0; c0 < corners; c0 += PROBE_BATCH) {
-        const size_t c1 = std::min(corners, c0 + PROBE_BATCH);
+    std::vector<SLOT> recent(RECENT_SLOTS, SLOT{0, 0, 0, MESH_NONE});
+    auto recentOf = [&recent](uint64_t h) -> SLOT& { return recent[(h >> 17) & (RECENT_SLOTS - 1)]; };
+    for (size_t c = 0; c < corners;) {
+        // Queue the next PROBE_BATCH corners that need the big table, prefetching their
+        // slots, so that that many misses are under way at once.
         size_t m = 0;
-        for (size_t c = c0; c < c1; c++) {
+        for (; c < corners && m < PROBE_BATCH; c++) {
             uint32_t* k = key[m];
             CornerBits(v[c], k);
             if (IsNaNBits(k[0]) || IsNaNBits(k[1]) || IsNaNBits(k[2])) {
@@ -93,15 +104,20 @@ void JoinPart(const VERTEX* v, size_t corners, int parts, int p, size_t expected
             k[0] = ZeroJoined(k[0]), k[1] = ZeroJoined(k[1]), k[2] = ZeroJoined(k[2]);
             uint64_t h = HashBits(k[0], k[1], k[2]);
             if (PartOfHash(h, parts) != p) continue;
+            const SLOT& r = recentOf(h);
+            if (r.id != MESH_NONE && r.x == k[0] && r.y == k[1] && r.z == k[2]) {
+                out[c] = tag | r.id;
+                continue;
+            }
             __builtin_prefetch(&pt->table[h & pt->mask]);
             hash[m] = h;
             which[m++] = uint32_t(c);
         }
         for (size_t i = 0; i < m; i++) {
-            const uint32_t c = which[i] & 0x7fffffffu;
+            const uint32_t q = which[i] & 0x7fffffffu;
             if (which[i] & 0x80000000u) {  // NaN: a point of its own
-                out[c] = tag | uint32_t(pt->first.size());
-                pt->first.push_back(c);
+                out[q] = tag | uint32_t(pt->first.size());
+                pt->first.push_back(q);
                 continue;
             }
             const uint32_t* k = key[i];
@@ -110,13 +126,15 @@ void JoinPart(const VERTEX* v, size_t corners, int parts, int p, size_t expected
                 SLOT& sl = pt->table[s];
                 if (sl.id == MESH_NONE) {
                     sl = SLOT{k[0], k[1], k[2], uint32_t(pt->first.size())};
-                    out[c] = tag | sl.id;
-                    pt->first.push_back(c);
+                    out[q] = tag | sl.id;
+                    recentOf(hash[i]) = sl;
+                    pt->first.push_back(q);
                     if (pt->first.size() * 10 > pt->table.size() * 7) GrowTable(pt);
                     break;
                 }
                 if (sl.x == k[0] && sl.y == k[1] && sl.z == k[2]) {
-                    out[c] = tag | sl.id;
+                    out[q] = tag | sl.id;
+                    recentOf(hash[i]) = sl;
                     break;
                 }
                 s = (s + 1) & pt->mask;
@@ -128,7 +146,7 @@ void JoinPart(const VERTEX* v, size_t corners, int parts, int p, size_t expected
 
 void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     const size_t nc = 3 * size_t(j->triangles);
-    j->corners.resize(nc);
+    MeshAssignHuge(&j->corners, nc, 0u);
     uint32_t* out = j->corners.data();
     // A closed mesh has about one point per two facets.
     const size_t expected = size_t(j->triangles) / 2 / size_t(threads) + 16;
@@ -147,13 +165,14 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     uint32_t r = 0;
     for (size_t w = 0; w < words; w++) {
         wordRank[w] = r;
-        r += uint32_t(__builtin_popcountll(isFirst[w]));
+        r += PopCount64(isFirst[w]);
     }
+    MeshReserveHuge(&j->points, total);
     j->points.resize(total);
     MeshRunParts(threads, [&](int p) {
         for (uint32_t& f : parts[size_t(p)].first) {
             const uint32_t c = f;
-            f = wordRank[c >> 6] + uint32_t(__builtin_popcountll(isFirst[c >> 6] & ((1ull << (c & 63)) - 1)));
+            f = wordRank[c >> 6] + PopCount64(isFirst[c >> 6] & ((1ull << (c & 63)) - 1));
             j->points[f] = v[c];
         }
     });
@@ -315,7 +334,8 @@ void BuildEdges(MESH_JOIN* j, int threads) {
     const uint32_t* corners = j->corners.data();
     // start[a + 1] .. start[a + 2] becomes bucket a while counting, then the scatter
     // moves each start on by one bucket so that bucket a is start[a] .. start[a + 1].
-    std::vector<uint32_t> start(size_t(np) + 2, 0);
+    std::vector<uint32_t> start;
+    MeshAssignHuge(&start, size_t(np) + 2, 0u);
     auto pointRange = [&](int p, uint32_t* lo, uint32_t* hi) {
         size_t l, h;
         MeshPartRange(np, threads, p, &l, &h);
@@ -336,19 +356,24 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         eachUse(lo, hi, [&](uint32_t a, uint32_t) { start[a + 2]++; });
     });
     for (size_t i = 1; i < start.size(); i++) start[i] += start[i - 1];
-    std::vector<uint32_t> bucket(start[np + 1]);
+    std::vector<uint32_t> bucket;
+    MeshAssignHuge(&bucket, start[np + 1], 0u);
     MeshRunParts(threads, [&](int p) {
         uint32_t lo, hi;
         pointRange(p, &lo, &hi);
         eachUse(lo, hi, [&](uint32_t a, uint32_t u) { bucket[start[a + 1]++] = u; });
     });
 
-    // Sort each bucket by upper point (then use), mark the first use of each edge.
-    j->owner.assign(nt, 0);
-    uint8_t* owner = j->owner.data();
+    // Sort each bucket by upper point (then use), mark the first use of each edge. A
+    // facet's sides may lie in the buckets of different parts: each part after the
+    // first marks into an owner array of its own, merged below.
+    MeshAssignHuge(&j->owner, nt, uint8_t(0));
+    std::vector<std::vector<uint8_t>> partOwner(static_cast<size_t>(threads - 1));
+    for (auto& po : partOwner) MeshAssignHuge(&po, nt, uint8_t(0));
     MeshRunParts(threads, [&](int p) {
         uint32_t lo, hi;
         pointRange(p, &lo, &hi);
+        uint8_t* owner = p == 0 ? j->owner.data() : partOwner[size_t(p) - 1].data();
         std::vector<uint64_t> keyed;
         for (uint32_t a = lo; a < hi; a++) {
             uint32_t* e = bucket.data() + start[a];
@@ -360,26 +385,34 @@ void BuildEdges(MESH_JOIN* j, int threads) {
                 UseEnds(corners, e[i], &x, &b);
                 keyed[i] = uint64_t(b) << 32 | e[i];
             }
-            if (k > 1) std::sort(keyed.begin(), keyed.end());
+            if (k > 16) {
+                std::sort(keyed.begin(), keyed.end());
+            } else {
+                for (size_t i = 1; i < k; i++)
+                    for (size_t m = i; m > 0 && keyed[m] < keyed[m - 1]; m--) std::swap(keyed[m], keyed[m - 1]);
+            }
             for (size_t i = 0; i < k; i++) {
                 const uint32_t u = uint32_t(keyed[i]);
                 const bool first = i == 0 || (keyed[i] >> 32) != (keyed[i - 1] >> 32);
                 e[i] = u | (first ? GROUP_START : 0);
-                if (first) __atomic_fetch_or(&owner[UseFacet(u)], uint8_t(1u << UseSide(u)), __ATOMIC_RELAXED);
+                if (first) owner[UseFacet(u)] |= uint8_t(1u << UseSide(u));
             }
         }
     });
 
     // Number the edges by first use: firstEdge[t] counts the edges owned before facet t.
-    std::vector<uint32_t> firstEdge(nt);
+    uint8_t* owner = j->owner.data();
+    std::vector<uint32_t> firstEdge;
+    MeshAssignHuge(&firstEdge, nt, 0u);
     std::vector<uint32_t> partEdges(size_t(threads) + 1, 0);
     MeshRunParts(threads, [&](int p) {
         size_t lo, hi;
         MeshPartRange(nt, threads, p, &lo, &hi);
-        uint32_t n = 0;
-        for (size_t t = lo; t < hi; t++) n += uint32_t(__builtin_popcount(owner[t]));
-        partEdges[size_t(p) + 1] = n;
+        for (const auto& po : partOwner)
+            for (size_t t = lo; t < hi; t++) owner[t] |= po[t];
+        partEdges[size_t(p) + 1] = OwnedInRange(owner + lo, hi - lo);
     });
+    partOwner.clear();
     for (int p = 0; p < threads; p++) partEdges[size_t(p) + 1] += partEdges[size_t(p)];
     MeshRunParts(threads, [&](int p) {
         size_t lo, hi;
@@ -387,12 +420,12 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         uint32_t n = partEdges[size_t(p)];
         for (size_t t = lo; t < hi; t++) {
             firstEdge[t] = n;
-            n += uint32_t(__builtin_popcount(owner[t]));
+            n += OwnedCount(owner[t]);
         }
     });
     const uint32_t edges = partEdges[size_t(threads)];
-    j->edgeEnds.assign(2 * size_t(edges), 0);
-    j->edgeSecond.assign(edges, MESH_NONE);
+    MeshAssignHuge(&j->edgeEnds, 2 * size_t(edges), 0u);
+    MeshAssignHuge(&j->edgeSecond, size_t(edges), MESH_NONE);
     std::vector<std::vector<MESH_EXTRA>> extras(static_cast<size_t>(threads));
     MeshRunParts(threads, [&](int p) {
         uint32_t lo, hi;
@@ -403,7 +436,7 @@ void BuildEdges(MESH_JOIN* j, int threads) {
             for (size_t i = 0; i < k;) {
                 const uint32_t u0 = e[i++] & ~GROUP_START;
                 const uint32_t t0 = UseFacet(u0), s0 = UseSide(u0);
-                const uint32_t edge = firstEdge[t0] + uint32_t(__builtin_popcount(owner[t0] & ((1u << s0) - 1)));
+                const uint32_t edge = firstEdge[t0] + OwnedCount(uint8_t(owner[t0] & ((1u << s0) - 1)));
                 uint32_t x, b;
                 UseEnds(corners, u0, &x, &b);
                 j->edgeEnds[2 * size_t(edge)] = a;
@@ -426,6 +459,17 @@ void BuildEdges(MESH_JOIN* j, int threads) {
 }  // namespace
 
 // [SECTION] Interface
+void MeshAdviseHuge(void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    uintptr_t lo = (uintptr_t(p) + huge - 1) & ~(huge - 1);
+    uintptr_t hi = (uintptr_t(p) + bytes) & ~(huge - 1);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)p, (void)bytes;
+#endif
+}
+
 MESH_JOIN* NewMeshJoin(const VERTEX* v, int32_t triangles, const MESH_OPTIONS* opt) {
     if (triangles < 0 || (triangles > 0 && !v)) return nullptr;
     if (triangles > MESH_MAX_TRIANGLES) {
@@ -472,7 +516,7 @@ std::vector<uint32_t> MeshPartEdgeStarts(const MESH_JOIN* j, int parts) {
         size_t lo, hi;
         MeshPartRange(size_t(j->triangles), parts, p, &lo, &hi);
         starts[size_t(p)] = n;
-        for (size_t t = lo; t < hi; t++) n += uint32_t(__builtin_popcount(j->owner[t]));
+        n += OwnedInRange(j->owner.data() + lo, hi - lo);
     }
     return starts;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -72,6 +73,47 @@ void MeshRunParts(int parts, F&& f) {
 inline void MeshPartRange(size_t n, int parts, int part, size_t* lo, size_t* hi) {
     *lo = n * size_t(part) / size_t(parts);
     *hi = n * size_t(part + 1) / size_t(parts);
+}
+
+// Bits set in x, without the library call that __builtin_popcount becomes on the
+// baseline x86-64 target.
+inline uint32_t PopCount64(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return uint32_t((x * 0x0101010101010101ull) >> 56);
+}
+// Edges a facet owns: the bits of its owner byte (three low bits).
+inline uint32_t OwnedCount(uint8_t bits) { return (0x32212110u >> (4 * (bits & 7))) & 0xf; }
+// Edges owned by n facets' owner bytes.
+inline uint32_t OwnedInRange(const uint8_t* own, size_t n) {
+    uint32_t count = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, own + i, 8);
+        count += PopCount64(w);
+    }
+    for (; i < n; i++) count += OwnedCount(own[i]);
+    return count;
+}
+
+// Large arrays that are read and written at random (hash tables, buckets, the corner
+// indices) ask for huge pages where the system gives them on request: with 4 KB pages
+// nearly every access of a 16 MB table would also miss the TLB. Reserves room for n
+// elements (not yet touched, so that the first touch brings in huge pages).
+void MeshAdviseHuge(void* p, size_t bytes);
+template <class T>
+void MeshReserveHuge(std::vector<T>* v, size_t n) {
+    if (v->capacity() >= n) return;
+    v->reserve(n);
+    MeshAdviseHuge(v->data(), n * sizeof(T));
+}
+
+template <class T>
+void MeshAssignHuge(std::vector<T>* v, size_t n, const T& value) {
+    MeshReserveHuge(v, n);
+    v->assign(n, value);
 }
 
 // Facet of a use and the use's side.
