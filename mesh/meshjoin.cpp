@@ -49,8 +49,13 @@ inline uint64_t HashBits(uint32_t x, uint32_t y, uint32_t z) {
     h ^= h >> 32;
     return h;
 }
-inline int PartOfHash(uint64_t h, int parts) {
-    return int((uint64_t(uint32_t(h >> 32)) * uint64_t(parts)) >> 32);
+// The part a key belongs to: a cheaper mix than the table's hash, since every part
+// computes it for every corner.
+inline int PartOfKey(const uint32_t k[3], int parts) {
+    uint32_t h = (k[0] * 0x9E3779B1u) ^ (k[1] * 0x85EBCA77u) ^ (k[2] * 0xC2B2AE3Du);
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return int((uint64_t(h) * uint64_t(parts)) >> 32);
 }
 
 size_t PowerOfTwoAtLeast(size_t n) {
@@ -102,8 +107,8 @@ void JoinPart(const VERTEX* v, size_t corners, int parts, int p, size_t expected
                 continue;
             }
             k[0] = ZeroJoined(k[0]), k[1] = ZeroJoined(k[1]), k[2] = ZeroJoined(k[2]);
-            uint64_t h = HashBits(k[0], k[1], k[2]);
-            if (PartOfHash(h, parts) != p) continue;
+            if (parts > 1 && PartOfKey(k, parts) != p) continue;
+            const uint64_t h = HashBits(k[0], k[1], k[2]);
             const SLOT& r = recentOf(h);
             if (r.id != MESH_NONE && r.x == k[0] && r.y == k[1] && r.z == k[2]) {
                 out[c] = tag | r.id;
@@ -185,16 +190,19 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
 
 // [SECTION] Tolerance join
 // Greedy snapping of the exact points in their order onto representatives, looked up
-// in a grid of cells four tolerances wide (so a point's neighbourhood reaches into a
-// neighbour cell along an axis only when it lies within a quarter cell of that side).
-// The cell table holds each cell's latest representative; a cell's key is recomputed
-// from that representative's position.
-struct CELL_TABLE {
-    std::vector<uint64_t> slots;  // (hash tag << 32) | representative + 1; 0 = empty
-    size_t used = 0;
-};
+// in a grid of cells eight tolerances wide: a point's neighbourhood reaches into a
+// neighbour cell along an axis only when it lies within an eighth of a cell of that
+// side, so most look-ups read one cell. Cells are found by a 64-bit hash of their
+// numbers alone; two cells that share a hash merely share a list, since every
+// candidate is measured anyway.
+constexpr double CELL_WIDTH = 8.0;       // tolerances
+constexpr double CELL_REACH = 0.13;      // 1 / CELL_WIDTH and a little, for rounding
+constexpr double CELL_LIMIT = 4.0e18;    // cell numbers are clamped to stay in int64
 
-constexpr double CELL_LIMIT = 4.0e18;  // cell numbers are clamped to stay in int64
+struct CELL_SLOT {
+    uint64_t tag;   // hash of the cell numbers, 0 = empty slot
+    uint32_t head;  // latest representative in the cell
+};
 
 void CellOf(const VERTEX& p, double cell, int64_t k[3], double frac[3]) {
     const float* q = &p.x;
@@ -208,52 +216,27 @@ void CellOf(const VERTEX& p, double cell, int64_t k[3], double frac[3]) {
     }
 }
 
-inline uint64_t HashCell(const int64_t k[3]) {
-    return HashBits(uint32_t(k[0]) ^ uint32_t(uint64_t(k[0]) >> 32), uint32_t(k[1]) ^ uint32_t(uint64_t(k[1]) >> 32),
-                    uint32_t(k[2]) ^ uint32_t(uint64_t(k[2]) >> 32));
+inline uint64_t HashCell(int64_t x, int64_t y, int64_t z) {
+    uint64_t h = HashBits(uint32_t(x) ^ uint32_t(uint64_t(x) >> 32), uint32_t(y) ^ uint32_t(uint64_t(y) >> 32),
+                          uint32_t(z) ^ uint32_t(uint64_t(z) >> 32));
+    h ^= uint64_t(x) >> 32 << 7 ^ uint64_t(y) >> 32 << 23;  // high halves into the tag as well
+    return h | 1;  // never 0, the empty slot
 }
 
 void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
     const size_t np = j->points.size();
-    const double cell = 4.0 * double(tolerance);
+    const double cell = CELL_WIDTH * double(tolerance);
     const double tol2 = double(tolerance) * double(tolerance);
     std::vector<uint32_t> map(np);
     std::vector<VERTEX> reps;
-    std::vector<uint32_t> next;  // per representative: the previous one of its cell
-    CELL_TABLE ct;
-    ct.slots.assign(PowerOfTwoAtLeast(1024), 0);
-    auto sameCell = [&](uint32_t rep, const int64_t k[3]) {
-        int64_t rk[3];
-        double rf[3];
-        CellOf(reps[rep], cell, rk, rf);
-        return rk[0] == k[0] && rk[1] == k[1] && rk[2] == k[2];
-    };
-    // Slot of cell k: its representative list head, or the empty slot to fill.
-    auto findSlot = [&](const int64_t k[3]) -> uint64_t* {
-        const uint64_t h = HashCell(k);
-        const size_t mask = ct.slots.size() - 1;
-        const uint64_t tag = h >> 32;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            uint64_t& s = ct.slots[i];
-            if (s == 0) return &s;
-            if ((s >> 32) == tag && sameCell(uint32_t(s & 0xffffffffu) - 1, k)) return &s;
-        }
-    };
-    auto growCells = [&] {
-        std::vector<uint64_t> old;
-        old.swap(ct.slots);
-        ct.slots.assign(old.size() * 2, 0);
-        const size_t mask = ct.slots.size() - 1;
-        for (uint64_t s : old) {
-            if (!s) continue;
-            size_t i = s >> 32;  // the tag is the hash's upper half: rehash from the rep
-            int64_t k[3];
-            double f[3];
-            CellOf(reps[uint32_t(s & 0xffffffffu) - 1], cell, k, f);
-            i = HashCell(k) & mask;
-            while (ct.slots[i]) i = (i + 1) & mask;
-            ct.slots[i] = s;
-        }
+    std::vector<uint32_t> next;  // per representative: the one before it in its cell
+    std::vector<CELL_SLOT> cells;
+    MeshAssignHuge(&cells, PowerOfTwoAtLeast(2 * np + 1), CELL_SLOT{0, 0});
+    const size_t mask = cells.size() - 1;
+    auto slotOf = [&](uint64_t tag) -> CELL_SLOT& {
+        size_t i = tag & mask;
+        while (cells[i].tag != 0 && cells[i].tag != tag) i = (i + 1) & mask;
+        return cells[i];
     };
     for (size_t i = 0; i < np; i++) {
         const VERTEX& p = j->points[i];
@@ -267,19 +250,18 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
         double f[3];
         CellOf(p, cell, k, f);
         int lo[3], hi[3];
-        for (int a = 0; a < 3; a++) {  // a little more than a quarter, for rounding
-            lo[a] = f[a] < 0.26 ? -1 : 0;
-            hi[a] = f[a] > 0.74 ? 1 : 0;
+        for (int a = 0; a < 3; a++) {
+            lo[a] = f[a] < CELL_REACH ? -1 : 0;
+            hi[a] = f[a] > 1.0 - CELL_REACH ? 1 : 0;
         }
         uint32_t best = MESH_NONE;
         double bestD = 0.0;
         for (int dx = lo[0]; dx <= hi[0]; dx++)
             for (int dy = lo[1]; dy <= hi[1]; dy++)
                 for (int dz = lo[2]; dz <= hi[2]; dz++) {
-                    const int64_t q[3] = {k[0] + dx, k[1] + dy, k[2] + dz};
-                    const uint64_t s = *findSlot(q);
-                    if (!s) continue;
-                    for (uint32_t r = uint32_t(s & 0xffffffffu) - 1; r != MESH_NONE; r = next[r]) {
+                    const CELL_SLOT& s = slotOf(HashCell(k[0] + dx, k[1] + dy, k[2] + dz));
+                    if (s.tag == 0) continue;
+                    for (uint32_t r = s.head; r != MESH_NONE; r = next[r]) {
                         const double ex = double(reps[r].x) - p.x, ey = double(reps[r].y) - p.y,
                                      ez = double(reps[r].z) - p.z;
                         const double d = ex * ex + ey * ey + ez * ez;
@@ -294,16 +276,12 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
         const uint32_t r = uint32_t(reps.size());
         map[i] = r;
         reps.push_back(p);
-        uint64_t* s = findSlot(k);
-        if (*s) {
-            next.push_back(uint32_t(*s & 0xffffffffu) - 1);
-            *s = (*s & 0xffffffff00000000ull) | (uint64_t(r) + 1);
-        } else {
-            next.push_back(MESH_NONE);
-            *s = (HashCell(k) & 0xffffffff00000000ull) | (uint64_t(r) + 1);
-            if (++ct.used * 2 > ct.slots.size()) growCells();
-        }
+        const uint64_t tag = HashCell(k[0], k[1], k[2]);
+        CELL_SLOT& s = slotOf(tag);
+        next.push_back(s.tag ? s.head : MESH_NONE);
+        s = CELL_SLOT{tag, r};  // at most one slot per representative: the table never fills
     }
+    reps.shrink_to_fit();
     j->points.swap(reps);
     std::vector<VERTEX>().swap(reps);
     const size_t nc = j->corners.size();
