@@ -59,7 +59,7 @@
 
 constexpr uint32_t MESH_NONE = 0xffffffffu;          // no point / no use
 constexpr int MESH_MAX_THREADS = 8;
-constexpr int32_t MESH_MAX_TRIANGLES = (1 << 27) - 1;  // indices keep spare bits for the join
+constexpr int32_t MESH_MAX_TRIANGLES = 0x7fffffff / 3;  // uses (3 per facet) keep a spare bit
 constexpr int32_t MESH_LIST_CAP = 100000;            // default entries kept per defect list
 // Facets the outline display leaves out (the renderer's hidden marks).
 constexpr uint8_t MESH_HIDDEN_MARKS = MARK_REMOVED | MARK_BLANKED;

@@ -13,15 +13,16 @@
 #include "mesh/meshwork.h"
 
 // [SECTION] Exact join
-// Each part owns the corners whose key hashes into it and numbers its points locally;
-// a corner's entry in `corners` holds the part in its top bits until the local
-// numbers are turned into global ones (the rank of the point's first corner among all
-// first corners, which is what makes the numbering independent of the split).
+// On one thread the corners are looked up in file order in one table, and the order of
+// insertion is already the order of first corners. On several, the corners are first
+// sorted into parts by a mix of their key (a counting sort, each thread taking a range
+// of corners), each part joins its own corners in a table of its own and numbers its
+// points locally, and the local numbers become global ones through the rank of each
+// point's first corner among all first corners, which is what makes the numbering
+// independent of the split.
 namespace {
 
-constexpr int TAG_SHIFT = 29;  // local point numbers stay below 2^29 (3 * MESH_MAX_TRIANGLES)
-constexpr uint32_t LOCAL_MASK = (1u << TAG_SHIFT) - 1;
-constexpr size_t PROBE_BATCH = 16;  // corners hashed and prefetched ahead of their look-up
+constexpr size_t PROBE_BATCH = 16;  // corners whose table slots are fetched at once
 // Equal corners mostly lie close together in a file: a small table of recently seen
 // keys (in the second-level cache) answers most look-ups before the big table is read.
 constexpr size_t RECENT_SLOTS = 8192;
@@ -40,6 +41,13 @@ struct PART {
 inline void CornerBits(const VERTEX& v, uint32_t k[3]) { memcpy(k, &v, 12); }
 inline bool IsNaNBits(uint32_t b) { return (b & 0x7fffffffu) > 0x7f800000u; }
 inline uint32_t ZeroJoined(uint32_t b) { return b == 0x80000000u ? 0u : b; }
+// The key of a corner (-0.0 as 0.0); false for a corner with a NaN, which joins nothing.
+inline bool CornerKey(const VERTEX& v, uint32_t k[3]) {
+    CornerBits(v, k);
+    if (IsNaNBits(k[0]) || IsNaNBits(k[1]) || IsNaNBits(k[2])) return false;
+    k[0] = ZeroJoined(k[0]), k[1] = ZeroJoined(k[1]), k[2] = ZeroJoined(k[2]);
+    return true;
+}
 
 inline uint64_t HashBits(uint32_t x, uint32_t y, uint32_t z) {
     uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
@@ -49,13 +57,12 @@ inline uint64_t HashBits(uint32_t x, uint32_t y, uint32_t z) {
     h ^= h >> 32;
     return h;
 }
-// The part a key belongs to: a cheaper mix than the table's hash, since every part
-// computes it for every corner.
-inline int PartOfKey(const uint32_t k[3], int parts) {
+// The part of a key: a cheaper mix than the table's hash, and independent of it.
+inline uint32_t PartOfKey(const uint32_t k[3], int parts) {
     uint32_t h = (k[0] * 0x9E3779B1u) ^ (k[1] * 0x85EBCA77u) ^ (k[2] * 0xC2B2AE3Du);
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
-    return int((uint64_t(h) * uint64_t(parts)) >> 32);
+    return uint32_t((uint64_t(h) * uint64_t(parts)) >> 32);
 }
 
 size_t PowerOfTwoAtLeast(size_t n) {
@@ -67,8 +74,7 @@ size_t PowerOfTwoAtLeast(size_t n) {
 void GrowTable(PART* pt) {
     std::vector<SLOT> old;
     old.swap(pt->table);
-    MeshReserveHuge(&pt->table, old.size() * 2);
-    pt->table.assign(old.size() * 2, SLOT{0, 0, 0, MESH_NONE});
+    MeshAssignHuge(&pt->table, old.size() * 2, SLOT{0, 0, 0, MESH_NONE});
     pt->mask = pt->table.size() - 1;
     for (const SLOT& s : old) {
         if (s.id == MESH_NONE) continue;
@@ -78,71 +84,62 @@ void GrowTable(PART* pt) {
     }
 }
 
-// The corners of part p: look up or insert each, write its tagged local number.
-void JoinPart(const VERTEX* v, size_t corners, int parts, int p, size_t expected, PART* pt,
-              uint32_t* out) {
-    const size_t slots = PowerOfTwoAtLeast(expected * 10 / 7 + 1);
-    MeshReserveHuge(&pt->table, slots);
-    pt->table.assign(slots, SLOT{0, 0, 0, MESH_NONE});
+// Joins n corners: list[i] (ascending corner numbers), or corner i when list is null.
+// out[i] gets the local point number; out may be list itself.
+void JoinCorners(const VERTEX* v, const uint32_t* list, size_t n, size_t expected, PART* pt, uint32_t* out) {
+    MeshAssignHuge(&pt->table, PowerOfTwoAtLeast(expected * 10 / 7 + 1), SLOT{0, 0, 0, MESH_NONE});
     pt->mask = pt->table.size() - 1;
     pt->first.clear();
     MeshReserveHuge(&pt->first, expected);
-    const uint32_t tag = uint32_t(p) << TAG_SHIFT;
-    uint32_t key[PROBE_BATCH][3];
-    uint64_t hash[PROBE_BATCH];
-    uint32_t which[PROBE_BATCH];
     std::vector<SLOT> recent(RECENT_SLOTS, SLOT{0, 0, 0, MESH_NONE});
     auto recentOf = [&recent](uint64_t h) -> SLOT& { return recent[(h >> 17) & (RECENT_SLOTS - 1)]; };
-    for (size_t c = 0; c < corners;) {
-        // Queue the next PROBE_BATCH corners that need the big table, prefetching their
-        // slots, so that that many misses are under way at once.
+    uint32_t key[PROBE_BATCH][3];
+    uint64_t hash[PROBE_BATCH];
+    size_t at[PROBE_BATCH];       // index into list / out
+    uint32_t corner[PROBE_BATCH];
+    bool joins[PROBE_BATCH];
+    for (size_t i = 0; i < n;) {
+        // Queue the next corners that need the big table, fetching their slots, so that
+        // that many misses are under way at once.
         size_t m = 0;
-        for (; c < corners && m < PROBE_BATCH; c++) {
+        for (; i < n && m < PROBE_BATCH; i++) {
+            const uint32_t c = list ? list[i] : uint32_t(i);
             uint32_t* k = key[m];
-            CornerBits(v[c], k);
-            if (IsNaNBits(k[0]) || IsNaNBits(k[1]) || IsNaNBits(k[2])) {
-                if (p != 0) continue;  // part 0 takes the corners that join nothing
-                hash[m] = 0;
-                which[m++] = uint32_t(c) | 0x80000000u;
-                continue;
+            uint64_t h = 0;
+            const bool j = CornerKey(v[c], k);
+            if (j) {
+                h = HashBits(k[0], k[1], k[2]);
+                const SLOT& r = recentOf(h);
+                if (r.id != MESH_NONE && r.x == k[0] && r.y == k[1] && r.z == k[2]) {
+                    out[i] = r.id;
+                    continue;
+                }
+                __builtin_prefetch(&pt->table[h & pt->mask]);
             }
-            k[0] = ZeroJoined(k[0]), k[1] = ZeroJoined(k[1]), k[2] = ZeroJoined(k[2]);
-            if (parts > 1 && PartOfKey(k, parts) != p) continue;
-            const uint64_t h = HashBits(k[0], k[1], k[2]);
-            const SLOT& r = recentOf(h);
-            if (r.id != MESH_NONE && r.x == k[0] && r.y == k[1] && r.z == k[2]) {
-                out[c] = tag | r.id;
-                continue;
-            }
-            __builtin_prefetch(&pt->table[h & pt->mask]);
-            hash[m] = h;
-            which[m++] = uint32_t(c);
+            hash[m] = h, at[m] = i, corner[m] = c, joins[m++] = j;
         }
-        for (size_t i = 0; i < m; i++) {
-            const uint32_t q = which[i] & 0x7fffffffu;
-            if (which[i] & 0x80000000u) {  // NaN: a point of its own
-                out[q] = tag | uint32_t(pt->first.size());
-                pt->first.push_back(q);
+        for (size_t q = 0; q < m; q++) {
+            if (!joins[q]) {  // a point of its own
+                out[at[q]] = uint32_t(pt->first.size());
+                pt->first.push_back(corner[q]);
                 continue;
             }
-            const uint32_t* k = key[i];
-            size_t s = hash[i] & pt->mask;
-            for (;;) {
+            const uint32_t* k = key[q];
+            for (size_t s = hash[q] & pt->mask;; s = (s + 1) & pt->mask) {
                 SLOT& sl = pt->table[s];
                 if (sl.id == MESH_NONE) {
                     sl = SLOT{k[0], k[1], k[2], uint32_t(pt->first.size())};
-                    out[q] = tag | sl.id;
-                    recentOf(hash[i]) = sl;
-                    pt->first.push_back(q);
+                    out[at[q]] = sl.id;
+                    recentOf(hash[q]) = sl;
+                    pt->first.push_back(corner[q]);
                     if (pt->first.size() * 10 > pt->table.size() * 7) GrowTable(pt);
                     break;
                 }
                 if (sl.x == k[0] && sl.y == k[1] && sl.z == k[2]) {
-                    out[q] = tag | sl.id;
-                    recentOf(hash[i]) = sl;
+                    out[at[q]] = sl.id;
+                    recentOf(hash[q]) = sl;
                     break;
                 }
-                s = (s + 1) & pt->mask;
             }
         }
     }
@@ -155,8 +152,55 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     uint32_t* out = j->corners.data();
     // A closed mesh has about one point per two facets.
     const size_t expected = size_t(j->triangles) / 2 / size_t(threads) + 16;
-    std::vector<PART> parts(static_cast<size_t>(threads));
-    MeshRunParts(threads, [&](int p) { JoinPart(v, nc, threads, p, expected, &parts[size_t(p)], out); });
+    if (threads == 1) {
+        PART pt;
+        JoinCorners(v, nullptr, nc, expected, &pt, out);
+        MeshReserveHuge(&j->points, pt.first.size());
+        j->points.resize(pt.first.size());
+        for (size_t l = 0; l < pt.first.size(); l++) j->points[l] = v[pt.first[l]];
+        return;
+    }
+    const size_t T = size_t(threads);
+    // Sort the corners into parts: partOf per corner, then list holds the corners of
+    // part 0, then of part 1, ..., each ascending; pos[r * T + p] is where thread r's
+    // corners of part p begin.
+    std::vector<uint8_t> partOf(nc);
+    std::vector<size_t> pos(T * T, 0), partStart(T + 1, 0);
+    MeshRunParts(threads, [&](int r) {
+        size_t lo, hi;
+        MeshPartRange(nc, threads, r, &lo, &hi);
+        size_t* count = &pos[size_t(r) * T];
+        for (size_t c = lo; c < hi; c++) {
+            uint32_t k[3];
+            const uint32_t p = CornerKey(v[c], k) ? PartOfKey(k, threads) : 0;
+            partOf[c] = uint8_t(p);
+            count[p]++;
+        }
+    });
+    size_t run = 0;
+    for (size_t p = 0; p < T; p++) {
+        partStart[p] = run;
+        for (size_t r = 0; r < T; r++) {
+            const size_t n = pos[r * T + p];
+            pos[r * T + p] = run;
+            run += n;
+        }
+    }
+    partStart[T] = run;
+    std::vector<uint32_t> list;
+    MeshAssignHuge(&list, nc, 0u);
+    auto eachCorner = [&](int r, auto&& f) {  // f(corner, part, index in list)
+        size_t lo, hi;
+        MeshPartRange(nc, threads, r, &lo, &hi);
+        std::vector<size_t> at(pos.begin() + ptrdiff_t(size_t(r) * T), pos.begin() + ptrdiff_t(size_t(r + 1) * T));
+        for (size_t c = lo; c < hi; c++) f(c, partOf[c], at[partOf[c]]++);
+    };
+    MeshRunParts(threads, [&](int r) { eachCorner(r, [&](size_t c, size_t, size_t i) { list[i] = uint32_t(c); }); });
+    std::vector<PART> parts(T);
+    MeshRunParts(threads, [&](int p) {
+        uint32_t* l = list.data() + partStart[size_t(p)];
+        JoinCorners(v, l, partStart[size_t(p) + 1] - partStart[size_t(p)], expected, &parts[size_t(p)], l);
+    });
 
     // Rank of every first corner among all first corners.
     const size_t words = (nc + 63) / 64;
@@ -167,10 +211,10 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
         for (uint32_t c : pt.first) isFirst[c >> 6] |= 1ull << (c & 63);
     }
     std::vector<uint32_t> wordRank(words);
-    uint32_t r = 0;
+    uint32_t rank = 0;
     for (size_t w = 0; w < words; w++) {
-        wordRank[w] = r;
-        r += PopCount64(isFirst[w]);
+        wordRank[w] = rank;
+        rank += PopCount64(isFirst[w]);
     }
     MeshReserveHuge(&j->points, total);
     j->points.resize(total);
@@ -181,10 +225,8 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
             j->points[f] = v[c];
         }
     });
-    MeshRunParts(threads, [&](int p) {
-        size_t lo, hi;
-        MeshPartRange(nc, threads, p, &lo, &hi);
-        for (size_t c = lo; c < hi; c++) out[c] = parts[out[c] >> TAG_SHIFT].first[out[c] & LOCAL_MASK];
+    MeshRunParts(threads, [&](int r) {
+        eachCorner(r, [&](size_t c, size_t p, size_t i) { out[c] = parts[p].first[list[i]]; });
     });
 }
 
@@ -307,40 +349,65 @@ inline void UseEnds(const uint32_t* corners, uint32_t u, uint32_t* a, uint32_t* 
 
 void BuildEdges(MESH_JOIN* j, int threads) {
     const size_t nt = size_t(j->triangles);
-    const uint32_t nc = uint32_t(3 * nt);
     const uint32_t np = uint32_t(j->points.size());
     const uint32_t* corners = j->corners.data();
-    // start[a + 1] .. start[a + 2] becomes bucket a while counting, then the scatter
-    // moves each start on by one bucket so that bucket a is start[a] .. start[a + 1].
-    std::vector<uint32_t> start;
-    MeshAssignHuge(&start, size_t(np) + 2, 0u);
     auto pointRange = [&](int p, uint32_t* lo, uint32_t* hi) {
         size_t l, h;
         MeshPartRange(np, threads, p, &l, &h);
         *lo = uint32_t(l), *hi = uint32_t(h);
     };
-    auto eachUse = [&](uint32_t lo, uint32_t hi, auto&& f) {
-        for (uint32_t u = 0; u < nc; u += 3) {
+    // f(a, use) for the uses of thread r's facets, a the lower point.
+    auto eachUse = [&](int r, auto&& f) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, r, &lo, &hi);
+        for (uint32_t u = uint32_t(3 * lo); u < uint32_t(3 * hi); u += 3) {
             const uint32_t c0 = corners[u], c1 = corners[u + 1], c2 = corners[u + 2];
-            const uint32_t a0 = std::min(c0, c1), a1 = std::min(c1, c2), a2 = std::min(c2, c0);
-            if (c0 != c1 && a0 >= lo && a0 < hi) f(a0, u);
-            if (c1 != c2 && a1 >= lo && a1 < hi) f(a1, u + 1);
-            if (c2 != c0 && a2 >= lo && a2 < hi) f(a2, u + 2);
+            if (c0 != c1) f(std::min(c0, c1), u);
+            if (c1 != c2) f(std::min(c1, c2), u + 1);
+            if (c2 != c0) f(std::min(c2, c0), u + 2);
         }
     };
-    MeshRunParts(threads, [&](int p) {
-        uint32_t lo, hi;
-        pointRange(p, &lo, &hi);
-        eachUse(lo, hi, [&](uint32_t a, uint32_t) { start[a + 2]++; });
+    // Counting sort of the uses by lower point: each thread counts its facets' uses per
+    // point, at[r][a] becomes where thread r's uses of bucket a go (after those of the
+    // threads before it, so that every bucket stays in use order).
+    std::vector<std::vector<uint32_t>> at(static_cast<size_t>(threads));
+    for (auto& x : at) MeshAssignHuge(&x, size_t(np), 0u);
+    MeshRunParts(threads, [&](int r) {
+        uint32_t* n = at[size_t(r)].data();
+        eachUse(r, [n](uint32_t a, uint32_t) { n[a]++; });
     });
-    for (size_t i = 1; i < start.size(); i++) start[i] += start[i - 1];
+    std::vector<uint32_t> start;
+    MeshAssignHuge(&start, size_t(np) + 1, 0u);
+    std::vector<uint32_t> rangeBase(size_t(threads) + 1, 0);
+    MeshRunParts(threads, [&](int p) {
+        uint32_t lo, hi, n = 0;
+        pointRange(p, &lo, &hi);
+        for (const auto& x : at)
+            for (uint32_t a = lo; a < hi; a++) n += x[a];
+        rangeBase[size_t(p) + 1] = n;
+    });
+    for (int p = 0; p < threads; p++) rangeBase[size_t(p) + 1] += rangeBase[size_t(p)];
+    MeshRunParts(threads, [&](int p) {
+        uint32_t lo, hi, n = rangeBase[size_t(p)];
+        pointRange(p, &lo, &hi);
+        for (uint32_t a = lo; a < hi; a++) {
+            start[a] = n;
+            for (auto& x : at) {
+                const uint32_t k = x[a];
+                x[a] = n;
+                n += k;
+            }
+        }
+    });
+    start[np] = rangeBase[size_t(threads)];
     std::vector<uint32_t> bucket;
-    MeshAssignHuge(&bucket, start[np + 1], 0u);
-    MeshRunParts(threads, [&](int p) {
-        uint32_t lo, hi;
-        pointRange(p, &lo, &hi);
-        eachUse(lo, hi, [&](uint32_t a, uint32_t u) { bucket[start[a + 1]++] = u; });
+    MeshAssignHuge(&bucket, size_t(start[np]), 0u);
+    MeshRunParts(threads, [&](int r) {
+        uint32_t* next = at[size_t(r)].data();
+        uint32_t* b = bucket.data();
+        eachUse(r, [next, b](uint32_t a, uint32_t u) { b[next[a]++] = u; });
     });
+    at.clear();
 
     // Sort each bucket by upper point (then use), mark the first use of each edge. A
     // facet's sides may lie in the buckets of different parts: each part after the
