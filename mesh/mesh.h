@@ -22,8 +22,10 @@
 // facet of a closed mesh (points 6, edge ends 12, second uses 6, owner bits 1).
 // Uses after the second (non-manifold edges) are kept in a short list of their own.
 // The per-corner point indices (12 bytes per facet) are needed by the analysis only;
-// ReleaseMeshCorners drops them. Temporary arrays of the join (hash tables, the
-// per-point buckets) peak at about 50 bytes per facet and are gone when it returns.
+// ReleaseMeshCorners drops them. At its peak the join holds about 55 bytes per facet,
+// what it keeps included (the loaded object itself holds 49); the hash tables and the
+// per-point buckets are gone when it returns. The report needs a few bytes per facet
+// more than the join.
 //
 // The report. Facets marked removed (MARK_REMOVED) are left out; every other facet
 // takes part, blanked ones too. Facets with repeated corners after the join are listed
@@ -37,14 +39,16 @@
 //   duplicate facet  the same three points as an earlier facet in any order (listed
 //                    once per repetition, with the earlier facet as `other`);
 //   bad normal       stored normal (non-zero) with a negative dot product against the
-//                    winding's cross product (zero-area facets skipped);
-//   non-finite       a corner coordinate NaN or infinite.
+//                    winding's cross product (degenerate and non-finite facets skipped);
+//   non-finite       a corner coordinate NaN or infinite (such a facet is not checked
+//                    for zero area either).
 // Shells are the connected pieces of those facets through shared edges (a
 // non-manifold edge connects all its facets). Lists keep the first listCap entries in
 // a fixed order (edges by first use, facets by index); counts are always complete.
 //
-// Threads: the work splits over std::thread into parts of points, facets or edges;
-// all results are identical for any thread count. Errors: out of memory and meshes
+// Threads: the work splits over std::thread into parts of corners, points, facets or
+// edges (meshes under 20000 facets stay on one thread); all results are identical for
+// any thread count. The tolerance snapping runs on one thread. Errors: out of memory and meshes
 // over MESH_MAX_TRIANGLES are reported through EMF_REPORT (ERR_VIEW_NOMEM) and the
 // function returns null or non-zero; bad arguments return null or non-zero silently.
 // Depends on: formats/scene.h (VERTEX, NORMAL, STL_OBJ, marks), base/tkerrors.h.

@@ -91,10 +91,10 @@ void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, s
         const double ex = double(v[1].x) - v[0].x, ey = double(v[1].y) - v[0].y, ez = double(v[1].z) - v[0].z;
         const double fx = double(v[2].x) - v[0].x, fy = double(v[2].y) - v[0].y, fz = double(v[2].z) - v[0].z;
         const double nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
-        const bool zeroArea = nx == 0.0 && ny == 0.0 && nz == 0.0;
+        const bool zeroArea = finite && nx == 0.0 && ny == 0.0 && nz == 0.0;
         if (!finite) Add(pl, MESH_NONFINITE_FACETS, cap, FacetItem(uint32_t(t)));
         if (repeated || zeroArea) Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(uint32_t(t)));
-        if (!repeated && !zeroArea && t < in->normalCount) {
+        if (finite && !repeated && !zeroArea && t < in->normalCount) {
             const NORMAL& s = in->normals[t];
             if ((s.x != 0.0f || s.y != 0.0f || s.z != 0.0f) && s.x * nx + s.y * ny + s.z * nz < 0.0)
                 Add(pl, MESH_BAD_NORMALS, cap, FacetItem(uint32_t(t)));

@@ -148,6 +148,13 @@ TEST(MeshReport, FiguresOfSmallMeshes) {
          {12, 9, 20, 1, {4, 0, 0, 0, 0, 0, 1}}},
         {"infinite coordinate", CubeWith([](TEST_MESH& m) { m.v[0].y = -kInf; }),
          {12, 9, 20, 1, {4, 0, 0, 0, 0, 0, 1}}},
+        // Its cross product is (inf, -inf, 0): a stored normal could seem to disagree.
+        {"infinite corner, stored normal not checked", CubeWith([](TEST_MESH& m) {
+             m = TEST_MESH();
+             m.Add({0, 0, 0}, {1, 1, 0}, {0, 0, kInf});
+             m.n[0] = NORMAL{-1, 1, 0};
+         }),
+         {1, 3, 3, 1, {3, 0, 0, 0, 0, 0, 1}}},
         {"negative zeros join zeros", CubeWith([](TEST_MESH& m) {
              for (size_t c = 18; c < m.v.size(); c++)
                  for (float* f : {&m.v[c].x, &m.v[c].y, &m.v[c].z})
