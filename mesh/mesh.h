@@ -83,6 +83,7 @@ struct MESH_EXTRA {
 
 struct MESH_JOIN {
     int32_t triangles;                 // facets joined
+    float tolerance;                   // model units; 0: exact
     std::vector<VERTEX> points;        // unique positions, by first corner (kept)
     std::vector<uint32_t> edgeEnds;    // 2 per edge: point indices, lower first (kept);
                                        // as it stands the GL_LINES index list of all edges
@@ -147,7 +148,7 @@ struct MESH_REPORT {
     int32_t shells;                        // connected pieces
     std::vector<MESH_SHELL> shellList;     // the first listCap shells, by first facet
     MESH_LIST defects[MESH_DEFECT_KINDS];  // by kind, MESH_OPEN_EDGES ...
-    float tolerance;                       // join tolerance used
+    float tolerance;                       // the join's tolerance
 
     int64_t defectTotal() const {
         int64_t n = 0;

@@ -282,7 +282,7 @@ MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const ME
     MESH_REPORT* r = nullptr;
     try {
         r = new MESH_REPORT();
-        r->tolerance = own && opt && opt->tolerance > 0.0f ? opt->tolerance : 0.0f;
+        r->tolerance = join->tolerance;
         Analyse(&input, join, MeshThreads(opt ? opt->threads : 0, in->triangles), cap, r);
     } catch (const std::exception&) {
         delete r;

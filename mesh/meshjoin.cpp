@@ -234,12 +234,14 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
 // Greedy snapping of the exact points in their order onto representatives, looked up
 // in a grid of cells eight tolerances wide: a point's neighbourhood reaches into a
 // neighbour cell along an axis only when it lies within an eighth of a cell of that
-// side, so most look-ups read one cell. Cells are found by a 64-bit hash of their
-// numbers alone; two cells that share a hash merely share a list, since every
-// candidate is measured anyway.
-constexpr double CELL_WIDTH = 8.0;       // tolerances
-constexpr double CELL_REACH = 0.13;      // 1 / CELL_WIDTH and a little, for rounding
-constexpr double CELL_LIMIT = 4.0e18;    // cell numbers are clamped to stay in int64
+// side, so most look-ups read one cell. Cells are at least 2^-40 of the largest
+// coordinate wide, so that cell numbers stay small whatever the tolerance (a tolerance
+// below that is far below the floats' own spacing there). Cells are found by a 64-bit
+// hash of their numbers alone; two cells that share a hash merely share a list, since
+// every candidate is measured anyway.
+constexpr double CELL_WIDTH = 8.0;                // tolerances
+constexpr double CELL_FINEST = 1.0 / 1099511627776.0;  // 2^-40 of the largest coordinate
+constexpr double CELL_LIMIT = 4.0e18;             // cell numbers are clamped to stay in int64
 
 struct CELL_SLOT {
     uint64_t tag;   // hash of the cell numbers, 0 = empty slot
@@ -267,7 +269,12 @@ inline uint64_t HashCell(int64_t x, int64_t y, int64_t z) {
 
 void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
     const size_t np = j->points.size();
-    const double cell = CELL_WIDTH * double(tolerance);
+    double largest = 0.0;
+    for (const VERTEX& p : j->points)
+        for (float f : {p.x, p.y, p.z})
+            if (std::isfinite(f)) largest = std::max(largest, std::fabs(double(f)));
+    const double cell = std::max(CELL_WIDTH * double(tolerance), largest * CELL_FINEST);
+    const double reach = double(tolerance) / cell * 1.01 + 1e-9;  // of a cell, rounding allowed for
     const double tol2 = double(tolerance) * double(tolerance);
     std::vector<uint32_t> map(np);
     std::vector<VERTEX> reps;
@@ -293,8 +300,8 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
         CellOf(p, cell, k, f);
         int lo[3], hi[3];
         for (int a = 0; a < 3; a++) {
-            lo[a] = f[a] < CELL_REACH ? -1 : 0;
-            hi[a] = f[a] > 1.0 - CELL_REACH ? 1 : 0;
+            lo[a] = f[a] < reach ? -1 : 0;
+            hi[a] = f[a] > 1.0 - reach ? 1 : 0;
         }
         uint32_t best = MESH_NONE;
         double bestD = 0.0;
@@ -527,8 +534,9 @@ MESH_JOIN* NewMeshJoin(const VERTEX* v, int32_t triangles, const MESH_OPTIONS* o
     try {
         j = new MESH_JOIN();
         j->triangles = triangles;
+        j->tolerance = std::isfinite(tolerance) ? tolerance : 0.0f;
         JoinExact(j, v, threads);
-        if (tolerance > 0.0f && std::isfinite(tolerance)) SnapPoints(j, tolerance, threads);
+        if (j->tolerance > 0.0f) SnapPoints(j, j->tolerance, threads);
         BuildEdges(j, threads);
         return j;
     } catch (const std::exception&) {

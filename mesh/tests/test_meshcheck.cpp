@@ -293,11 +293,13 @@ TEST(MeshReport, ToleranceClosesSmallGapsAndCollapsesTinyFacets) {
 // [SECTION] Joins, objects, threads
 TEST(MeshReport, UsesAGivenJoinOrAnObject) {
     TEST_MESH m = CubeWith([](TEST_MESH& k) { k.marks[5] = MARK_REMOVED; });
-    MESH_JOIN* j = NewMeshJoin(m.v.data(), m.tris(), nullptr);
+    const MESH_OPTIONS tol{1e-6f, 1, 0};
+    MESH_JOIN* j = NewMeshJoin(m.v.data(), m.tris(), &tol);
     ASSERT_NE(j, nullptr);
     MESH_INPUT in = m.Input();
     ReportPtr r(NewMeshReport(&in, j, nullptr));
     ExpectFigures(r.get(), {11, 8, 18, 1, {3, 0, 0, 0, 0, 0, 0}}, "given join");
+    EXPECT_EQ(r->tolerance, 1e-6f);  // the join's, not the options
     ReleaseMeshCorners(j);
     EXPECT_EQ(NewMeshReport(&in, j, nullptr), nullptr);  // the corners are needed
     FreeMeshJoin(j);

@@ -239,6 +239,18 @@ TEST(MeshJoin, ToleranceJoinsAcrossCellBordersAndKeepsNonFinitePointsApart) {
     EXPECT_EQ(j->points.size(), 4u * 2 + 3);
 }
 
+// A tolerance far below the floats' spacing joins exactly what the exact join does (and
+// must not crowd every point into one grid cell doing it).
+TEST(MeshJoin, TinyToleranceJoinsAsExact) {
+    TEST_MESH m;
+    m.Torus(200, 100);
+    JoinPtr exact = Join(m, 1);
+    JoinPtr tiny = Join(m, 1, 1e-30f);
+    ASSERT_TRUE(exact && tiny);
+    EXPECT_EQ(tiny->corners, exact->corners);
+    EXPECT_EQ(tiny->tolerance, 1e-30f);
+}
+
 // [SECTION] Drawing edges
 std::set<std::pair<uint32_t, uint32_t>> PairSet(const std::vector<uint32_t>& lines) {
     std::set<std::pair<uint32_t, uint32_t>> s;
