@@ -13,18 +13,18 @@
 #include "mesh/meshwork.h"
 
 // [SECTION] Exact join
-// On one thread the corners are looked up in file order in one table, and the order of
-// insertion is already the order of first corners. On several, the corners are first
-// sorted into parts by a mix of their key (a counting sort, each thread taking a range
-// of corners), each part joins its own corners in a table of its own and numbers its
-// points locally, and the local numbers become global ones through the rank of each
-// point's first corner among all first corners, which is what makes the numbering
-// independent of the split.
+// The corners are looked up in file order in a hash table, and the order of insertion
+// is the order of first corners. On several threads each takes a range of corners with
+// a table of its own; then each range after the first looks its points up in the
+// tables of the ranges before it. A point found there is that earlier range's; the
+// others are new, numbered after all points of the earlier ranges in their own order,
+// which gives the same numbering as one thread. (Equal corners mostly lie close
+// together in a file, so few points are shared between ranges.)
 namespace {
 
 constexpr size_t PROBE_BATCH = 16;  // corners whose table slots are fetched at once
-// Equal corners mostly lie close together in a file: a small table of recently seen
-// keys (in the second-level cache) answers most look-ups before the big table is read.
+// Equal corners mostly follow each other closely: a small table of recently seen keys
+// (in the second-level cache) answers most look-ups before the big table is read.
 constexpr size_t RECENT_SLOTS = 8192;
 
 struct SLOT {
@@ -35,7 +35,8 @@ struct SLOT {
 struct PART {
     std::vector<SLOT> table;
     size_t mask = 0;
-    std::vector<uint32_t> first;  // per local point: its first corner; later its global number
+    std::vector<uint32_t> first;   // per local point: its first corner
+    std::vector<uint32_t> global;  // per local point: its number in the whole join
 };
 
 inline void CornerBits(const VERTEX& v, uint32_t k[3]) { memcpy(k, &v, 12); }
@@ -57,13 +58,6 @@ inline uint64_t HashBits(uint32_t x, uint32_t y, uint32_t z) {
     h ^= h >> 32;
     return h;
 }
-// The part of a key: a cheaper mix than the table's hash, and independent of it.
-inline uint32_t PartOfKey(const uint32_t k[3], int parts) {
-    uint32_t h = (k[0] * 0x9E3779B1u) ^ (k[1] * 0x85EBCA77u) ^ (k[2] * 0xC2B2AE3Du);
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    return uint32_t((uint64_t(h) * uint64_t(parts)) >> 32);
-}
 
 size_t PowerOfTwoAtLeast(size_t n) {
     size_t p = 64;
@@ -84,9 +78,17 @@ void GrowTable(PART* pt) {
     }
 }
 
-// Joins n corners: list[i] (ascending corner numbers), or corner i when list is null.
-// out[i] gets the local point number; out may be list itself.
-void JoinCorners(const VERTEX* v, const uint32_t* list, size_t n, size_t expected, PART* pt, uint32_t* out) {
+// The local number of a key in the part's table, or MESH_NONE.
+uint32_t FindKey(const PART& pt, const uint32_t k[3], uint64_t h) {
+    for (size_t s = h & pt.mask;; s = (s + 1) & pt.mask) {
+        const SLOT& sl = pt.table[s];
+        if (sl.id == MESH_NONE || (sl.x == k[0] && sl.y == k[1] && sl.z == k[2])) return sl.id;
+    }
+}
+
+// Joins the n corners from corner `base` on: out[i] gets the local point number of
+// corner base + i. The table is kept for the look-ups of later ranges.
+void JoinRange(const VERTEX* v, size_t base, size_t n, size_t expected, PART* pt, uint32_t* out) {
     MeshAssignHuge(&pt->table, PowerOfTwoAtLeast(expected * 10 / 7 + 1), SLOT{0, 0, 0, MESH_NONE});
     pt->mask = pt->table.size() - 1;
     pt->first.clear();
@@ -95,18 +97,16 @@ void JoinCorners(const VERTEX* v, const uint32_t* list, size_t n, size_t expecte
     auto recentOf = [&recent](uint64_t h) -> SLOT& { return recent[(h >> 17) & (RECENT_SLOTS - 1)]; };
     uint32_t key[PROBE_BATCH][3];
     uint64_t hash[PROBE_BATCH];
-    size_t at[PROBE_BATCH];       // index into list / out
-    uint32_t corner[PROBE_BATCH];
+    size_t at[PROBE_BATCH];
     bool joins[PROBE_BATCH];
     for (size_t i = 0; i < n;) {
         // Queue the next corners that need the big table, fetching their slots, so that
         // that many misses are under way at once.
         size_t m = 0;
         for (; i < n && m < PROBE_BATCH; i++) {
-            const uint32_t c = list ? list[i] : uint32_t(i);
             uint32_t* k = key[m];
             uint64_t h = 0;
-            const bool j = CornerKey(v[c], k);
+            const bool j = CornerKey(v[base + i], k);
             if (j) {
                 h = HashBits(k[0], k[1], k[2]);
                 const SLOT& r = recentOf(h);
@@ -116,22 +116,23 @@ void JoinCorners(const VERTEX* v, const uint32_t* list, size_t n, size_t expecte
                 }
                 __builtin_prefetch(&pt->table[h & pt->mask]);
             }
-            hash[m] = h, at[m] = i, corner[m] = c, joins[m++] = j;
+            hash[m] = h, at[m] = i, joins[m++] = j;
         }
         for (size_t q = 0; q < m; q++) {
+            const uint32_t next = uint32_t(pt->first.size());
             if (!joins[q]) {  // a point of its own
-                out[at[q]] = uint32_t(pt->first.size());
-                pt->first.push_back(corner[q]);
+                out[at[q]] = next;
+                pt->first.push_back(uint32_t(base + at[q]));
                 continue;
             }
             const uint32_t* k = key[q];
             for (size_t s = hash[q] & pt->mask;; s = (s + 1) & pt->mask) {
                 SLOT& sl = pt->table[s];
                 if (sl.id == MESH_NONE) {
-                    sl = SLOT{k[0], k[1], k[2], uint32_t(pt->first.size())};
-                    out[at[q]] = sl.id;
+                    sl = SLOT{k[0], k[1], k[2], next};
+                    out[at[q]] = next;
                     recentOf(hash[q]) = sl;
-                    pt->first.push_back(corner[q]);
+                    pt->first.push_back(uint32_t(base + at[q]));
                     if (pt->first.size() * 10 > pt->table.size() * 7) GrowTable(pt);
                     break;
                 }
@@ -143,7 +144,6 @@ void JoinCorners(const VERTEX* v, const uint32_t* list, size_t n, size_t expecte
             }
         }
     }
-    std::vector<SLOT>().swap(pt->table);
 }
 
 void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
@@ -152,81 +152,65 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     uint32_t* out = j->corners.data();
     // A closed mesh has about one point per two facets.
     const size_t expected = size_t(j->triangles) / 2 / size_t(threads) + 16;
+    std::vector<PART> parts(static_cast<size_t>(threads));
+    MeshRunParts(threads, [&](int r) {
+        size_t lo, hi;
+        MeshPartRange(nc, threads, r, &lo, &hi);
+        JoinRange(v, lo, hi - lo, expected, &parts[size_t(r)], out + lo);
+    });
     if (threads == 1) {
-        PART pt;
-        JoinCorners(v, nullptr, nc, expected, &pt, out);
+        const PART& pt = parts[0];
         MeshReserveHuge(&j->points, pt.first.size());
         j->points.resize(pt.first.size());
         for (size_t l = 0; l < pt.first.size(); l++) j->points[l] = v[pt.first[l]];
         return;
     }
-    const size_t T = size_t(threads);
-    // Sort the corners into parts: partOf per corner, then list holds the corners of
-    // part 0, then of part 1, ..., each ascending; pos[r * T + p] is where thread r's
-    // corners of part p begin.
-    std::vector<uint8_t> partOf(nc);
-    std::vector<size_t> pos(T * T, 0), partStart(T + 1, 0);
+    // Points of later ranges found in an earlier one: foundIn names that range and
+    // global holds the point's local number there, until all numbers are known.
+    constexpr uint8_t NEW_POINT = 0xff;
+    std::vector<std::vector<uint8_t>> foundIn(parts.size());
     MeshRunParts(threads, [&](int r) {
-        size_t lo, hi;
-        MeshPartRange(nc, threads, r, &lo, &hi);
-        size_t* count = &pos[size_t(r) * T];
-        for (size_t c = lo; c < hi; c++) {
+        PART& pt = parts[size_t(r)];
+        std::vector<uint8_t>& in = foundIn[size_t(r)];
+        in.assign(pt.first.size(), NEW_POINT);
+        pt.global.assign(pt.first.size(), 0);
+        for (size_t l = 0; l < pt.first.size() && r > 0; l++) {
             uint32_t k[3];
-            const uint32_t p = CornerKey(v[c], k) ? PartOfKey(k, threads) : 0;
-            partOf[c] = uint8_t(p);
-            count[p]++;
+            if (!CornerKey(v[pt.first[l]], k)) continue;
+            const uint64_t h = HashBits(k[0], k[1], k[2]);
+            for (int q = 0; q < r; q++) {
+                const uint32_t id = FindKey(parts[size_t(q)], k, h);
+                if (id != MESH_NONE) {
+                    in[l] = uint8_t(q);
+                    pt.global[l] = id;
+                    break;
+                }
+            }
         }
     });
-    size_t run = 0;
-    for (size_t p = 0; p < T; p++) {
-        partStart[p] = run;
-        for (size_t r = 0; r < T; r++) {
-            const size_t n = pos[r * T + p];
-            pos[r * T + p] = run;
-            run += n;
-        }
-    }
-    partStart[T] = run;
-    std::vector<uint32_t> list;
-    MeshAssignHuge(&list, nc, 0u);
-    auto eachCorner = [&](int r, auto&& f) {  // f(corner, part, index in list)
-        size_t lo, hi;
-        MeshPartRange(nc, threads, r, &lo, &hi);
-        std::vector<size_t> at(pos.begin() + ptrdiff_t(size_t(r) * T), pos.begin() + ptrdiff_t(size_t(r + 1) * T));
-        for (size_t c = lo; c < hi; c++) f(c, partOf[c], at[partOf[c]]++);
-    };
-    MeshRunParts(threads, [&](int r) { eachCorner(r, [&](size_t c, size_t, size_t i) { list[i] = uint32_t(c); }); });
-    std::vector<PART> parts(T);
-    MeshRunParts(threads, [&](int p) {
-        uint32_t* l = list.data() + partStart[size_t(p)];
-        JoinCorners(v, l, partStart[size_t(p) + 1] - partStart[size_t(p)], expected, &parts[size_t(p)], l);
-    });
-
-    // Rank of every first corner among all first corners.
-    const size_t words = (nc + 63) / 64;
-    std::vector<uint64_t> isFirst(words, 0);
-    size_t total = 0;
-    for (const PART& pt : parts) {
-        total += pt.first.size();
-        for (uint32_t c : pt.first) isFirst[c >> 6] |= 1ull << (c & 63);
-    }
-    std::vector<uint32_t> wordRank(words);
-    uint32_t rank = 0;
-    for (size_t w = 0; w < words; w++) {
-        wordRank[w] = rank;
-        rank += PopCount64(isFirst[w]);
+    uint32_t total = 0;
+    for (size_t r = 0; r < parts.size(); r++) {  // new points by range: the order of first corners
+        std::vector<SLOT>().swap(parts[r].table);
+        for (size_t l = 0; l < parts[r].global.size(); l++)
+            if (foundIn[r][l] == NEW_POINT) parts[r].global[l] = total++;
     }
     MeshReserveHuge(&j->points, total);
     j->points.resize(total);
-    MeshRunParts(threads, [&](int p) {
-        for (uint32_t& f : parts[size_t(p)].first) {
-            const uint32_t c = f;
-            f = wordRank[c >> 6] + PopCount64(isFirst[c >> 6] & ((1ull << (c & 63)) - 1));
-            j->points[f] = v[c];
+    MeshRunParts(threads, [&](int r) {
+        PART& pt = parts[size_t(r)];
+        const std::vector<uint8_t>& in = foundIn[size_t(r)];
+        for (size_t l = 0; l < pt.global.size(); l++) {
+            if (in[l] == NEW_POINT)
+                j->points[pt.global[l]] = v[pt.first[l]];
+            else  // new in range in[l], numbered above
+                pt.global[l] = parts[in[l]].global[pt.global[l]];
         }
     });
     MeshRunParts(threads, [&](int r) {
-        eachCorner(r, [&](size_t c, size_t p, size_t i) { out[c] = parts[p].first[list[i]]; });
+        size_t lo, hi;
+        MeshPartRange(nc, threads, r, &lo, &hi);
+        const uint32_t* g = parts[size_t(r)].global.data();
+        for (size_t c = lo; c < hi; c++) out[c] = g[out[c]];
     });
 }
 
