@@ -112,7 +112,10 @@ uint32_t MeshEdgeUseCount(const MESH_JOIN* join, uint32_t e);
 // The edges to draw as pairs of point indices (GL_LINES), in edge order: an edge is
 // drawn while any facet using it is shown. Facet t is shown when t % step == 0
 // (step < 1 counts as 1) and (marks[t] & skipMask) == 0; marks may be null, and
-// facets at or past markCount count as unmarked. 0 on success.
+// facets at or past markCount count as unmarked. The outline display hides
+// MESH_HIDDEN_MARKS; it draws selected facets again in the highlight colour, so adding
+// MARK_SELECTED leaves their edges to that pass (an edge shared with an unselected
+// shown facet stays in the list). lines is replaced. 0 on success.
 int MeshDrawEdges(const MESH_JOIN* join, const uint8_t* marks, size_t markCount, uint8_t skipMask,
                   int step, int threads, std::vector<uint32_t>* lines);
 

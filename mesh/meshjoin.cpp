@@ -327,9 +327,10 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
 }
 
 // [SECTION] Edges
-// Uses are bucketed by their lower point (a counting sort over the point numbers,
-// each part owning a range of points), each bucket sorted by the upper point so
-// that equal edges lie together, then the edges are numbered by their first use.
+// Uses are bucketed by their lower point (a counting sort, each thread counting and
+// placing the uses of a range of facets), each bucket is sorted by the upper point so
+// that equal edges lie together (each thread a range of points), then the edges are
+// numbered by their first use.
 constexpr uint32_t GROUP_START = 0x80000000u;  // in a bucket entry: first use of an edge
 
 inline void UseEnds(const uint32_t* corners, uint32_t u, uint32_t* a, uint32_t* b) {
