@@ -5,13 +5,15 @@
 // binary STL file into the temporary folder and loaded once. Benchmarks:
 //   BM_LoadBinary          LoadSTLobject of the file (the bar: the join should take
 //                          well under it, the full check at most 1.5 x);
-//   BM_Join/threads        NewMeshJoin, exact;
+//   BM_JoinExact/threads   NewMeshJoin, exact;
 //   BM_JoinTolerance/thr   NewMeshJoin with a tolerance of 1e-4;
 //   BM_DrawEdges/threads   the outline line list with marks (every 50th facet blanked);
 //   BM_Report/threads      NewMeshReportOfObject: join and analysis.
 // Memory counters, per triangle: mesh_B (the loaded object's arrays), kept_B (what the
 // join keeps for drawing once the corners are released), peak_B (the most the call
-// had allocated above what was live before it). Wall time (the work runs on threads).
+// had allocated above what was live before it). Wall time (the work runs on threads);
+// the CPU column is the calling thread's. On a machine whose other core is busy the
+// /2 runs wait for it at every step that splits, and show no gain.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
