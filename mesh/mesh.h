@@ -22,10 +22,10 @@
 // facet of a closed mesh (points 6, edge ends 12, second uses 6, owner bits 1).
 // Uses after the second (non-manifold edges) are kept in a short list of their own.
 // The per-corner point indices (12 bytes per facet) are needed by the analysis only;
-// ReleaseMeshCorners drops them. At its peak the join holds about 55 bytes per facet,
-// what it keeps included (the loaded object itself holds 49); the hash tables and the
-// per-point buckets are gone when it returns. The report needs a few bytes per facet
-// more than the join.
+// ReleaseMeshCorners drops them. At its peak the join holds about 50 bytes per facet
+// of a closed mesh, what it keeps included (as much as the loaded object's own arrays);
+// the hash tables and the per-point buckets are gone when it returns, and the report
+// stays below that peak.
 //
 // The report. Facets marked removed (MARK_REMOVED) are left out; every other facet
 // takes part, blanked ones too. Facets with repeated corners after the join are listed

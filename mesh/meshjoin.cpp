@@ -437,10 +437,20 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         }
     });
 
-    // Number the edges by first use: firstEdge[t] counts the edges owned before facet t.
+    // The buckets' bounds are needed by parts only from here on.
+    std::vector<uint32_t> partBegin(size_t(threads) + 1, start[np]);
+    for (int p = 0; p < threads; p++) {
+        uint32_t lo, hi;
+        pointRange(p, &lo, &hi);
+        partBegin[size_t(p)] = start[lo];
+    }
+    std::vector<uint32_t>().swap(start);
+
+    // Number the edges by first use: blockEdges[t / 8] counts the edges owned before
+    // facet t & ~7 (a count per facet would be the largest array here after the
+    // buckets).
     uint8_t* owner = j->owner.data();
-    std::vector<uint32_t> firstEdge;
-    MeshAssignHuge(&firstEdge, nt, 0u);
+    std::vector<uint32_t> blockEdges((nt + 7) / 8);
     std::vector<uint32_t> partEdges(size_t(threads) + 1, 0);
     MeshRunParts(threads, [&](int p) {
         size_t lo, hi;
@@ -456,7 +466,7 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         MeshPartRange(nt, threads, p, &lo, &hi);
         uint32_t n = partEdges[size_t(p)];
         for (size_t t = lo; t < hi; t++) {
-            firstEdge[t] = n;
+            if ((t & 7) == 0) blockEdges[t / 8] = n;
             n += OwnedCount(owner[t]);
         }
     });
@@ -465,22 +475,19 @@ void BuildEdges(MESH_JOIN* j, int threads) {
     MeshAssignHuge(&j->edgeSecond, size_t(edges), MESH_NONE);
     std::vector<std::vector<MESH_EXTRA>> extras(static_cast<size_t>(threads));
     MeshRunParts(threads, [&](int p) {
-        uint32_t lo, hi;
-        pointRange(p, &lo, &hi);
-        for (uint32_t a = lo; a < hi; a++) {
-            const uint32_t* e = bucket.data() + start[a];
-            const size_t k = start[a + 1] - start[a];
-            for (size_t i = 0; i < k;) {
-                const uint32_t u0 = e[i++] & ~GROUP_START;
-                const uint32_t t0 = UseFacet(u0), s0 = UseSide(u0);
-                const uint32_t edge = firstEdge[t0] + OwnedCount(uint8_t(owner[t0] & ((1u << s0) - 1)));
-                uint32_t x, b;
-                UseEnds(corners, u0, &x, &b);
-                j->edgeEnds[2 * size_t(edge)] = a;
-                j->edgeEnds[2 * size_t(edge) + 1] = b;
-                if (i < k && !(e[i] & GROUP_START)) j->edgeSecond[edge] = e[i++];
-                while (i < k && !(e[i] & GROUP_START)) extras[size_t(p)].push_back(MESH_EXTRA{edge, e[i++]});
-            }
+        const uint32_t* e = bucket.data();
+        const size_t k = partBegin[size_t(p) + 1];
+        for (size_t i = partBegin[size_t(p)]; i < k;) {
+            const uint32_t u0 = e[i++] & ~GROUP_START;
+            const uint32_t t0 = UseFacet(u0), s0 = UseSide(u0);
+            const uint32_t edge = blockEdges[t0 / 8] + OwnedInRange(owner + (t0 & ~7u), t0 & 7) +
+                                  OwnedCount(uint8_t(owner[t0] & ((1u << s0) - 1)));
+            uint32_t a, b;
+            UseEnds(corners, u0, &a, &b);
+            j->edgeEnds[2 * size_t(edge)] = a;
+            j->edgeEnds[2 * size_t(edge) + 1] = b;
+            if (i < k && !(e[i] & GROUP_START)) j->edgeSecond[edge] = e[i++];
+            while (i < k && !(e[i] & GROUP_START)) extras[size_t(p)].push_back(MESH_EXTRA{edge, e[i++]});
         }
     });
     size_t ne = 0;
