@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -72,34 +73,53 @@ void Unite(std::atomic<uint32_t>* parent, uint32_t x, uint32_t y) {
     }
 }
 
+// Bits of a float that mark it infinite or NaN.
+inline bool NonFinite(float f) {
+    uint32_t b;
+    memcpy(&b, &f, 4);
+    return (b & 0x7f800000u) == 0x7f800000u;
+}
+
 void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, size_t cap,
                uint8_t* state, PART_LISTS* pl) {
+    // Locals, not fields: the byte stores to state may alias anything.
     const uint32_t* c = j->corners.data();
+    const VERTEX* vertices = in->vertices;
+    const uint8_t* marks = in->marks;
+    const size_t markCount = in->markCount;
+    const NORMAL* normals = in->normals;
+    const size_t normalCount = in->normalCount;
+    int64_t facets = 0;
     for (size_t t = lo; t < hi; t++) {
-        if (t < in->markCount && (in->marks[t] & MARK_REMOVED)) {
+        if (t < markCount && (marks[t] & MARK_REMOVED)) {
             state[t] = 0;
             continue;
         }
-        pl->facets++;
+        facets++;
         const uint32_t p0 = c[3 * t], p1 = c[3 * t + 1], p2 = c[3 * t + 2];
         const bool repeated = p0 == p1 || p1 == p2 || p2 == p0;
         state[t] = uint8_t(FACET_IN | (repeated ? 0 : FACET_EDGES));
-        const VERTEX* v = in->vertices + 3 * t;
-        bool finite = true;
-        for (int k = 0; k < 3; k++)
-            finite = finite && std::isfinite(v[k].x) && std::isfinite(v[k].y) && std::isfinite(v[k].z);
+        const VERTEX* v = vertices + 3 * t;
+        bool nonFinite = false;
+        for (int k = 0; k < 3; k++) nonFinite |= NonFinite(v[k].x) | NonFinite(v[k].y) | NonFinite(v[k].z);
+        if (nonFinite) {  // not checked for area or normal
+            Add(pl, MESH_NONFINITE_FACETS, cap, FacetItem(uint32_t(t)));
+            if (repeated) Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(uint32_t(t)));
+            continue;
+        }
         const double ex = double(v[1].x) - v[0].x, ey = double(v[1].y) - v[0].y, ez = double(v[1].z) - v[0].z;
         const double fx = double(v[2].x) - v[0].x, fy = double(v[2].y) - v[0].y, fz = double(v[2].z) - v[0].z;
         const double nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
-        const bool zeroArea = finite && nx == 0.0 && ny == 0.0 && nz == 0.0;
-        if (!finite) Add(pl, MESH_NONFINITE_FACETS, cap, FacetItem(uint32_t(t)));
-        if (repeated || zeroArea) Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(uint32_t(t)));
-        if (finite && !repeated && !zeroArea && t < in->normalCount) {
-            const NORMAL& s = in->normals[t];
+        const bool zeroArea = nx == 0.0 && ny == 0.0 && nz == 0.0;
+        if (repeated || zeroArea) {
+            Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(uint32_t(t)));
+        } else if (t < normalCount) {
+            const NORMAL& s = normals[t];
             if ((s.x != 0.0f || s.y != 0.0f || s.z != 0.0f) && s.x * nx + s.y * ny + s.z * nz < 0.0)
                 Add(pl, MESH_BAD_NORMALS, cap, FacetItem(uint32_t(t)));
         }
     }
+    pl->facets = facets;
 }
 
 struct EDGE_CONTEXT {
@@ -121,18 +141,23 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
     MeshPartRange(size_t(j->triangles), parts, p, &lo, &hi);
     std::vector<uint32_t> uses;   // the edge's uses by facets in the edge figures
     std::vector<uint64_t> third;  // (third point, facet) of those whose lowest two points it joins
-    auto takes = [&](uint32_t u) { return (cx.state[UseFacet(u)] & FACET_EDGES) != 0; };
+    const uint8_t* state = cx.state;
+    const uint32_t* second = j->edgeSecond.data();
+    const uint32_t* ends = j->edgeEnds.data();
+    std::atomic<uint32_t>* parent = cx.parent;
+    int64_t edges = 0;
+    auto takes = [state](uint32_t u) { return (state[UseFacet(u)] & FACET_EDGES) != 0; };
     MeshWalkEdges(j, lo, hi, firstEdge, [&](uint32_t e, uint32_t u0) {
         uses.clear();
         if (takes(u0)) uses.push_back(u0);
-        const uint32_t u1 = j->edgeSecond[e];
+        const uint32_t u1 = second[e];
         if (u1 != MESH_NONE && takes(u1)) uses.push_back(u1);
         for (; x < nx && xs[x].edge == e; x++)
             if (takes(xs[x].use)) uses.push_back(xs[x].use);
         const size_t k = uses.size();
         if (k == 0) return;
-        pl->edges++;
-        const uint32_t a = j->edgeEnds[2 * size_t(e)], b = j->edgeEnds[2 * size_t(e) + 1];
+        edges++;
+        const uint32_t a = ends[2 * size_t(e)], b = ends[2 * size_t(e) + 1];
         auto item = [&] {
             return MESH_ITEM{int32_t(UseFacet(uses[0])), k > 1 ? int32_t(UseFacet(uses[1])) : -1, int32_t(k),
                              j->points[a], j->points[b]};
@@ -142,7 +167,7 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
             return;
         }
         const uint32_t f0 = UseFacet(uses[0]);
-        for (size_t i = 1; i < k; i++) Unite<CONCURRENT>(cx.parent, f0, UseFacet(uses[i]));
+        for (size_t i = 1; i < k; i++) Unite<CONCURRENT>(parent, f0, UseFacet(uses[i]));
         if (k > 2)
             Add(pl, MESH_NONMANIFOLD_EDGES, cx.cap, item());
         else if ((c[uses[0]] == a) == (c[uses[1]] == a))  // both run a to b, or both b to a
@@ -167,6 +192,7 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
             Add(pl, MESH_DUPLICATE_FACETS, cx.cap, d);
         }
     });
+    pl->edges = edges;
 }
 
 void Merge(std::vector<PART_LISTS>& parts, int kind, size_t cap, MESH_LIST* out) {
