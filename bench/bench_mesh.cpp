@@ -1,0 +1,242 @@
+// bench_mesh - the mesh module's speed and memory beside the binary load of the same
+// part, so that the ratios can be read off.
+//
+// A closed torus of 1,000,000 triangles (the mesh of bench/mkmesh.cpp) is written as a
+// binary STL file into the temporary folder and loaded once. Benchmarks:
+//   BM_LoadBinary          LoadSTLobject of the file (the bar: the join should take
+//                          well under it, the full check at most 1.5 x);
+//   BM_JoinExact/threads   NewMeshJoin, exact;
+//   BM_JoinTolerance/thr   NewMeshJoin with a tolerance of 1e-4;
+//   BM_DrawEdges/threads   the outline line list with marks (every 50th facet blanked);
+//   BM_Report/threads      NewMeshReportOfObject: join and analysis.
+// Memory counters, per triangle: mesh_B (the loaded object's arrays), kept_B (what the
+// join keeps for drawing once the corners are released), peak_B (the most the call
+// had allocated above what was live before it). Wall time (the work runs on threads);
+// the CPU column is the calling thread's. On a machine whose other core is busy the
+// /2 runs wait for it at every step that splits, and show no gain.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/tkerrors.h"
+#include "formats/stlobj.h"
+#include "mesh/mesh.h"
+
+// [SECTION] Allocation counting
+static std::atomic<int64_t> gLive{0}, gPeak{0};
+
+static void* Counted(size_t n) {
+    void* p = malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    int64_t live = gLive += int64_t(malloc_usable_size(p));
+    int64_t peak = gPeak.load();
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+static void Uncounted(void* p) {
+    if (!p) return;
+    gLive -= int64_t(malloc_usable_size(p));
+    free(p);
+}
+void* operator new(size_t n) { return Counted(n); }
+void* operator new[](size_t n) { return Counted(n); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
+
+namespace {
+
+// Bytes allocated at the peak of f() above what was live before it.
+template <class F>
+int64_t PeakOf(F&& f) {
+    const int64_t before = gLive.load();
+    gPeak.store(before);
+    f();
+    return gPeak.load() - before;
+}
+
+// [SECTION] The part
+const long kTriangles = 1000000;
+
+std::string& PartFolder() {
+    static std::string folder;
+    return folder;
+}
+std::string& PartPath() {
+    static std::string path;
+    return path;
+}
+
+// The torus of bench/mkmesh.cpp: 2 n m triangles, exact seams, binary STL.
+bool WriteTorus(const std::string& path, long want) {
+    long m = long(std::sqrt(want / 4.0));
+    long n = 2 * m;
+    const double R = 50.0, r = 15.0;
+    auto P = [&](long i, long j) {
+        double u = 2 * M_PI * double(i % n) / double(n), v = 2 * M_PI * double(j % m) / double(m);
+        return VERTEX{float((R + r * cos(v)) * cos(u)), float((R + r * cos(v)) * sin(u)), float(r * sin(v))};
+    };
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    char head[80] = "torus benchmark mesh";
+    uint32_t count = uint32_t(2 * n * m);
+    fwrite(head, 1, 80, f);
+    fwrite(&count, 4, 1, f);
+    auto emit = [&](VERTEX a, VERTEX b, VERTEX c) {
+        float ex = b.x - a.x, ey = b.y - a.y, ez = b.z - a.z, fx = c.x - a.x, fy = c.y - a.y, fz = c.z - a.z;
+        float nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
+        float l = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (l > 0) nx /= l, ny /= l, nz /= l;
+        float rec[12] = {nx, ny, nz, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+        uint16_t attr = 0;
+        fwrite(rec, 4, 12, f);
+        fwrite(&attr, 2, 1, f);
+    };
+    for (long i = 0; i < n; i++)
+        for (long j = 0; j < m; j++) {
+            VERTEX a = P(i, j), b = P(i + 1, j), c = P(i + 1, j + 1), d = P(i, j + 1);
+            emit(a, b, c);
+            emit(a, c, d);
+        }
+    return fclose(f) == 0;
+}
+
+STL_OBJ* Load() { return LoadSTLobject(nullptr, PartPath().c_str(), PartFolder().c_str()); }
+
+STL_OBJ* Part() {
+    static STL_OBJ* part = Load();
+    return part;
+}
+
+double PerTri(int64_t bytes, const STL_OBJ* o) { return double(bytes) / double(o->triangleCount()); }
+
+int64_t MeshBytes(const STL_OBJ* o) {
+    return int64_t(o->vertices.capacity() * sizeof(VERTEX) + o->normals.capacity() * sizeof(NORMAL) +
+                   o->marks.capacity());
+}
+
+int64_t KeptBytes(const MESH_JOIN* j) {
+    return int64_t(j->points.capacity() * sizeof(VERTEX) + j->edgeEnds.capacity() * 4 +
+                   j->edgeSecond.capacity() * 4 + j->owner.capacity() + j->extras.capacity() * sizeof(MESH_EXTRA));
+}
+
+// [SECTION] Benchmarks
+void BM_LoadBinary(benchmark::State& state) {
+    int64_t peak = 0;
+    int64_t mesh = 0;
+    for (auto _ : state) {
+        STL_OBJ* o = nullptr;
+        peak = PeakOf([&] { o = Load(); });
+        if (!o) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        mesh = MeshBytes(o);
+        state.PauseTiming();
+        FreeSTLObj(o);
+        state.ResumeTiming();
+    }
+    state.counters["mesh_B"] = PerTri(mesh, Part());
+    state.counters["peak_B"] = PerTri(peak, Part());
+}
+
+void BM_Join(benchmark::State& state, float tolerance) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    MESH_OPTIONS opt{tolerance, int(state.range(0)), 0};
+    int64_t peak = 0, kept = 0;
+    size_t points = 0, edges = 0;
+    for (auto _ : state) {
+        MESH_JOIN* j = nullptr;
+        peak = PeakOf([&] { j = NewMeshJoinOfObject(o, &opt); });
+        if (!j) return state.SkipWithError("join failed");
+        state.PauseTiming();
+        ReleaseMeshCorners(j);
+        kept = KeptBytes(j);
+        points = j->points.size();
+        edges = j->edgeCount();
+        FreeMeshJoin(j);
+        state.ResumeTiming();
+    }
+    state.counters["mesh_B"] = PerTri(MeshBytes(o), o);
+    state.counters["kept_B"] = PerTri(kept, o);
+    state.counters["peak_B"] = PerTri(peak, o);
+    state.counters["points"] = double(points);
+    state.counters["edges"] = double(edges);
+}
+void BM_JoinExact(benchmark::State& state) { BM_Join(state, 0.0f); }
+void BM_JoinTolerance(benchmark::State& state) { BM_Join(state, 1e-4f); }
+
+void BM_DrawEdges(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    MESH_OPTIONS opt{0, 2, 0};
+    MESH_JOIN* j = NewMeshJoinOfObject(o, &opt);
+    if (!j) return state.SkipWithError("join failed");
+    ReleaseMeshCorners(j);
+    std::vector<uint8_t> marks(o->marks.size(), 0);
+    for (size_t t = 0; t < marks.size(); t += 50) marks[t] = MARK_BLANKED;
+    std::vector<uint32_t> lines;
+    for (auto _ : state) {
+        lines.clear();
+        MeshDrawEdges(j, marks.data(), marks.size(), MESH_HIDDEN_MARKS, 1, int(state.range(0)), &lines);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.counters["lines_B"] = PerTri(int64_t(lines.capacity() * 4), o);
+    FreeMeshJoin(j);
+}
+
+void BM_Report(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    MESH_OPTIONS opt{0, int(state.range(0)), 0};
+    int64_t peak = 0;
+    int64_t defects = -1;
+    for (auto _ : state) {
+        MESH_REPORT* r = nullptr;
+        peak = PeakOf([&] { r = NewMeshReportOfObject(o, &opt); });
+        if (!r) return state.SkipWithError("report failed");
+        defects = r->defectTotal();
+        state.PauseTiming();
+        FreeMeshReport(r);
+        state.ResumeTiming();
+    }
+    state.counters["mesh_B"] = PerTri(MeshBytes(o), o);
+    state.counters["peak_B"] = PerTri(peak, o);
+    state.counters["defects"] = double(defects);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_JoinExact)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_JoinTolerance)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_DrawEdges)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Report)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+int main(int argc, char** argv) {
+    const char* tmp = getenv("TMPDIR");
+    PartFolder() = tmp && *tmp ? tmp : "/tmp";
+    PartPath() = PartFolder() + "/bench_mesh_" + std::to_string(getpid()) + ".stl";
+    viewConfig.snapToOrigin = 0;
+    if (!WriteTorus(PartPath(), kTriangles)) {
+        fprintf(stderr, "cannot write %s\n", PartPath().c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeSTLObj(Part());
+    remove(PartPath().c_str());
+    return 0;
+}
