@@ -111,7 +111,7 @@ bool WriteTorus(const std::string& path, long want) {
     return fclose(f) == 0;
 }
 
-STL_OBJ* Load() { return LoadSTLobject(nullptr, PartPath().c_str(), PartFolder().c_str()); }
+STL_OBJ* Load() { return LoadSTLobject(nullptr, PartPath().c_str(), PartFolder().c_str(), nullptr); }
 
 STL_OBJ* Part() {
     static STL_OBJ* part = Load();
@@ -228,7 +228,6 @@ int main(int argc, char** argv) {
     const char* tmp = getenv("TMPDIR");
     PartFolder() = tmp && *tmp ? tmp : "/tmp";
     PartPath() = PartFolder() + "/bench_mesh_" + std::to_string(getpid()) + ".stl";
-    viewConfig.snapToOrigin = 0;
     if (!WriteTorus(PartPath(), kTriangles)) {
         fprintf(stderr, "cannot write %s\n", PartPath().c_str());
         return 1;

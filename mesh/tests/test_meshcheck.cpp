@@ -409,14 +409,13 @@ TEST(MeshReport, RealFiles) {
         {"angle_block.STL", 166, 0, 1}, {"teapot.stl", 64, 0, 4},     {"multibody.stl", 0, 12, 2},
     };
     EMF_SetErrorHandler([](int, const char*, const char*, int) {});  // the broken files report
-    viewConfig.snapToOrigin = 0;
     int checked = 0, compared = 0;
     for (const std::string& n : names) {
         // The reader insists on a lower-case ".stl": a link in the test's folder provides it.
         const std::string link = std::string(KELMO_TEST_OUT_DIR) + "/" + n.substr(0, n.size() - 4) + ".stl";
         unlink(link.c_str());
         ASSERT_EQ(symlink((dir + "/" + n).c_str(), link.c_str()), 0) << link;
-        STL_OBJ* obj = LoadSTLobject(nullptr, link.c_str(), KELMO_TEST_OUT_DIR);
+        STL_OBJ* obj = LoadSTLobject(nullptr, link.c_str(), KELMO_TEST_OUT_DIR, nullptr);
         if (!obj) continue;
         checked++;
         for (int threads : {1, 2}) {
