@@ -532,6 +532,8 @@ int CB_OrientObj(int id, WINDOW* dialog, const char* text) {
     case OXF_MIRROR_XZ:
     case OXF_MIRROR_XY:
         t->scale[id - OXF_MIRROR_YZ] = -t->scale[id - OXF_MIRROR_YZ];
+        // The box shows the sign (a click has toggled it already; a call has not).
+        SetBox(od->mirror[1 + id - OXF_MIRROR_YZ], t->scale[id - OXF_MIRROR_YZ] < 0.0f);
         // A mirror turns the faces inside out; swapping two corners turns them back.
         CheckForSTLs(vd);
         break;
@@ -688,7 +690,7 @@ WINDOW* MakeOrientDlg(WINDOW* view, int x, int y) {
         od->origin[i] = field(30 + 126 * i, 282, 96, &t->centre[i], OXF_ORIGIN_X + i, -10000.0f, 10000.0f);
         parts.push_back(od->origin[i]);
     }
-    od->centreBox = box(384, 282, 114, "Center of Ext.", OXF_CENTRE);
+    od->centreBox = box(318, 254, 180, "Center of Ext.", OXF_CENTRE);
     parts.push_back(od->centreBox);
 
     parts.push_back(label(6, 318, 120, "Scale:"));
@@ -697,7 +699,7 @@ WINDOW* MakeOrientDlg(WINDOW* view, int x, int y) {
         od->scale[i] = field(30 + 126 * i, 344, 96, &t->scale[i], OXF_SCALE_X + i, 0.001f, 100.0f);
         parts.push_back(od->scale[i]);
     }
-    od->allAxesBox = box(384, 344, 114, "All axes", OXF_ALL_AXES);
+    od->allAxesBox = box(318, 316, 180, "All axes", OXF_ALL_AXES);
     parts.push_back(od->allAxesBox);
     od->inchToMM = button(30, 380, 120, "inch->mm", OXF_INCH_TO_MM);
     od->mmToInch = button(156, 380, 120, "mm->inch", OXF_MM_TO_INCH);
