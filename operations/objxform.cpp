@@ -300,8 +300,14 @@ static int WriteObject(VIEW_DATA* vd, OBJ_HEADER* obj, WINDOW* progressParent) {
 
 int BakeViewObjects(VIEW_DATA* vd, int write, WINDOW* progressParent, std::vector<OBJ_HEADER*>* notSaved) {
     if (vd->objectCount == 0) return BAKE_DONE;
+    // An SLC object that cannot take its rotation stops the whole step before anything
+    // is baked: objects baked with the scene transform while the scene record keeps it
+    // would be drawn moved twice.
+    for (int i = 0; i < vd->objectCount; i++) {
+        OBJ_HEADER* obj = vd->objects[i];
+        if (obj->kind == OBJ_SLC && ObjectPending(vd, obj) && SLCRotationRefused(vd, obj)) return BAKE_SLC_ROTATED;
+    }
     std::vector<OBJ_HEADER*> done;
-    int result = BAKE_DONE;
     for (int i = 0; i < vd->objectCount; i++) {
         OBJ_HEADER* obj = vd->objects[i];
         if ((obj->kind != OBJ_STL && obj->kind != OBJ_SLC) || !ObjectPending(vd, obj)) continue;
@@ -311,18 +317,12 @@ int BakeViewObjects(VIEW_DATA* vd, int write, WINDOW* progressParent, std::vecto
             STL_OBJ* s = reinterpret_cast<STL_OBJ*>(obj);
             ApplyMatrix(s, s->vertices.data(), m);
         } else {
-            if (SLCRotationRefused(vd, obj)) {
-                result = BAKE_SLC_ROTATED;
-                break;
-            }
             ApplyMatrixToSLC(reinterpret_cast<SLC_OBJ*>(obj), m);
         }
         ResetTransformKeepCentre(&obj->transform);
         done.push_back(obj);
     }
-    // Stopped part-way, the scene transform still holds for the objects left; the
-    // ones baked already have it in their geometry.
-    if (result == BAKE_DONE) ResetTransformKeepCentre(&vd->sceneTransform);
+    ResetTransformKeepCentre(&vd->sceneTransform);
     for (OBJ_HEADER* obj : done) {
         if (write) {
             if (WriteObject(vd, obj, progressParent) == 0) obj->flags &= ~OBJF_MODIFIED;
@@ -331,7 +331,7 @@ int BakeViewObjects(VIEW_DATA* vd, int write, WINDOW* progressParent, std::vecto
         obj->initialExtents = obj->extents;
     }
     GetViewLayerBounds(vd);
-    return result;
+    return BAKE_DONE;
 }
 
 int SaveViewObjects(WINDOW* view, int write) {

@@ -105,9 +105,9 @@ void STLAreaVolume(const STL_OBJ* obj, const VERTEX* verts, float* area, float* 
 enum { BAKE_DONE = 0, BAKE_SLC_ROTATED = 1 };
 // The work of SaveViewObjects without windows: bakes every pending STL and SLC object
 // in list order, resets the transforms, and with write set writes the baked objects
-// to their files (clearing the modified flag of each written one). Stops at an SLC
-// object with X/Y rotation (BAKE_SLC_ROTATED). Objects whose write failed are added to
-// notSaved.
+// to their files (clearing the modified flag of each written one). A pending SLC
+// object with X/Y rotation refuses the whole step before anything changes
+// (BAKE_SLC_ROTATED). Objects whose write failed are added to notSaved.
 int BakeViewObjects(VIEW_DATA* vd, int write, WINDOW* progressParent, std::vector<OBJ_HEADER*>* notSaved);
 // Apply (write 0) or File > Save (write 1) with the messages, the dialog re-bound and
 // the view redrawn. 0 done, 1 stopped by an SLC object with X/Y rotation.

@@ -264,8 +264,10 @@ TEST_F(ViewRecord, SLCApplyRefusesRotationAboutXOrYButNotHalfADegree) {
         s->head.transform.rotation[1] = k.ry;
         s->head.transform.translation[2] = 5;
         EXPECT_EQ(BakeViewObjects(vd, 0, nullptr, nullptr), k.result) << k.rx << " " << k.ry;
-        EXPECT_GE(before->vertices[0].x, 3.0f);  // objects before it keep their new geometry
         if (k.result == BAKE_SLC_ROTATED) {
+            // Nothing is baked, not even the objects before it.
+            EXPECT_LT(before->vertices[0].x, 3.0f);
+            EXPECT_FLOAT_EQ(before->head.transform.translation[0], 3.0f);
             EXPECT_FLOAT_EQ(s->entries[0].z, 0.0f);
             EXPECT_FLOAT_EQ(s->head.transform.translation[2], 5.0f);
         } else {
@@ -273,6 +275,7 @@ TEST_F(ViewRecord, SLCApplyRefusesRotationAboutXOrYButNotHalfADegree) {
             EXPECT_NEAR(s->entries[0].z, 5.0f, 0.01);
             EXPECT_NEAR(s->sampleTable[0].zmin, 5.0f, 0.01);
             EXPECT_TRUE(s->head.flags & OBJF_MODIFIED);
+            EXPECT_GE(before->vertices[0].x, 3.0f);
         }
     }
 }
