@@ -302,9 +302,13 @@ TEST(ObjectOperationsE2E, TwoCopiesAreNamedOneAndTwoAndQuitAsksTheStrongerQuesti
     remove((k.dir + "/part_2.stl").c_str());
     StartOn(k, "part.stl");
     ChooseMenu(k, " Object", " Select ", "part.stl");  // the copy needs a current object
+    std::string s;
+    OpenTransformation(k, &s);
+    // The copy dialog takes the transformation dialog's place.
     ChooseMenu(k, " Object", " Copy   ");
-    std::string s = k.State("title=\" Object Copy\"");
+    s = k.State("title=\" Object Copy\"");
     ASSERT_NE(s, "");
+    EXPECT_EQ(s.find("title=\" Object Transformation\""), std::string::npos) << s;
     Click(At(s, "button=\"Copy\""));
     s = k.State("text=\"part_1.stl\"");
     ASSERT_NE(s, "") << "the first copy is current";
@@ -327,4 +331,31 @@ TEST(ObjectOperationsE2E, TwoCopiesAreNamedOneAndTwoAndQuitAsksTheStrongerQuesti
     EXPECT_FALSE(k.Exited(500));
     s = k.State("title=\" Object Copy\"");
     EXPECT_EQ(s.find("Modified components"), std::string::npos) << s;
+}
+
+TEST(ObjectOperationsE2E, SaveAsCleansTheTypedNameAndWritesTheObjectUnderIt) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    Kelmo k("saveas");
+    {
+        std::ifstream in(KELMO_SOURCE_DIR "/samples/part.stl", std::ios::binary);
+        std::ofstream(k.dir + "/part.stl", std::ios::binary) << in.rdbuf();
+    }
+    remove((k.dir + "/my_part.stl").c_str());
+    StartOn(k, "part.stl");
+    ChooseMenu(k, " File", " SaveAs ");
+    std::string s = k.State("title=\" Save as\"");
+    ASSERT_NE(s, "");
+    Point row = At(s, "row 0 \"part.stl\"");
+    ASSERT_TRUE(row.ok()) << s;
+    Click(row);
+    s = k.State("edit=\"part.stl\"");
+    ASSERT_NE(s, "") << "choosing the object puts its name into the field";
+    TypeInto(At(s, "edit=\"part.stl\""), "  my part.stl ");
+    s = k.State("row 0 \"my_part.stl\"");
+    ASSERT_NE(s, "") << "the cleaned name is listed";
+    Click(At(s, "button=\"Save\""));
+    const std::string q = Query(k.dir, "my_part.stl", "Volume: 4704.8228");
+    EXPECT_NE(q.find("Volume: 4704.8228"), std::string::npos) << q;
+    s = k.State("title=\" Configuration\"");
+    EXPECT_EQ(s.find("title=\" Save as\""), std::string::npos) << "the dialog closed after writing";
 }
