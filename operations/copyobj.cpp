@@ -330,18 +330,20 @@ WINDOW* MakeCopyDlg(WINDOW* view, int x, int y) {
     auto label = [&](int lx, int ly, int lw, const char* s) {
         return MakeTextDsp(dlg, lx, ly, lw, CP_ROW_H, s, 0, font, color, 0);
     };
+    // Made at its menu position (970, 465) the dialog reaches past a 1280-pixel screen,
+    // which cuts it to its left 290 pixels or so: everything sits in that part.
     std::vector<WINDOW*> parts;
-    parts.push_back(label(10, 14, 150, "Selected Object:"));
-    cd->name = MakeTextDsp(dlg, 166, 14, 320, CP_ROW_H, vd->current ? vd->current->name : "None",
-                           OBJ_NAME_LEN + 8, font, color, TD_BORDER);
+    parts.push_back(label(8, 8, 200, "Selected Object:"));
+    cd->name = MakeTextDsp(dlg, 8, 32, 270, CP_ROW_H, vd->current ? vd->current->name : "None", OBJ_NAME_LEN + 8,
+                           font, color, TD_BORDER);
     parts.push_back(cd->name);
-    parts.push_back(label(10, 60, 150, "Translate:"));
+    parts.push_back(label(8, 64, 150, "Translate:"));
     static const char* const axes[3] = {"X:", "Y:", "Z:"};
     for (int i = 0; i < 3; i++) {
-        parts.push_back(label(10 + 160 * i, 90, 26, axes[i]));
+        const int row = 90 + 28 * i;
+        parts.push_back(label(20, row, 26, axes[i]));
         const float zero = 0.0f;
-        cd->field[i] = MakeTextEdit(dlg, 38 + 160 * i, 90, 120, CP_ROW_H, TE_REAL, &zero, 14, COPY_X + i,
-                                    CB_CopyWidget);
+        cd->field[i] = MakeTextEdit(dlg, 50, row, 140, CP_ROW_H, TE_REAL, &zero, 14, COPY_X + i, CB_CopyWidget);
         if (cd->field[i]) {
             DefineEditRange(cd->field[i], -10000.0f, 10000.0f);
             cd->field[i]->auxData = cd;
@@ -354,7 +356,7 @@ WINDOW* MakeCopyDlg(WINDOW* view, int x, int y) {
         int id;
     } buttons[] = {{"Copy", COPY_COPY}, {"Reset", COPY_RESET}, {"Clear", COPY_CLEAR}};
     for (int i = 0; i < 3; i++)
-        parts.push_back(MakeButton(dlg, 40 + 150 * i, 180, 120, 28, BTN_ROUNDBORDER, buttons[i].text,
+        parts.push_back(MakeButton(dlg, 8 + 92 * i, 190, 84, 28, BTN_ROUNDBORDER, buttons[i].text,
                                    short(buttons[i].id), cd, CB_CopyWidget));
     if (!EndDesignDialog(dlg, parts.data(), int(parts.size()))) return nullptr;
     copyDlg = cd;

@@ -331,6 +331,16 @@ TEST(ObjectOperationsE2E, TwoCopiesAreNamedOneAndTwoAndQuitAsksTheStrongerQuesti
     EXPECT_FALSE(k.Exited(500));
     s = k.State("title=\" Object Copy\"");
     EXPECT_EQ(s.find("Modified components"), std::string::npos) << s;
+
+    // The copy dialog's Clear deletes the current object without a question.
+    ChooseMenu(k, " Object", " Select ", "part_2.stl");
+    s = k.State("text=\"part_2.stl\"");
+    Click(At(s, "button=\"Clear\""));
+    s = k.State("text=\"None\"");
+    ASSERT_NE(s, "") << "nothing is current after Clear";
+    ChooseMenu(k, " Object", " Select ", "All", &menu);
+    EXPECT_EQ(menu.find("mitem \"part_2.stl\""), std::string::npos) << menu;
+    EXPECT_NE(menu.find("mitem \"part_1.stl\" id=1"), std::string::npos) << menu;
 }
 
 TEST(ObjectOperationsE2E, SaveAsCleansTheTypedNameAndWritesTheObjectUnderIt) {
