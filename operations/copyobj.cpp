@@ -136,7 +136,6 @@ STL_OBJ* CloneSTLObject(VIEW_DATA* vd, WINDOW* view, STL_OBJ* source, const TRAN
     if (!copy) return nullptr;
     copy->head = source->head;
     copy->head.refCount = 1;  // a new record, owned by the view alone
-    copy->header[0] = '\0';
     memcpy(copy->header, source->header, sizeof copy->header);
     copy->directory = source->directory;
     copy->path = source->path;

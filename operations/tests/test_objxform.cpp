@@ -354,7 +354,9 @@ TEST_F(ViewRecord, FailedSavesLeaveTheOldFileAndTheObjectModified) {
         {"the writer fails (file size limit, as a full disk)", dir + "/full.stl", false, true},
     };
     for (const Case& k : cases) {
-        if (k.readOnlyDir && geteuid() == 0) continue;  // root writes anywhere
+        // Root writes into a read-only folder anyway: that case only means something
+        // for an ordinary user.
+        if (k.readOnlyDir && geteuid() == 0) continue;
         struct stat st;
         if (stat(k.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) WriteText(k.path, "old contents");
         if (k.readOnlyDir) chmod(roDir.c_str(), 0555);
