@@ -1,6 +1,8 @@
 // slc.cpp - SLC contour files: reader, bounds, snap to origin, writer.
 #include "formats/slc.h"
 
+#include "base/safewrite.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -29,12 +31,6 @@ SLC_FD* OpenBinarySLC(const char* name, int forWrite) {
     fd->fp = fopen(name, forWrite ? "wb" : "rb");
     if (!fd->fp) SlicedNote("OpenBinarySLC: Unable to open %s: %s", name, strerror(errno));
     return fd;
-}
-
-static void CloseBinarySLC(SLC_FD* fd) {
-    if (!fd) return;
-    if (fd->fp) fclose(fd->fp);
-    SMBUF_Free(fd);
 }
 
 // [SECTION] Little-endian fields
@@ -402,19 +398,6 @@ int SaveSLCObj(const char* name, const SLC_OBJ* obj, WINDOW* progressParent, con
     std::vector<uint8_t> image;
     int r = WriteSLCToMemory(obj, m, &image, progressParent, name);
     if (r) return r;
-    SLC_FD* fd = OpenBinarySLC(name, 1);
-    if (!fd || !fd->fp) {
-        CloseBinarySLC(fd);
-        return 1;
-    }
-    bool ok = fwrite(image.data(), 1, image.size(), fd->fp) == image.size();
-    ok = fflush(fd->fp) == 0 && ok;
-    int closeFailed = fclose(fd->fp);
-    fd->fp = nullptr;
-    CloseBinarySLC(fd);
-    if (!ok || closeFailed) {
-        EMF_REPORT(ERR_SLC_WRITE, name);
-        return 1;
-    }
-    return 0;
+    // The old file stays as it was until the new one is complete and on disk.
+    return SafeWriteBytes(name, image.data(), image.size()) == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // stl.cpp - STL reading and writing.
 #include "formats/stl.h"
 
+#include "base/safewrite.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -504,21 +506,11 @@ static bool WriteAll(int fd, const void* buf, size_t n) {
     return true;
 }
 
-int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
-                     int append, WINDOW* progressParent) {
-    printf("Writing %d verts\n", nverts);
-    std::string path = WithFileExtension(name, ".stl");
-    int fd = append ? open(path.c_str(), O_RDWR | O_CREAT, 0666)
-                    : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        EMF_REPORT(ERR_STL_OPENWRITE, path.c_str());
-        return 1;
-    }
-    if (append && lseek(fd, 0, SEEK_END) < 0) {
-        close(fd);
-        EMF_REPORT(ERR_STL_SEEK, path.c_str());
-        return 1;
-    }
+// Header, count and facets into fd from its present position; the count is
+// corrected in place when collapsed triangles were left out. The caller owns fd.
+// 0, or 1 after a report.
+static int WriteSTLToFd(int fd, const std::string& path, const char* name, const char* header,
+                        const VERTEX* verts, int nverts, WINDOW* progressParent) {
     char head[81];
     if (header) snprintf(head, sizeof head, "%.79s", header);
     else snprintf(head, sizeof head, "Ardenic, Binary STL file: %s\n", name);
@@ -529,24 +521,20 @@ int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, 
     int triangles = nverts / 3;
     PutLE32(countBytes, uint32_t(triangles));
     if (!WriteAll(fd, head, 80) || !WriteAll(fd, countBytes, 4)) {
-        close(fd);
         EMF_REPORT(ERR_STL_WRITE, path.c_str());
         return 1;
-    }
-    PROGRESS* prog = nullptr;
-    if (progressParent) {
-        std::string title = std::string("Writing ") + name;
-        prog = ProgressOpen(progressParent, 200, 100, title.c_str(), 0, nverts, 0);
     }
     std::vector<unsigned char> buffer;
     try {
         buffer.resize(STL_BUFFER_BYTES);
     } catch (const std::bad_alloc&) {
         EMF_REPORT(ERR_STL_NOMEM, path.c_str());
-        fprintf(stderr, "UNABLE to allocate memory for STL input buffer\n");
-        close(fd);
-        ProgressClose(prog);
         return 1;
+    }
+    PROGRESS* prog = nullptr;
+    if (progressParent) {
+        std::string title = std::string("Writing ") + name;
+        prog = ProgressOpen(progressParent, 200, 100, title.c_str(), 0, nverts, 0);
     }
     DetermineLowOrdering();
     long written = 0, collapsed = 0;
@@ -556,6 +544,11 @@ int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, 
         used = 0;
         ProgressSet(prog, 3 * written);
         return true;
+    };
+    auto fail = [&](int code) {
+        ProgressClose(prog);
+        EMF_REPORT(code, path.c_str());
+        return 1;
     };
     for (int t = 0; t < triangles; t++) {
         const VERTEX* tri = verts + 3 * t;
@@ -574,39 +567,52 @@ int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, 
         r[48] = r[49] = 0;
         used += STL_FACET_BYTES;
         written++;
-        if (used == STL_BUFFER_BYTES && !flush()) {
-            close(fd);
-            ProgressClose(prog);
-            EMF_REPORT(ERR_STL_WRITE, path.c_str());
-            return 1;
-        }
+        if (used == STL_BUFFER_BYTES && !flush()) return fail(ERR_STL_WRITE);
     }
-    if (!flush()) {
+    if (!flush()) return fail(ERR_STL_WRITE);
+    if (written != triangles) {
+        printf("\n%ld colapsed triangles eliminated\n", collapsed);
+        off_t end = lseek(fd, 0, SEEK_CUR);
+        if (end < 0 || lseek(fd, countPos, SEEK_SET) < 0) return fail(ERR_STL_SEEK);
+        PutLE32(countBytes, uint32_t(written));
+        if (!WriteAll(fd, countBytes, 4)) return fail(ERR_STL_WRITE);
+        if (lseek(fd, end, SEEK_SET) < 0) return fail(ERR_STL_SEEK);
+    }
+    ProgressClose(prog);
+    return 0;
+}
+
+int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
+                     int append, WINDOW* progressParent) {
+    printf("Writing %d verts\n", nverts);
+    std::string path = WithFileExtension(name, ".stl");
+    if (!append) {
+        // A new file replaces the old one only once it is complete and on disk.
+        return SafeWriteFile(path.c_str(), [&](FILE* f) {
+            return WriteSTLToFd(fileno(f), path, name, header, verts, nverts, progressParent) == 0
+                       ? SAFE_WRITE_OK
+                       : SAFE_WRITE_SILENT;
+        });
+    }
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0) {
+        EMF_REPORT(ERR_STL_OPENWRITE, path.c_str());
+        return 1;
+    }
+    if (lseek(fd, 0, SEEK_END) < 0) {
         close(fd);
-        ProgressClose(prog);
+        EMF_REPORT(ERR_STL_SEEK, path.c_str());
+        return 1;
+    }
+    if (WriteSTLToFd(fd, path, name, header, verts, nverts, progressParent) != 0) {
+        close(fd);
+        return 1;
+    }
+    if (close(fd) != 0) {  // a failed close can lose buffered data
         EMF_REPORT(ERR_STL_WRITE, path.c_str());
         return 1;
     }
-    if (written != triangles) {
-        printf("\n%ld colapsed triangles eliminated\n", collapsed);
-        if (lseek(fd, countPos, SEEK_SET) < 0) {
-            close(fd);
-            ProgressClose(prog);
-            EMF_REPORT(ERR_STL_SEEK, path.c_str());
-            return 1;
-        }
-        PutLE32(countBytes, uint32_t(written));
-        if (!WriteAll(fd, countBytes, 4)) {
-            close(fd);
-            ProgressClose(prog);
-            EMF_REPORT(ERR_STL_WRITE, path.c_str());
-            return 1;
-        }
-    }
-    int rc = close(fd) == 0 ? 0 : 1;  // a failed close can lose buffered data
-    ProgressClose(prog);
-    if (rc) EMF_REPORT(ERR_STL_WRITE, path.c_str());
-    return rc;
+    return 0;
 }
 
 int WriteBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,

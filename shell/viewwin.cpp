@@ -9,6 +9,9 @@
 
 #include "shell/children.h"
 #include "operations/colordlg.h"
+#include "operations/copyobj.h"
+#include "operations/filemenu.h"
+#include "operations/objxform.h"
 #include "platform/gfx.h"
 #include "shell/loadmnu.h"
 #include "shell/main.h"
@@ -184,6 +187,39 @@ static void ViewChanged(VIEW_DATA* vd, int added) {
         MH_Light(MID_LIGHT, nullptr, vd->menuItems[VMI_LIGHT]);
 }
 
+static void EmptyView(WINDOW* view);
+
+// The copy dialog's Clear: the current object goes without a question.
+static void ClearCurrentObject(WINDOW* view) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd || !vd->current) return;
+    DeleteObject(vd);
+    if (vd->objectCount == 0) EmptyView(view);
+    UpdateViewDialogs(view);
+    RedrawView(view);
+}
+
+static void RefreshOrientDlg(WINDOW* view) {
+    if (VIEW_DATA* vd = ViewDataOf(view)) UpdateOrientDlgParameters(vd->dialogs[VDLG_OBJECT_TRANSFORM]);
+}
+
+static void RefreshCopyDlg(WINDOW* view) {
+    if (VIEW_DATA* vd = ViewDataOf(view)) UpdateCopyDlgParameters(vd->dialogs[VDLG_COPY]);
+}
+
+// What the transformation, copy and save operations need from the shell.
+static void InstallObjectOpsHooks() {
+    OBJECT_OPS_HOOKS h{};
+    h.refreshDialogs = UpdateViewDialogs;
+    h.addObject = AddViewObject;
+    h.objectAdded = EnableViewMenus;
+    h.clearCurrent = ClearCurrentObject;
+    SetObjectOpsHooks(&h);
+    VIEW_EVENT_HOOKS* vh = ViewEventHooks();
+    vh->update[VDU_OBJECT_TRANSFORM] = RefreshOrientDlg;
+    vh->update[VDU_COPY] = RefreshCopyDlg;
+}
+
 // [SECTION] The window
 WINDOW* MakeViewWindow(int x, int y, int w, int h) {
     VIEW_DATA* vd = NewViewData();
@@ -197,6 +233,7 @@ WINDOW* MakeViewWindow(int x, int y, int w, int h) {
     InstallViewDialogHooks();
     if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
     SetViewChangeHook(ViewChanged);
+    InstallObjectOpsHooks();
     WINDOW* bar = nullptr;
     BuildViewMenus(win, &bar);
     if (bar) AddSubWindow(win, bar);
@@ -299,8 +336,28 @@ static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
     if (!view) return 1;
     switch (id) {
     case MID_COLORS: ShowViewDialog(view, VDLG_COLORS, MakeColorDlg, 1000, 610, 1); break;
-    // Object transformation, copy, modify, layer selection and vents & drains come
-    // with their own dialogs; until then their items do nothing.
+    case MID_OBJECT_TRANSFORM:
+    case MID_COPY: {
+        // The transformation and copy dialogs exclude each other; the bit records
+        // which one made way.
+        VIEW_DATA* vd = ViewDataOf(view);
+        const bool orient = id == MID_OBJECT_TRANSFORM;
+        const int other = orient ? VDLG_COPY : VDLG_OBJECT_TRANSFORM;
+        const uint32_t bit = orient ? 0x1000 : 0x20;
+        WINDOW* dlg = vd->dialogs[other];
+        if (dlg && (dlg->state & WS_MAPPED) && !WinClosed(dlg)) {
+            vd->dialogs[other] = nullptr;
+            DeleteWindow(dlg, 1);
+            vd->dialogFlags |= bit;
+        } else {
+            vd->dialogFlags &= ~bit;
+        }
+        if (orient) ShowViewDialog(view, VDLG_OBJECT_TRANSFORM, MakeOrientDlg, 755, 465, 1);
+        else ShowViewDialog(view, VDLG_COPY, MakeCopyDlg, 970, 465, 1);
+        break;
+    }
+    // Modify, layer selection and vents & drains come with their own dialogs; until
+    // then their items do nothing.
     default: break;
     }
     return 1;
@@ -410,7 +467,17 @@ int MH_File(int id, WINDOW*, TK_ITEM* item) {
     case MID_CONFIG: ShowViewDialog(view, VDLG_CONFIG, MakeConfigDlg, 755, 1, 1); break;
     case MID_QUIT: Quit(view); break;
     case MID_CLEAR: Clear(view); break;
-    // Save and SaveAs write objects back once transformations can be baked into them.
+    case MID_SAVE: FileSave(view); break;
+    case MID_SAVEAS:
+        if (VIEW_DATA* vd = ViewDataOf(view); vd && vd->objectCount > 0) SaveasDlg(180, 180, view);
+        break;
+    case MID_NEWVIEW: {
+        // Beside this one, of the same size.
+        WINDOW* w = MakeViewWindow(view->frame.x + 20, view->frame.y + 20, view->frame.w, view->frame.h);
+        if (w && AddWindow(w) == 0) MapWindow(w);
+        else FreeWindow(w);
+        break;
+    }
     default: break;
     }
     return 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/byteorder.h"
+#include "base/safewrite.h"
 #include "formats/slc.h"
 #include "formats/tests/test_sliced_reports.h"
 
@@ -259,7 +260,7 @@ TEST(SLCWrite, ObjectWithoutSampleTableIsRefusedAndNoFileIsMade) {
     FreeSLCObj(o);
 }
 
-TEST(SLCWrite, UnwritablePathFailsWithANote) {
+TEST(SLCWrite, UnwritablePathFailsWithAReport) {
     ReportCapture cap;
     int r;
     SlcBytes f;
@@ -267,7 +268,7 @@ TEST(SLCWrite, UnwritablePathFailsWithANote) {
     SLC_OBJ* o = LoadBytes(f.b, &r);
     ASSERT_EQ(r, 0);
     EXPECT_EQ(SaveSLCObj(OutPath("no/such/dir/x.slc").c_str(), o, nullptr, kIdentity), 1);
-    EXPECT_NE(cap.Notes().find("OpenBinarySLC: Unable to open "), std::string::npos);
+    EXPECT_EQ(cap.Codes(), std::vector<int>{ERR_SAFE_CREATE});
     FreeSLCObj(o);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/byteorder.h"
+#include "base/safewrite.h"
 #include "formats/stl.h"
 #include "formats/stlobj.h"
 #include "base/tests/report_capture.h"
@@ -280,7 +281,10 @@ TEST_F(StlTest, AppendAddsASectionThatReadsBackAsOneObject) {
     ASSERT_EQ(Read(path, v, n, nullptr, header), 0);
     EXPECT_EQ(v.size(), 72u);
     EXPECT_EQ(std::string(header, 11), "second part");
+    // A new file goes through the safe replacement, which names the failure.
     EXPECT_EQ(Wrt_AppBinarySTL("/nonexistent/dir/x", nullptr, a.data(), 36, 0, nullptr), 1);
+    EXPECT_EQ(capture.reports.back().code, ERR_SAFE_CREATE);
+    EXPECT_EQ(Wrt_AppBinarySTL("/nonexistent/dir/x", nullptr, a.data(), 36, 1, nullptr), 1);
     EXPECT_EQ(capture.reports.back().code, ERR_STL_OPENWRITE);
 }
 
