@@ -9,6 +9,8 @@
 
 #include "shell/children.h"
 #include "operations/colordlg.h"
+#include "operations/layersdlg.h"
+#include "render/layerdraw.h"
 #include "platform/gfx.h"
 #include "shell/loadmnu.h"
 #include "shell/main.h"
@@ -195,6 +197,7 @@ WINDOW* MakeViewWindow(int x, int y, int w, int h) {
     }
     vd->window = win;
     InstallViewDialogHooks();
+    InstallLayerDrawHooks();
     if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
     SetViewChangeHook(ViewChanged);
     WINDOW* bar = nullptr;
@@ -299,7 +302,8 @@ static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
     if (!view) return 1;
     switch (id) {
     case MID_COLORS: ShowViewDialog(view, VDLG_COLORS, MakeColorDlg, 1000, 610, 1); break;
-    // Object transformation, copy, modify, layer selection and vents & drains come
+    case MID_LAYERS: ShowViewDialog(view, VDLG_LAYERS, MakeBlockDlg, 805, 420, 1); break;
+    // Object transformation, copy, modify and vents & drains come
     // with their own dialogs; until then their items do nothing.
     default: break;
     }
