@@ -174,7 +174,7 @@ void ResetBFFLayerSel(BFF_OBJ* obj) {
 // [SECTION] The dialog
 // Design-space layout: name on top, block and colour lists side by side, the two
 // check boxes, the three sliders in a column with the range buttons beside them.
-static const int BD_W = 400, BD_H = 470;
+static const int BD_W = 400, BD_H = 486;
 static const int BD_LIST_Y = 40, BD_LIST_W = 180, BD_LIST_H = 190;
 static const int BD_BOX_Y = 240, BD_BOX_H = 24;
 static const int BD_SLIDER_X = 10, BD_SLIDER_Y = 275, BD_SLIDER_STEP = 57;
