@@ -150,14 +150,16 @@ int TypeOf(int kind, int code) {
     return kind == OBJ_BFF ? (code & ~BFF_FLAGGED) : BlockColorSlot(code);
 }
 
-// Whether an entry of the range is considered (block shown, class shown).
+// Whether an entry of the range is considered: its type is the one shown alone (or all
+// are shown) and its class is shown (hatch and fill blocks only with their bits, also
+// when shown alone).
 bool Considered(int kind, const LAYER_FILTER& f, int code) {
     if (kind == OBJ_SLC) return true;
     if (f.shown >= 0 && TypeOf(kind, code) != f.shown) return false;
     switch (LayerBlockClass(kind, code)) {
     case LAYER_CLASS_ALWAYS: return true;
-    case LAYER_CLASS_HATCH: return f.hatch || f.shown >= 0;
-    case LAYER_CLASS_FILL: return f.fill || f.shown >= 0;
+    case LAYER_CLASS_HATCH: return f.hatch;
+    case LAYER_CLASS_FILL: return f.fill;
     default: return false;
     }
 }

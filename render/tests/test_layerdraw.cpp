@@ -130,7 +130,8 @@ TEST_F(LayerDraw, RangeShownBlockStepAndScaleChooseWhatIsDrawn) {
         {"min above every layer", 95, 200, -1, DF_HATCH, 1, false, false, false, false},
         {"max below the first layer", 0, 5, -1, DF_HATCH, 1, false, false, false, false},
         {"gold alone", 10, 90, 3, DF_HATCH | DF_FILL, 1, false, true, false, false},
-        {"hatch alone without its bit", 10, 90, 2, 0, 1, false, false, true, false},
+        {"hatch alone without its bit", 10, 90, 2, 0, 1, false, false, false, false},
+        {"hatch alone with its bit", 10, 90, 2, DF_HATCH, 1, false, false, true, false},
         {"every second block", 10, 90, -1, DF_HATCH | DF_STEP, 2, true, false, true, false},
     };
     for (const Case& c : cases) {
