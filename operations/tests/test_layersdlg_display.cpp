@@ -12,6 +12,7 @@
 #include "operations/layersdlg.h"
 #include "operations/tests/dlgfixture.h"
 #include "toolkit/button.h"
+#include "toolkit/focus.h"
 #include "toolkit/slider.h"
 #include "toolkit/textlist.h"
 #include "toolkit/window.h"
@@ -149,9 +150,11 @@ TEST_F(LayersDialog, MinAndMaxPullEachOtherAndSetTheViewsRange) {
     EXPECT_EQ(vd->layerZMin, 60.0f);
     EXPECT_EQ(vd->layerZMax, 60.0f);
     EXPECT_EQ(GetSliderValue(bd->high), 60.0f);
+    EXPECT_TRUE(IsKBFocus(SliderOf(bd->high)->field)) << "Min passes the typing focus to Max";
     TypeInto(bd->high, "20\r");  // below Min: Min comes down
     EXPECT_EQ(vd->layerZMin, 20.0f);
     EXPECT_EQ(GetSliderValue(bd->low), 20.0f);
+    EXPECT_TRUE(IsKBFocus(SliderOf(bd->scale)->field)) << "and Max to Scale";
     TypeInto(bd->scale, "2.5\r");
     EXPECT_EQ(vd->layerScale, 2.5f);
     EXPECT_GT(viewDraws, before);
