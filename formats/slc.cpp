@@ -165,6 +165,24 @@ static void AppendEndEntry(SLC_OBJ* obj, float z, int32_t gaps) {
     obj->entries.push_back(std::move(e));
 }
 
+// Contours up to the end marker (or up to where the data stops making sense), found
+// by skipping over the vertices: the entry array is then made once, at its size,
+// instead of growing (and moving every entry) all through a big file.
+static size_t CountContourEntries(BYTE_CURSOR c) {
+    size_t n = 0;
+    for (;;) {
+        float z;
+        uint32_t b;
+        if (!TakeFloat(&c, &z) || !TakeU32(&c, &b) || b == SLC_END_MARK || b > uint32_t(INT32_MAX)) return n;
+        for (uint32_t k = 1; k <= b; k++) {
+            uint32_t v, g;
+            if (!TakeU32(&c, &v) || !TakeU32(&c, &g) || v > CursorLeft(&c) / 8) return n;
+            c.pos += size_t(v) * 8;
+            n++;
+        }
+    }
+}
+
 // Reads the layers up to the end marker. 0 at the marker, 1 on a report or Cancel.
 static int ReadContourLayers(BYTE_CURSOR* c, SLC_OBJ* obj, READ_PROGRESS* rp, const char* name, float* lastZ,
                              int32_t* lastGaps) {
@@ -235,7 +253,7 @@ int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* pr
     int result = 0;
     try {
         obj->entries.clear();
-        obj->entries.reserve(500);
+        obj->entries.reserve(CountContourEntries(c) + 1);
         obj->layerCount = 0;
         float lastZ = 0.0f;
         int32_t lastGaps = 0;

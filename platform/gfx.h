@@ -401,6 +401,25 @@ void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
 void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
                           int step);
 
+// [SECTION] Retained line buffers
+// Vertex arrays kept by the graphics side, for line work drawn again and again unchanged
+// (the layers of sliced parts): the points are handed over once, and each draw names
+// only which runs of them to draw. A buffer lives until gfx_linebuf_free or until the
+// window closes (gfx_winclose frees them all: gfx_linebuf_valid then reports 0 and the
+// owner makes it again).
+// Makes a buffer of n points (x, y, z each) and returns its id (> 0), or 0 when there is
+// no window, n < 1, or the graphics side cannot hold it (reported).
+int gfx_linebuf_new(long n, const float v[][3]);
+void gfx_linebuf_free(int id);                   // unknown or 0 ids are ignored
+int gfx_linebuf_valid(int id);                   // 1 while the buffer exists
+// Draws n runs of buffer id, run i being points first[i] .. first[i] + count[i] - 1: as
+// open polylines (strips != 0) or as separate segments between points 2k and 2k + 1 of
+// the run (strips == 0), in the current colour, line width, line style and normal, with
+// the depth test in force. Runs reaching past the buffer's end are left out. Unlike
+// gfx_bgnline, the last point's pixel of a polyline may be left out (OpenGL's line rules).
+// Inside a pick bracket nothing is drawn or recorded: pick with the vertex calls.
+void gfx_linebuf_draw(int id, int strips, int n, const int* first, const int* count);
+
 // [SECTION] Raster text
 // Character position: gfx_cmov takes a point through the current matrices and viewport at
 // the time of the call; a point outside the view volume makes the position invalid and

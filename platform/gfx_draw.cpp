@@ -312,6 +312,7 @@ void gfxDrawInit() {
 void gfxDrawShutdown() {
     gfxPresent(0);
     FreeFontLists();
+    gfxLineBufShutdown();
     if (D.fb.use) {
         gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
         DeleteFB(&D.fb);

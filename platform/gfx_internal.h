@@ -64,6 +64,9 @@ void gfxPickTriangleArray(int n, const float (*v)[3], const uint8_t* marks, uint
                           int firstName);
 void gfxPickReset();
 
+// [SECTION] Retained line buffers (gfx_linebuf.cpp)
+void gfxLineBufShutdown();  // GL context about to go: delete every buffer
+
 // [SECTION] Fonts (gfx_font.cpp)
 // Rasterise X11 font `name` on an open display (a Display*, passed as void* so that this
 // header stays free of Xlib) into a font file record. 0, or -1 with `why` set.

@@ -19,6 +19,8 @@ for n in 1000000 5000000; do
     [ -s "$f" ] || "$work/mkmesh" "$n" "$kind" "$f"
   done
 done
+# The 2,000-layer SLC part that bench_layers draws (KELMO_BENCH_SLC names another).
+[ -s "$work/layers2000.slc" ] || "$root/build/bin/kelmo_samplegen" --layers "$work/layers2000.slc" >/dev/null
 export ZELLIBDIR="$root/lib"
 kelmo="$root/build/bin/kelmo"
 cd "$work"

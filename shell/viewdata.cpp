@@ -2,6 +2,7 @@
 #include "shell/viewdata.h"
 
 #include "base/tkerrors.h"
+#include "render/layerdraw.h"
 
 static VIEW_CHANGE_HOOK changeHook = nullptr;
 
@@ -32,6 +33,7 @@ int AddViewObject(VIEW_DATA* vd, OBJ_HEADER* obj) {
 void DeleteObject(VIEW_DATA* vd) {
     for (int i = 0; i < vd->objectCount; i++) {
         if (vd->objects[i] != vd->current) continue;
+        InvalidateLayerDraw(vd->objects[i]);  // its points on the graphics side go too
         FreeObject(vd->objects[i]);
         RemoveViewObjectAt(vd, i);
         vd->current = nullptr;
@@ -43,6 +45,7 @@ void DeleteObject(VIEW_DATA* vd) {
 
 void FreeViewObjects(VIEW_DATA* vd) {
     for (int i = 0; i < vd->objectCount; i++) {
+        InvalidateLayerDraw(vd->objects[i]);
         FreeObject(vd->objects[i]);
         vd->objects[i] = nullptr;
     }

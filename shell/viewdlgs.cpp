@@ -8,6 +8,7 @@
 #include "operations/colordlg.h"
 #include "toolkit/colors.h"
 #include "operations/dlgview.h"
+#include "operations/layersdlg.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/menu.h"
 #include "operations/queryobj.h"
@@ -350,11 +351,16 @@ static void RefreshColors(WINDOW* view) {
     if (VIEW_DATA* vd = DialogViewData(view)) UpdateCrampsDlg(vd->dialogs[VDLG_COLORS]);
 }
 
+static void RefreshLayers(WINDOW* view) {
+    if (VIEW_DATA* vd = DialogViewData(view)) UpdateBlockDlg(vd->dialogs[VDLG_LAYERS]);
+}
+
 void InstallViewDialogHooks() {
     VIEW_EVENT_HOOKS* h = ViewEventHooks();
     h->doubleBuffer = DoubleBufferBox;
     h->extents = ExtentsBox;
     h->update[VDU_QUERY] = RefreshQuery;
     h->update[VDU_COLORS] = RefreshColors;
+    h->update[VDU_LAYERS] = RefreshLayers;
     SetColorDlgViewRefresh(UpdateViewDialogs);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/drawview.h"
+#include "render/layerdraw.h"
 #include "toolkit/events.h"
 #include "platform/gfx.h"
 #include "formats/scene.h"
@@ -210,7 +211,10 @@ void UpdateViewDialogs(WINDOW* view) {
 static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
     if (m->mods & KM_CONTROL) {
         DrawView(win, vd, nullptr, VIEW_DRAW_PICK_TRIANGLE);
-        if (vd->displayFlags & DF_HIT_TRIANGLE) PartialClippedUpdate(win);
+        // A layer pick of a sliced object changes its marks: the picture follows (the
+        // layer dialog reads the marks when its range buttons are pressed).
+        const bool layerPicked = TakeLayerPickChange() != 0;
+        if ((vd->displayFlags & DF_HIT_TRIANGLE) || layerPicked) PartialClippedUpdate(win);
         CallUpdater(win, vd, VDU_TRIANGLES, VDLG_TRIANGLES);
     } else if (m->mods & KM_SHIFT) {
         DrawView(win, vd, nullptr, VIEW_DRAW_PICK_HOLE);

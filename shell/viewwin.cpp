@@ -12,6 +12,8 @@
 #include "operations/copyobj.h"
 #include "operations/filemenu.h"
 #include "operations/objxform.h"
+#include "operations/layersdlg.h"
+#include "render/layerdraw.h"
 #include "platform/gfx.h"
 #include "shell/loadmnu.h"
 #include "shell/main.h"
@@ -231,6 +233,7 @@ WINDOW* MakeViewWindow(int x, int y, int w, int h) {
     }
     vd->window = win;
     InstallViewDialogHooks();
+    InstallLayerDrawHooks();
     if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
     SetViewChangeHook(ViewChanged);
     InstallObjectOpsHooks();
@@ -356,8 +359,9 @@ static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
         else ShowViewDialog(view, VDLG_COPY, MakeCopyDlg, 970, 465, 1);
         break;
     }
-    // Modify, layer selection and vents & drains come with their own dialogs; until
-    // then their items do nothing.
+    case MID_LAYERS: ShowViewDialog(view, VDLG_LAYERS, MakeBlockDlg, 805, 420, 1); break;
+    // Modify and vents & drains come with their own dialogs; until then their items
+    // do nothing.
     default: break;
     }
     return 1;

@@ -8,6 +8,10 @@
 //   kelmo_samplegen --check DIR        compare DIR with what would be written
 //   kelmo_samplegen --corpus DIR       write small seeds for the fuzz corpora
 //                                      (DIR/fuzz_slc/..., one folder per target)
+//   kelmo_samplegen --layers FILE [LAYERS CONTOURS POINTS]
+//                                      write a big SLC part for the benchmarks:
+//                                      LAYERS layers (2000) of CONTOURS closed
+//                                      contours (200) of POINTS corners (4) each
 //
 // The output depends only on this program, so the committed samples can be checked
 // against it by the test suite.
@@ -15,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -452,13 +457,78 @@ static int Check(const std::string& dir, const FILES& files) {
     return bad;
 }
 
+// [SECTION] Big SLC parts
+// A grid of small closed polygons per layer (20 to a row), each turned a little from
+// layer to layer so that no two layers draw the same picture. Layers of 0.005 inch.
+static std::vector<uint8_t> MakeBigSLC(int layers, int contours, int points) {
+    SLC_OBJ* o = NewSLCObj();
+    char header[200];
+    snprintf(header, sizeof header,
+             "-SLCVER 2.0 -UNIT INCH -TYPE PART -PACKAGE KELMO-SAMPLEGEN -EXTENTS 0.0,4.0 0.0,4.0 0.0,%.3f\r\n\x1a",
+             layers * 0.005);
+    o->header = header;
+    o->keySection.assign(SLC_KEY_SECTION, 0);
+    o->sampleTable.push_back(SLC_SAMPLE{0.0f, 0.005f, 0.003f, 0.0f});
+    o->sampleTableSize = 1;
+    o->entries.reserve(size_t(layers) * size_t(contours) + 1);
+    for (int l = 1; l <= layers; l++) {
+        const float z = float(l * 0.005);
+        for (int b = 1; b <= contours; b++) {
+            SLC_ENTRY e{};
+            e.type = 1;
+            e.z = z;
+            e.boundaryCount = contours;
+            e.boundaryNumber = b;
+            const double cx = 0.1 + 0.2 * ((b - 1) % 20), cy = 0.1 + 0.2 * ((b - 1) / 20);
+            const double turn = 0.01 * l;
+            for (int k = 0; k <= points; k++) {  // the first corner again closes it
+                const double a = turn + 2 * M_PI * (k % points) / points;
+                e.vertices.push_back(float(cx + 0.08 * std::cos(a)));
+                e.vertices.push_back(float(cy + 0.08 * std::sin(a)));
+            }
+            e.vertexCount = int32_t(e.vertices.size() / 2);
+            o->entries.push_back(std::move(e));
+        }
+    }
+    SLC_ENTRY end{};
+    end.type = 1;
+    end.z = float(layers * 0.005);
+    end.boundaryCount = -1;
+    o->entries.push_back(end);
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    std::vector<uint8_t> out;
+    WriteSLCToMemory(o, identity, &out, nullptr, nullptr);
+    FreeSLCObj(o);
+    return out;
+}
+
+static int WriteBigSLC(int argc, char** argv) {
+    int n[3] = {2000, 200, 4};
+    for (int i = 0; i < 3 && 3 + i < argc; i++) n[i] = atoi(argv[3 + i]);
+    if (n[0] < 1 || n[1] < 1 || n[2] < 3 || n[0] > 100000 || n[1] > 100000 || n[2] > 100000) {
+        fprintf(stderr, "kelmo_samplegen: LAYERS and CONTOURS from 1, POINTS from 3 (each up to 100000)\n");
+        return 2;
+    }
+    const std::vector<uint8_t> data = MakeBigSLC(n[0], n[1], n[2]);
+    FILE* f = fopen(argv[2], "wb");
+    if (!f || fwrite(data.data(), 1, data.size(), f) != data.size()) {
+        fprintf(stderr, "kelmo_samplegen: cannot write %s\n", argv[2]);
+        if (f) fclose(f);
+        return 1;
+    }
+    if (fclose(f) != 0) return 1;
+    printf("%s (%zu bytes)\n", argv[2], data.size());
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && argc <= 6 && strcmp(argv[1], "--layers") == 0) return WriteBigSLC(argc, argv);
     if (argc == 3 && strcmp(argv[1], "--check") == 0) return Check(argv[2], Samples());
     if (argc == 3 && strcmp(argv[1], "--corpus") == 0) return WriteAll(argv[2], CorpusSeeds());
     if (argc == 2 && argv[1][0] != '-') {
         mkdir(argv[1], 0777);
         return WriteAll(argv[1], Samples());
     }
-    fprintf(stderr, "usage: %s OUTDIR | --check DIR | --corpus DIR\n", argv[0]);
+    fprintf(stderr, "usage: %s OUTDIR | --check DIR | --corpus DIR | --layers FILE [LAYERS CONTOURS POINTS]\n", argv[0]);
     return 2;
 }

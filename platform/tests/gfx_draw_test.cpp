@@ -495,3 +495,55 @@ TEST_F(Draw, ReportsNameTheCallThatWasMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// Retained line buffers: strips and segments by runs, runs past the end left out, and
+// the buffers gone with the window.
+TEST_F(Draw, LineBuffersDrawTheirRunsAsStripsOrSegments) {
+    // Three horizontal strokes at rows 10, 20, 30 (two points each), then an L of three
+    // points from (10, 40) over (60, 40) down to (60, 60).
+    const float pts[9][3] = {{10, 10, 0}, {60, 10, 0}, {10, 20, 0}, {60, 20, 0}, {10, 30, 0},
+                             {60, 30, 0}, {10, 40, 0}, {60, 40, 0}, {60, 60, 0}};
+    const int id = gfx_linebuf_new(9, pts);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(gfx_linebuf_valid(id), 1);
+    struct Case {
+        const char* name;
+        int strips;
+        std::vector<int> first, count;
+        bool rows[3];   // strokes at rows 10, 20, 30
+        bool down;      // the L's downward leg at x = 60, y = 50
+    } cases[] = {
+        {"segments of two runs", 0, {0, 4}, {2, 2}, {true, false, true}, false},
+        {"one run of all segments", 0, {0}, {6}, {true, true, true}, false},
+        {"the L as a strip", 1, {6}, {3}, {false, false, false}, true},
+        {"the L as segments: one pair", 0, {6}, {3}, {false, false, false}, false},
+        {"a run past the end is left out", 0, {2, 8}, {2, 4}, {false, true, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx_cpack(0);
+        gfx_rectfi(0, 0, 79, 79);
+        gfx_cpack(kGreen);
+        gfx_linebuf_draw(id, c.strips, int(c.first.size()), c.first.data(), c.count.data());
+        for (int r = 0; r < 3; r++) EXPECT_EQ(Pixel(35, 10 + 10 * r) == kGreen, c.rows[r]) << r;
+        EXPECT_EQ(Pixel(60, 50) == kGreen, c.down);
+    }
+    // Nothing is drawn or recorded inside a pick bracket.
+    short names[64];
+    gfx_pick(names, 64);
+    gfx_loadname(1);
+    const int f = 0, n = 6;
+    gfx_linebuf_draw(id, 0, 1, &f, &n);
+    EXPECT_EQ(gfx_endpick(names), 0);
+
+    gfx_linebuf_free(id);
+    EXPECT_EQ(gfx_linebuf_valid(id), 0);
+    const int again = gfx_linebuf_new(9, pts);
+    ASSERT_GT(again, 0);
+    gfx_winclose();
+    EXPECT_EQ(gfx_linebuf_valid(again), 0) << "the window took its buffers along";
+}
+
+}  // namespace
