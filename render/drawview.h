@@ -56,6 +56,8 @@ struct RENDER_HOOKS {
 
 // Copies hooks in (null clears them all).
 void SetRenderHooks(const RENDER_HOOKS* hooks);
+// Takes only the non-null fields of hooks, so that each module installs its own.
+void MergeRenderHooks(const RENDER_HOOKS* hooks);
 const RENDER_HOOKS* GetRenderHooks();
 
 // [SECTION] Pipeline

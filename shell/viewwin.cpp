@@ -15,6 +15,8 @@
 #include "toolkit/menu.h"
 #include "toolkit/msgdlg.h"
 #include "operations/queryobj.h"
+#include "operations/triangles.h"
+#include "operations/vents.h"
 #include "formats/scene.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/toolkit.h"
@@ -299,8 +301,13 @@ static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
     if (!view) return 1;
     switch (id) {
     case MID_COLORS: ShowViewDialog(view, VDLG_COLORS, MakeColorDlg, 1000, 610, 1); break;
-    // Object transformation, copy, modify, layer selection and vents & drains come
-    // with their own dialogs; until then their items do nothing.
+    case MID_MODIFY: ShowViewDialog(view, VDLG_MODIFY, MakeModifyDlg, 750, 530, 1); break;
+    case MID_VENTS:
+        // The openings are drawn only while the dialog is open.
+        if (ShowViewDialog(view, VDLG_VENTS, MakeVentDrainDlg, 733, 465, 1)) RedrawView(view);
+        break;
+    // Object transformation, copy and layer selection come with their own dialogs;
+    // until then their items do nothing.
     default: break;
     }
     return 1;
