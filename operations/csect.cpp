@@ -197,6 +197,11 @@ static int DC_QueryCSect(int id, WINDOW* w, void* record) {
         int16_t n = cd->linesValue;
         GetEditData(cd->lines, &n);
         if (n >= CSECT_LINES_MIN && n <= CSECT_LINES_MAX) cd->linesValue = n;
+        if (TK_SLIDER* sl = SliderOf(cd->level))
+            if (sl->field) SetKBFocus(sl->field);
+    } else if (id == CSECT_LEVEL && w == cd->level && !GetSliderMouseStatus(cd->level)) {
+        // A value typed into the slider's field: focus goes back to "Lines".
+        if (cd->lines && !IsKBFocus(cd->lines)) SetKBFocus(cd->lines);
     }
     RedrawDialogView(cd->view);
     return 0;

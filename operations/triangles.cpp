@@ -229,7 +229,6 @@ static const int TQ_MAX_LINES = 1000;
 
 static void MakeTriList(WINDOW* view, WINDOW* list, TRIQ_DLG_DATA* tq) {
     VIEW_DATA* vd = DialogViewData(view);
-    ClearAllItems(list);
     if (TK_LIST_DISPLAY* l = TextListOf(list)) DeleteTextItems(0, l->count - 1, l, 0);
     free(tq->info);
     tq->info = nullptr;

@@ -109,7 +109,7 @@ void makeholes(STL_OBJ* obj, drain** list, float ventRadius, float drainRadius) 
 void CreateHoles(VIEW_DATA* vd, float ventRadius, float drainRadius) {
     for (int i = 0; vd && i < vd->objectCount; i++) {
         STL_OBJ* o = AsSTL(vd->objects[i]);
-        if (!o || (vd->current && &o->head != vd->current)) continue;
+        if (!o) continue;
         makeholes(o, &o->drains, ventRadius, drainRadius);
         for (size_t t = 0; t < o->marks.size() && o->selectedCount > 0; t++) {
             if (!(o->marks[t] & MARK_SELECTED)) continue;

@@ -48,8 +48,8 @@ bool FacesUp(float nz);
 bool FacesDown(float nz);
 // Openings for the selected horizontal triangles of obj, appended to *list.
 void makeholes(STL_OBJ* obj, drain** list, float ventRadius, float drainRadius);
-// makeholes on every STL object of the view (the current one only when set), then
-// the selection of each is cleared.
+// makeholes on every STL object of the view, then the selection of each is cleared
+// (selections are per object, so the current object does not narrow it).
 void CreateHoles(VIEW_DATA* vd, float ventRadius, float drainRadius);
 int num_picked(const drain* list);
 void set_picked_pos(drain* list, float value, int isX);
