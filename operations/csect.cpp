@@ -145,8 +145,12 @@ WINDOW* MakeQueryCSectDlg(WINDOW* view, int x, int y) {
         cd->lines->auxData = cd;
     }
     cd->level = MakeSlider(dlg, 8, 80, 1, mn, mx, &cd->levelValue, "Level", CSECT_LEVEL, cd, DC_QueryCSect);
-    cd->solid = MakeCheckbox(dlg, 8, 160, 150, CS_ROW_H, TGL_BEVEL, "Solid plane", CSECT_SOLID, cd, DC_QueryCSect);
-    cd->onOff = MakeCheckbox(dlg, 180, 160, 130, CS_ROW_H, TGL_BEVEL, "On / Off", CSECT_ONOFF, cd, DC_QueryCSect);
+    auto box = [&](int bx, const char* text, int id) {
+        const int w = DesignTextWidth(text, font) + CS_ROW_H + 12;
+        return MakeCheckbox(dlg, bx, 146, w, CS_ROW_H, TGL_BEVEL, text, id, cd, DC_QueryCSect);
+    };
+    cd->solid = box(8, "Solid plane", CSECT_SOLID);
+    cd->onOff = box(180, "On / Off", CSECT_ONOFF);
     if (cd->onOff && vd->objectCount > 0) SetCheckboxOn(cd->onOff);
     WINDOW* parts[] = {cd->name, axisLabel, cd->axisMenu, linesLabel, cd->lines, cd->level, cd->solid, cd->onOff};
     if (!cd->axisMenu) {

@@ -264,7 +264,8 @@ WINDOW* MakeTriQueryDlg(WINDOW* view, int x, int y) {
     WINDOW* dlg = BeginDesignDialog(x, y, 529, 330, WF_CLOSEBOX, " Query Triangles", 3, EF_TriQueryDlg, tq);
     if (!dlg) return nullptr;
     tq->dialog = dlg;
-    tq->list = MakeTextList(dlg, 10, 10, 510, 290, TQ_MAX_LINES, 120, 0, 0, 0, 1, 0);
+    // A range list: the last picked triangle's four lines show selected together.
+    tq->list = MakeTextList(dlg, 10, 10, 510, 290, TQ_MAX_LINES, 120, 0, 0, 0, 1, TL_RANGE);
     WINDOW* parts[] = {tq->list};
     if (!EndDesignDialog(dlg, parts, 1)) return nullptr;
     tq->list->auxData = tq;
@@ -311,8 +312,11 @@ WINDOW* MakeModifyDlg(WINDOW* view, int x, int y) {
     for (int i = 0; i < 6; i++)
         parts.push_back(MakeButton(dlg, 12 + (i % 3) * 134, 12 + (i / 3) * 40, 124, 30, BTN_ROUNDBORDER, labels[i],
                                    short(MODID_REMOVE + i), md, CB_ModifyDlg));
-    md->regionBox = MakeCheckbox(dlg, 12, 104, 200, MD_ROW_H, TGL_BEVEL, "Select by region", MODID_REGION, md,
-                                 CB_ModifyDlg);
+    auto box = [&](int bx, int by, const char* text, int id) {
+        const int w = DesignTextWidth(text, font) + MD_ROW_H + 12;
+        return MakeCheckbox(dlg, bx, by, w, MD_ROW_H, TGL_BEVEL, text, id, md, CB_ModifyDlg);
+    };
+    md->regionBox = box(12, 104, "Select by region", MODID_REGION);
     parts.push_back(md->regionBox);
     parts.push_back(MakeTextDsp(dlg, 60, 140, 250, MD_ROW_H, "Minimum / Maximum", 0, font, color, 0));
     static const char* const axes[3] = {"X:", "Y:", "Z:"};
@@ -330,10 +334,8 @@ WINDOW* MakeModifyDlg(WINDOW* view, int x, int y) {
         parts.push_back(md->minField[a]);
         parts.push_back(md->maxField[a]);
     }
-    md->inclusiveBox = MakeCheckbox(dlg, 12, 290, 150, MD_ROW_H, TGL_BEVEL, "Inclusive", MODID_INCLUSIVE, md,
-                                    CB_ModifyDlg);
-    md->exclusiveBox = MakeCheckbox(dlg, 200, 290, 150, MD_ROW_H, TGL_BEVEL, "Exclusive", MODID_EXCLUSIVE, md,
-                                    CB_ModifyDlg);
+    md->inclusiveBox = box(12, 290, "Inclusive", MODID_INCLUSIVE);
+    md->exclusiveBox = box(200, 290, "Exclusive", MODID_EXCLUSIVE);
     if (md->inclusiveBox && md->inclusive) SetCheckboxOn(md->inclusiveBox);
     if (md->exclusiveBox && md->exclusive) SetCheckboxOn(md->exclusiveBox);
     parts.push_back(md->inclusiveBox);

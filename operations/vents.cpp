@@ -442,7 +442,7 @@ WINDOW* MakeVentDrainDlg(WINDOW* view, int x, int y) {
         parts.push_back(MakeTextDsp(dlg, lx, ly, w, H, s, 0, font, color, 0));
     };
     auto field = [&](int fx, int fy, float* v, int id, float lo, float hi) {
-        WINDOW* f = MakeTextEdit(dlg, fx, fy, 110, H, TE_REAL, v, 0, id, CB_VentsDrains);
+        WINDOW* f = MakeTextEdit(dlg, fx, fy, 100, H, TE_REAL, v, 0, id, CB_VentsDrains);
         if (f) {
             DefineEditRange(f, lo, hi);
             f->auxData = vdd;
@@ -455,16 +455,18 @@ WINDOW* MakeVentDrainDlg(WINDOW* view, int x, int y) {
     label(10, 42, 130, "Drain Radius: ", int(DrainColor()));
     vdd->drainRadiusField = field(140, 42, &vdd->drainRadius, DRAIN_RADIUS, 0.0001f, 999.0f);
     label(270, 10, 40, vdd->unitName, text);
-    label(10, 84, 30, "X: ", text);
-    vdd->xField = field(40, 84, &vdd->x, VENT_X, 0.0f, 10000.0f);
-    label(160, 84, 30, "Y: ", text);
-    vdd->yField = field(190, 84, &vdd->y, VENT_Y, 0.0f, 10000.0f);
-    label(305, 84, 30, "Z: ", text);
-    vdd->zField = field(335, 84, &vdd->z, VENT_Z, 0.0f, 10000.0f);
-    vdd->ventBox = MakeCheckbox(dlg, 10, 126, 260, H, TGL_BEVEL, "Display Vent Triangles", VENT_SHOW_UP, vdd,
-                                CB_VentsDrains);
-    vdd->drainBox = MakeCheckbox(dlg, 10, 158, 260, H, TGL_BEVEL, "Display Drain Triangles", VENT_SHOW_DOWN, vdd,
-                                 CB_VentsDrains);
+    label(10, 84, 26, "X: ", text);
+    vdd->xField = field(36, 84, &vdd->x, VENT_X, 0.0f, 10000.0f);
+    label(150, 84, 26, "Y: ", text);
+    vdd->yField = field(176, 84, &vdd->y, VENT_Y, 0.0f, 10000.0f);
+    label(290, 84, 26, "Z: ", text);
+    vdd->zField = field(316, 84, &vdd->z, VENT_Z, 0.0f, 10000.0f);
+    auto box = [&](int by, const char* text, int id) {
+        const int w = DesignTextWidth(text, font) + H + 12;
+        return MakeCheckbox(dlg, 10, by, w, H, TGL_BEVEL, text, id, vdd, CB_VentsDrains);
+    };
+    vdd->ventBox = box(126, "Display Vent Triangles", VENT_SHOW_UP);
+    vdd->drainBox = box(158, "Display Drain Triangles", VENT_SHOW_DOWN);
     parts.push_back(vdd->ventBox);
     parts.push_back(vdd->drainBox);
     static const struct {
