@@ -362,6 +362,12 @@ TEST_F(EditE2E, VentsOnTheTopFaceSavedClearedAndOpened) {
 
     ClickButton(*k, "Open");
     EXPECT_EQ(WaitColour(x, y, w, h, vent, [&](int n) { return n == shown; }), shown) << "the same circles again";
+    // Clear with nothing picked asks; Cancel keeps every opening.
+    ClickButton(*k, "Clear");
+    s = k->State("None Selected, Clear All?");
+    Click(At(s, "button=\"Cancel\""));
+    k->StateWhen([](const std::string& st) { return st.find("None Selected") == std::string::npos; });
+    EXPECT_EQ(WaitColour(x, y, w, h, vent, [&](int n) { return n == shown; }), shown) << "kept";
     // Shift + right click on one picks it: its centre shows in X and Y.
     Click(In(1.0 / 3, 1.0 / 3), "keydown shift click 3 keyup shift");
     s = k->State("edit=\"3.3333\"");
