@@ -133,6 +133,7 @@ int ApplyRemovals(STL_OBJ* o) {
     NORMAL* nm = o->normals.data();
     uint8_t* mk = o->marks.data();
     size_t kept = 0;
+    bool inverted = false;
     double area = 0.0, volume = 0.0;
     // One pass: close up the arrays and sum the figures of what stays.
     for (size_t t = 0; t < n; t++) {
@@ -145,6 +146,7 @@ int ApplyRemovals(STL_OBJ* o) {
             if (vnormals)
                 for (int k = 0; k < 3; k++) o->vertexNormals[3 * kept + k] = o->vertexNormals[3 * t + k];
         }
+        inverted = inverted || (mk[t] & MARK_INVERTED);
         mk[kept] = uint8_t(mk[t] & ~(MARK_SELECTED | MARK_BLANKED));
         area += double(area_triangle(&v[3 * kept].x));
         if (withVolume) volume += CalcTriVolume(&v[3 * kept]);
@@ -159,7 +161,8 @@ int ApplyRemovals(STL_OBJ* o) {
     o->volume = float(volume);
     o->selectedCount = 0;
     if (o->lastPicked >= int32_t(kept)) o->lastPicked = -1;
-    o->head.flags |= OBJF_MODIFIED;
+    // Only an object whose geometry changed asks to be saved.
+    if (removed > 0 || inverted) o->head.flags |= OBJF_MODIFIED;
     return removed;
 }
 
@@ -204,11 +207,7 @@ void modtri(VIEW_DATA* vd, MOD_DLG_DATA* md, int op, int mode) {
             }
             o->selectedCount = 0;
             break;
-        case MOD_APPLY: {
-            const bool anyRemoved = ApplyRemovals(o) > 0;
-            (void)anyRemoved;
-            break;
-        }
+        case MOD_APPLY: ApplyRemovals(o); break;
         default: break;
         }
     }

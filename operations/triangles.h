@@ -80,7 +80,8 @@ void modtri(VIEW_DATA* vd, MOD_DLG_DATA* md, int op, int mode);
 // in double.
 void RecomputeSTLFigures(STL_OBJ* obj);
 // Apply on one object: drops the triangles marked removed, keeps the order of the
-// others; volume, area and triangle count follow. Returns the triangles removed.
+// others; volume, area and triangle count follow. The object is marked modified when
+// triangles were removed or are inverted. Returns the triangles removed.
 int ApplyRemovals(STL_OBJ* obj);
 
 // [SECTION] Dialogs

@@ -1,6 +1,7 @@
 // vents.cpp - the Vents and Drains dialog, its openings and their drain file.
 #include "operations/vents.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>

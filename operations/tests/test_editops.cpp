@@ -190,6 +190,16 @@ TEST(Modify, ApplyDropsRemovedTrianglesAndRecomputesFigures) {
     EXPECT_FLOAT_EQ(w.cube->volume, applied);
     EXPECT_NE(applied, 1000.0f) << "the opened cube no longer encloses its volume";
     EXPECT_FALSE(w.vd->dialogFlags & VIEW_PENDING_MODIFY);
+
+    // A second object without removals or inversions is not marked modified by Apply.
+    STL_OBJ* other = NewCube(1.0f);
+    PutInView(w.vd, &other->head);
+    w.Pick(0);
+    modtri(w.vd, ModifyData(), MOD_REMOVE, MOD_BY_PICK);
+    modtri(w.vd, ModifyData(), MOD_APPLY, MOD_BY_PICK);
+    EXPECT_EQ(w.cube->triangleCount(), 9);
+    EXPECT_EQ(other->triangleCount(), 12);
+    EXPECT_FALSE(other->head.flags & OBJF_MODIFIED);
 }
 
 TEST(TriangleList, FiveLinesPerPickAndTheLastPickedShown) {
