@@ -6,6 +6,10 @@
 
 #include "formats/stl.h"
 
+bool STLVolumeComputed(const char* header) {
+    return !strstr(header, "ZEL-ASG") && !strstr(header, "BWSTL") && !strstr(header, "Magics");
+}
+
 float area_triangle(const float* tri) {
     const float* A = tri;
     const float* B = tri + 3;
@@ -59,8 +63,7 @@ void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
         obj->head.flags |= OBJF_MODIFIED;
     }
     obj->head.initialExtents = e;
-    bool computeVolume = !strstr(obj->header, "ZEL-ASG") && !strstr(obj->header, "BWSTL") &&
-                         !strstr(obj->header, "Magics");
+    bool computeVolume = STLVolumeComputed(obj->header);
     bool move = d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f;
     float area = 0.0f;
     double volume = 0.0;

@@ -15,3 +15,5 @@ void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options);
 
 float area_triangle(const float* tri);        // tri: nine floats, A B C
 double CalcTriVolume(const VERTEX* tri);       // signed volume with the origin
+// False for headers of producers whose parts are given no volume (it stays 0).
+bool STLVolumeComputed(const char* header);

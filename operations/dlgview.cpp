@@ -62,6 +62,13 @@ int DialogEvent(int event, WINDOW* win, WINDOW* view, int slot, int keep) {
     return 0;
 }
 
+static VIEW_DIALOGS_REFRESH viewDialogsRefresh;
+void SetViewDialogsRefresh(VIEW_DIALOGS_REFRESH refresh) { viewDialogsRefresh = refresh; }
+VIEW_DIALOGS_REFRESH ViewDialogsRefresh() { return viewDialogsRefresh; }
+void RefreshViewDialogs(WINDOW* view) {
+    if (viewDialogsRefresh && DialogViewData(view)) viewDialogsRefresh(view);
+}
+
 void* NewDialogRecord(size_t size) {
     void* r = SMBUF_Allocate(size);
     if (r) memset(r, 0, size);

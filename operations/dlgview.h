@@ -29,6 +29,14 @@ void RedrawDialogView(WINDOW* view);
 // (small blocks) is released.
 int DialogEvent(int event, WINDOW* win, WINDOW* view, int slot, int keep);
 
+// The view's refresh of its open dialogs (the shell's UpdateViewDialogs), set by the
+// shell; null until then.
+typedef void (*VIEW_DIALOGS_REFRESH)(WINDOW* view);
+void SetViewDialogsRefresh(VIEW_DIALOGS_REFRESH refresh);
+VIEW_DIALOGS_REFRESH ViewDialogsRefresh();
+// Calls it when set.
+void RefreshViewDialogs(WINDOW* view);
+
 // A zero-filled dialog record from the small blocks, or null.
 void* NewDialogRecord(size_t size);
 

@@ -31,9 +31,6 @@ static OBJECT_OPS_HOOKS opsHooks = {};
 
 void SetObjectOpsHooks(const OBJECT_OPS_HOOKS* hooks) { opsHooks = hooks ? *hooks : OBJECT_OPS_HOOKS{}; }
 const OBJECT_OPS_HOOKS* ObjectOpsHooks() { return &opsHooks; }
-void RefreshViewDialogs(WINDOW* view) {
-    if (opsHooks.refreshDialogs && view) opsHooks.refreshDialogs(view);
-}
 
 // [SECTION] Matrices
 void MatIdentity(float m[4][4]) {

@@ -47,15 +47,12 @@ constexpr float INCH_PER_MM = 0.03937008f;  // 1 / 25.4 in single precision
 // What the object operations need from the application shell; a null entry falls
 // back to the plain record operation (tests run without a shell).
 struct OBJECT_OPS_HOOKS {
-    void (*refreshDialogs)(WINDOW* view);            // UpdateViewDialogs
     int (*addObject)(VIEW_DATA* vd, OBJ_HEADER* obj);  // AddViewObject: 0 added, else freed
     void (*objectAdded)(WINDOW* view, int kind);     // menus after an object was added
     void (*clearCurrent)(WINDOW* view);              // delete the current object, empty the view
 };
 void SetObjectOpsHooks(const OBJECT_OPS_HOOKS* hooks);
 const OBJECT_OPS_HOOKS* ObjectOpsHooks();
-// hooks->refreshDialogs(view) when there is one.
-void RefreshViewDialogs(WINDOW* view);
 
 // [SECTION] Matrices
 void MatIdentity(float m[4][4]);

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "toolkit/colors.h"
+#include "operations/csect.h"
 #include "operations/dlgview.h"
+#include "operations/triangles.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/menu.h"
 #include "toolkit/textdisplay.h"
@@ -178,29 +180,41 @@ struct QUERY_PLACE {
     int screenX, screenY;   // its frame's corner right after it was made
 };
 static QUERY_PLACE queryPlace = {343, 775, false, 0, 0};
+static QUERY_PLACE csectPlace = {1, 775, false, 0, 0};
+static QUERY_PLACE triPlace = {733, 530, false, 0, 0};
 
-static void ShowQueryObjects(WINDOW* view, VIEW_DATA* vd) {
-    WINDOW* dlg = vd->dialogs[VDLG_QUERY];
+typedef WINDOW* (*QUERY_MAKER)(WINDOW* view, int x, int y);
+static WINDOW* MakeQueryObjAt(WINDOW* view, int x, int y) { return MakeQueryObjDlg(x, y, view); }
+
+// Shows the dialog of slot: moved back to where it was first shown and raised when
+// it exists, else made there, inserted, mapped and kept in the view's slot.
+static WINDOW* ShowQueryDialog(WINDOW* view, VIEW_DATA* vd, int slot, QUERY_MAKER make, QUERY_PLACE* place) {
+    WINDOW* dlg = vd->dialogs[slot];
     if (dlg) {
-        const int dx = queryPlace.screenX - dlg->frame.x, dy = queryPlace.screenY - dlg->frame.y;
-        if (queryPlace.known && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
+        const int dx = place->screenX - dlg->frame.x, dy = place->screenY - dlg->frame.y;
+        if (place->known && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
         MakeTopSibling(dlg);
         MapWindow(dlg);
-        return;
+        return dlg;
     }
-    dlg = MakeQueryObjDlg(queryPlace.x, queryPlace.y, view);
-    if (!dlg) return;
+    dlg = make(view, place->x, place->y);
+    if (!dlg) return nullptr;
     if (AddWindow(dlg) != 0) {
         FreeWindow(dlg);
-        return;
+        return nullptr;
     }
     MapWindow(dlg);
-    vd->dialogs[VDLG_QUERY] = dlg;
-    if (!queryPlace.known) {
-        queryPlace.known = true;
-        queryPlace.screenX = dlg->frame.x;
-        queryPlace.screenY = dlg->frame.y;
+    vd->dialogs[slot] = dlg;
+    if (!place->known) {
+        place->known = true;
+        place->screenX = dlg->frame.x;
+        place->screenY = dlg->frame.y;
     }
+    return dlg;
+}
+
+static void ShowQueryObjects(WINDOW* view, VIEW_DATA* vd) {
+    ShowQueryDialog(view, vd, VDLG_QUERY, MakeQueryObjAt, &queryPlace);
 }
 
 int MH_Query(int item, WINDOW* win, TK_ITEM* menuItem) {
@@ -210,14 +224,11 @@ int MH_Query(int item, WINDOW* win, TK_ITEM* menuItem) {
     switch (item) {
     case QUERY_OBJECTS_ID: ShowQueryObjects(view, vd); break;
     case QUERY_CROSS_SECTION_ID:
-        // The cross-section dialog (first shown at 1, 775) needs an object; once it is
-        // open the view is redrawn, since the section plane is drawn in the scene.
-        // Not built yet: nothing opens.
+        // Needs an object; the view is redrawn since the plane is drawn in the scene.
         if (vd->objectCount == 0) break;
+        if (ShowQueryDialog(view, vd, VDLG_CROSS_SECTION, MakeQueryCSectDlg, &csectPlace)) RedrawDialogView(view);
         break;
-    case QUERY_TRIANGLES_ID:
-        // The triangle query dialog (first shown at 733, 530). Not built yet.
-        break;
+    case QUERY_TRIANGLES_ID: ShowQueryDialog(view, vd, VDLG_TRIANGLES, MakeTriQueryDlg, &triPlace); break;
     default: break;
     }
     return 0;

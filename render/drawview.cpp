@@ -20,6 +20,18 @@ void SetRenderHooks(const RENDER_HOOKS* hooks) { renderHooks = hooks ? *hooks : 
 
 const RENDER_HOOKS* GetRenderHooks() { return &renderHooks; }
 
+void MergeRenderHooks(const RENDER_HOOKS* h) {
+    if (!h) return;
+    if (h->drawCSectGrid) renderHooks.drawCSectGrid = h->drawCSectGrid;
+    if (h->pivotAtCentre) renderHooks.pivotAtCentre = h->pivotAtCentre;
+    if (h->drawHoles) renderHooks.drawHoles = h->drawHoles;
+    if (h->drawUpDownTris) renderHooks.drawUpDownTris = h->drawUpDownTris;
+    if (h->drawPickHoles) renderHooks.drawPickHoles = h->drawPickHoles;
+    if (h->setPickedDrain) renderHooks.setPickedDrain = h->setPickedDrain;
+    if (h->drawSliced) renderHooks.drawSliced = h->drawSliced;
+    if (h->pickSlicedLayer) renderHooks.pickSlicedLayer = h->pickSlicedLayer;
+}
+
 // [SECTION] Matrices
 static const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
@@ -231,8 +243,15 @@ static bool SkipObject(const VIEW_PASS& p, const OBJ_HEADER* obj) {
 
 // The cross-section grid over the whole scene when no object is current, then the
 // scene's and the object's modelling transformations.
-static void PlaceObject(const VIEW_PASS& p, VIEW_DATA* vd, OBJ_HEADER* obj) {
-    if (p.csectOpen && !p.fast && !vd->current) renderHooks.drawCSectGrid(vd, &vd->bounds);
+// Only the display pass draws the grid: in a pick pass its lines would be recorded
+// under whatever name was loaded last. The grid is drawn unlit; lit says whether the
+// object's light is to be bound again afterwards.
+static void PlaceObject(const VIEW_PASS& p, VIEW_DATA* vd, OBJ_HEADER* obj, bool display = false,
+                        bool lit = false) {
+    if (display && p.csectOpen && !p.fast && !vd->current) {
+        renderHooks.drawCSectGrid(vd, &vd->bounds);
+        if (lit) gfx_lmbind(GFX_LMODEL, 1);
+    }
     TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
     TransformMatrix(&obj->transform, &obj->extents, vd);
 }
@@ -278,9 +297,12 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
             DrawAxis(&vd->bounds, 0.0f, 0.0f, 0.0f);
             if (lit) gfx_lmbind(GFX_LMODEL, 1);
         }
-        PlaceObject(p, vd, obj);
+        PlaceObject(p, vd, obj, true, lit);
         if (!p.fast) {
-            if (p.csectOpen && obj == vd->current) renderHooks.drawCSectGrid(vd, &obj->extents);
+            if (p.csectOpen && obj == vd->current) {
+                renderHooks.drawCSectGrid(vd, &obj->extents);
+                if (lit) gfx_lmbind(GFX_LMODEL, 1);
+            }
             DrawObjectDisplay(win, vd, obj, p.hitMode, p.hitObj, p.hitTri);
         } else {
             SetViewColor(FastDrawColor(obj), (obj->flags & OBJF_HILITE) ? 1 : 0);

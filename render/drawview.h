@@ -34,7 +34,8 @@ struct RENDER_HOOKS {
     // Cross-section dialog (open in vd->dialogs[VDLG_CROSS_SECTION]): draws the grid of
     // its line count, level and axis over e. Called, while the view is not dragged,
     // over the view's bounds when no object is current and over the current object's
-    // extents (inside that object's transformation) when one is.
+    // extents (inside that object's transformation) when one is. Display pass only;
+    // it draws unlit, and the pipeline binds the object's light again afterwards.
     void (*drawCSectGrid)(VIEW_DATA* vd, const EXTENTS* e);
     // Object-transformation dialog: nonzero when its "Center of Ext." box is set, which
     // makes an object's pivot its transform centre instead of centre - translation.
@@ -56,6 +57,8 @@ struct RENDER_HOOKS {
 
 // Copies hooks in (null clears them all).
 void SetRenderHooks(const RENDER_HOOKS* hooks);
+// Takes only the non-null fields of hooks, so that each module installs its own.
+void MergeRenderHooks(const RENDER_HOOKS* hooks);
 const RENDER_HOOKS* GetRenderHooks();
 
 // [SECTION] Pipeline

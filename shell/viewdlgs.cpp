@@ -6,6 +6,9 @@
 
 #include "toolkit/button.h"
 #include "operations/colordlg.h"
+#include "operations/csect.h"
+#include "operations/triangles.h"
+#include "operations/vents.h"
 #include "toolkit/colors.h"
 #include "operations/dlgview.h"
 #include "operations/layersdlg.h"
@@ -355,8 +358,21 @@ static void RefreshLayers(WINDOW* view) {
     if (VIEW_DATA* vd = DialogViewData(view)) UpdateBlockDlg(vd->dialogs[VDLG_LAYERS]);
 }
 
+static void RefreshCSect(WINDOW* view) {
+    if (VIEW_DATA* vd = DialogViewData(view)) UpdateCSectDlg(vd->dialogs[VDLG_CROSS_SECTION]);
+}
+
+static void RefreshTriangles(WINDOW* view) {
+    if (VIEW_DATA* vd = DialogViewData(view)) UpdateTriQuery(vd->dialogs[VDLG_TRIANGLES]);
+}
+
 void InstallViewDialogHooks() {
     VIEW_EVENT_HOOKS* h = ViewEventHooks();
+    h->update[VDU_CROSS_SECTION] = RefreshCSect;
+    h->update[VDU_TRIANGLES] = RefreshTriangles;
+    InstallCSectHooks();
+    InstallVentHooks();
+    SetViewDialogsRefresh(UpdateViewDialogs);
     h->doubleBuffer = DoubleBufferBox;
     h->extents = ExtentsBox;
     h->update[VDU_QUERY] = RefreshQuery;

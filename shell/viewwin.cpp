@@ -20,6 +20,8 @@
 #include "toolkit/menu.h"
 #include "toolkit/msgdlg.h"
 #include "operations/queryobj.h"
+#include "operations/triangles.h"
+#include "operations/vents.h"
 #include "formats/scene.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/toolkit.h"
@@ -212,7 +214,6 @@ static void RefreshCopyDlg(WINDOW* view) {
 // What the transformation, copy and save operations need from the shell.
 static void InstallObjectOpsHooks() {
     OBJECT_OPS_HOOKS h{};
-    h.refreshDialogs = UpdateViewDialogs;
     h.addObject = AddViewObject;
     h.objectAdded = EnableViewMenus;
     h.clearCurrent = ClearCurrentObject;
@@ -360,8 +361,11 @@ static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
         break;
     }
     case MID_LAYERS: ShowViewDialog(view, VDLG_LAYERS, MakeBlockDlg, 805, 420, 1); break;
-    // Modify and vents & drains come with their own dialogs; until then their items
-    // do nothing.
+    case MID_MODIFY: ShowViewDialog(view, VDLG_MODIFY, MakeModifyDlg, 750, 530, 1); break;
+    case MID_VENTS:
+        // The openings are drawn only while the dialog is open.
+        if (ShowViewDialog(view, VDLG_VENTS, MakeVentDrainDlg, 733, 465, 1)) RedrawView(view);
+        break;
     default: break;
     }
     return 1;

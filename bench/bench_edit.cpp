@@ -1,0 +1,124 @@
+// bench_edit - triangle editing on a part of a million triangles.
+//
+// A latitude-longitude sphere of 1,000,000 triangles is one STL object of a view in a
+// 730 x 772 window. Benchmarks:
+//   BM_PickAndSelect   a control + right click (triangle pick, the mark toggled) and the
+//                      triangle query's rebuild of its list (goal: under 100 ms);
+//   BM_VertexPass      one pass over the vertex array computing area and volume, as
+//                      loading does (the bar for Apply);
+//   BM_ApplyRemoval    Modify > Apply after two triangles near the start were marked
+//                      removed: the arrays closed up and the figures recomputed
+//                      (goal: at most 1.5 x BM_VertexPass).
+// Run under a display for the pick: DISPLAY=:93 bench_edit.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "operations/triangles.h"
+#include "platform/gfx.h"
+#include "render/drawview.h"
+#include "render/trackball.h"
+#include "render/viewrec.h"
+
+namespace {
+
+const int kW = 730, kH = 772;
+
+STL_OBJ* MakePart(int bands, int sectors) {
+    STL_OBJ* o = NewSTLObj();
+    o->vertices.reserve(size_t(bands) * sectors * 6);
+    auto at = [&](int b, int s) {
+        double th = M_PI * b / bands, ph = 2 * M_PI * s / sectors;
+        return VERTEX{float(10 * std::sin(th) * std::cos(ph)), float(10 * std::sin(th) * std::sin(ph)),
+                      float(10 * std::cos(th))};
+    };
+    auto tri = [&](VERTEX a, VERTEX b, VERTEX c) {
+        float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (l == 0) l = 1;
+        o->vertices.insert(o->vertices.end(), {a, b, c});
+        o->normals.push_back(NORMAL{n[0] / l, n[1] / l, n[2] / l});
+    };
+    for (int b = 0; b < bands; b++)
+        for (int s = 0; s < sectors; s++) {
+            tri(at(b, s), at(b + 1, s), at(b + 1, s + 1));
+            tri(at(b, s), at(b + 1, s + 1), at(b, s + 1));
+        }
+    o->marks.assign(o->normals.size(), 0);
+    ResetExtents(&o->head.extents);
+    for (const VERTEX& v : o->vertices) WidenExtents(&o->head.extents, v.x, v.y, v.z);
+    o->head.initialExtents = o->head.extents;
+    return o;
+}
+
+STL_OBJ* ThePart() {
+    static STL_OBJ* part = MakePart(500, 1000);
+    return part;
+}
+
+void BM_PickAndSelect(benchmark::State& st) {
+    static VIEW_DATA* vd = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        gfx_prefposition(0, kW - 1, 1024 - kH, 1023);
+        if (gfx_winopen("bench_edit") > 0) {
+            vd = AllocViewData();
+            AppendViewObject(vd, &ThePart()->head);
+            GetViewBounds(vd);
+            vd->aspect = float(kW) / kH;
+            const float q[4] = {0.4237f, 0.1745f, 0.3397f, 0.8224f};
+            for (int i = 0; i < 4; i++) vd->rotationQuat[i] = q[i];
+            build_rotmatrix(vd->rotationMatrix, vd->rotationQuat);
+        }
+    }
+    if (!vd) {
+        st.SkipWithError("no display");
+        return;
+    }
+    gfx_postmotion(kW / 2 + 17, kH / 2 - 11);
+    size_t lines = 0;
+    for (auto _ : st) {
+        vd->displayFlags = DF_LIGHTING | DF_BACKFACE;
+        DrawView(nullptr, vd, nullptr, VIEW_DRAW_PICK_TRIANGLE);
+        std::vector<TRI_OBJ_INFO> info;
+        lines += TriListLines(vd, &info, nullptr).size();
+    }
+    st.counters["lines"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
+}
+
+void BM_VertexPass(benchmark::State& st) {
+    STL_OBJ* part = ThePart();
+    for (auto _ : st) {
+        RecomputeSTLFigures(part);
+        benchmark::DoNotOptimize(part->area);
+    }
+    st.counters["triangles"] = double(part->triangleCount());
+}
+
+void BM_ApplyRemoval(benchmark::State& st) {
+    STL_OBJ* part = ThePart();
+    STL_OBJ* work = NewSTLObj();
+    for (auto _ : st) {
+        st.PauseTiming();
+        work->vertices = part->vertices;
+        work->normals = part->normals;
+        work->marks.assign(part->marks.size(), 0);
+        work->marks[10] = work->marks[20] = MARK_REMOVED;
+        st.ResumeTiming();
+        ApplyRemovals(work);
+        benchmark::DoNotOptimize(work->area);
+    }
+    st.counters["triangles"] = double(work->triangleCount());
+    FreeSTLObj(work);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PickAndSelect)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(1.0);
+BENCHMARK(BM_VertexPass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ApplyRemoval)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+BENCHMARK_MAIN();

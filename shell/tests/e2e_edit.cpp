@@ -1,0 +1,423 @@
+// End to end: triangle picking and modifying, vents and drains, and the cross-section
+// plane, in the real kelmo binary on the test display with real X input (xdotool),
+// checked through screen pixels and the window description written on SIGUSR1.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/viewcolor.h"
+
+namespace {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void Xdo(const std::string& args) {
+    std::string cmd = "xdotool " + args;
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    Sleep(150);
+}
+
+struct Point {
+    int x = -1, y = -1;
+    bool ok() const { return x >= 0; }
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class Kelmo {
+public:
+    std::string dir;
+    std::string stateFile;
+    pid_t pid = -1;
+    int status = -1;
+
+    explicit Kelmo(const std::string& name) : dir(std::string(KELMO_TEST_OUT_DIR) + "/" + name) {
+        mkdir(dir.c_str(), 0755);
+        stateFile = dir + "/state.txt";
+    }
+    void Start(const std::vector<std::string>& args) {
+        // SIGUSR1 sent before Kelmo installs its handler waits (blocked across exec).
+        sigset_t usr1, old;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        sigprocmask(SIG_BLOCK, &usr1, &old);
+        pid = fork();
+        if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("ZELLIBDIR", KELMO_SOURCE_DIR "/lib", 1);
+            setenv("KELMO_STATE_FILE", stateFile.c_str(), 1);
+            unsetenv("VENT");
+            unsetenv("DRAIN");
+            unsetenv("ALT_COLOR_FOR_VENT");
+            unsetenv("ALT_COLOR_FOR_DRAIN");
+            std::vector<char*> argv{const_cast<char*>("kelmo")};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KELMO_BIN, argv.data());
+            _exit(127);
+        }
+    }
+    // The window description once ok(description) holds (polled for a few seconds);
+    // the last one read otherwise.
+    std::string StateWhen(const std::function<bool(const std::string&)>& ok) {
+        std::string s;
+        for (int i = 0; i < 100; i++) {
+            remove(stateFile.c_str());
+            kill(pid, SIGUSR1);
+            for (int k = 0; k < 20; k++) {
+                Sleep(50);
+                std::ifstream f(stateFile);
+                if (!f) continue;
+                s.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+                if (!s.empty() && s.back() == '\n') break;
+            }
+            if (ok(s)) return s;
+        }
+        return s;
+    }
+    std::string State(const std::string& want = "") {
+        return StateWhen([&](const std::string& s) { return !s.empty() && s.find(want) != std::string::npos; });
+    }
+    ~Kelmo() {
+        if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+};
+
+Point Origin(const std::string& state) {
+    std::smatch m;
+    std::regex org(R"(S origin=(-?\d+),(-?\d+))");
+    if (std::regex_search(state, m, org)) return Point{std::stoi(m[1]), std::stoi(m[2])};
+    return Point{0, 0};
+}
+
+// Screen point of the last (topmost) line holding key: its "at=" point, or else the
+// centre of its window's interior.
+Point At(const std::string& state, const std::string& key) {
+    Point p;
+    const Point origin = Origin(state);
+    std::istringstream in(state);
+    std::string line;
+    std::regex at(R"(at=(-?\d+),(-?\d+))"), inner(R"(inner=(-?\d+),(-?\d+),(\d+),(\d+))");
+    while (std::getline(in, line)) {
+        if (line.find(key) == std::string::npos) continue;
+        std::smatch m;
+        if (std::regex_search(line, m, at)) p = Point{std::stoi(m[1]), std::stoi(m[2])};
+        else if (std::regex_search(line, m, inner))
+            p = Point{std::stoi(m[1]) + std::stoi(m[3]) / 2, std::stoi(m[2]) + std::stoi(m[4]) / 2};
+    }
+    if (p.ok()) p = Point{p.x + origin.x, p.y + origin.y};
+    return p;
+}
+
+// The lines of the window titled title and of everything inside it.
+std::string Block(const std::string& state, const std::string& title) {
+    std::istringstream in(state);
+    std::string line, out;
+    int depth = -1;
+    while (std::getline(in, line)) {
+        int d = -1;
+        if (line.rfind("W ", 0) == 0) d = std::stoi(line.substr(2));
+        if (depth < 0) {
+            if (line.find("title=\"" + title + "\"") != std::string::npos) {
+                depth = d;
+                out += line + "\n";
+            }
+            continue;
+        }
+        if (d >= 0 && d <= depth) break;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Texts of the list rows, in order.
+std::vector<std::string> Rows(const std::string& block) {
+    std::vector<std::string> rows;
+    std::regex row(R"re(^  row \d+ "(.*)" at=)re");
+    std::istringstream in(block);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) rows.push_back(m[1]);
+    }
+    return rows;
+}
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int n = 0;
+};
+
+// Pixels of a colour in a screen rectangle, with their bounding box.
+Box FindColour(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    Box box;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return box;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (img) {
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++) {
+                unsigned long p = XGetPixel(img, i, j);
+                if (((p >> 16) & 0xff) != r || ((p >> 8) & 0xff) != g || (p & 0xff) != b) continue;
+                box.n++;
+                box.x0 = std::min(box.x0, x + i);
+                box.y0 = std::min(box.y0, y + j);
+                box.x1 = std::max(box.x1, x + i);
+                box.y1 = std::max(box.y1, y + j);
+            }
+        XDestroyImage(img);
+    }
+    XCloseDisplay(d);
+    return box;
+}
+
+// Polls until ok(count of colour in the rectangle) holds; the last count.
+int WaitColour(int x, int y, int w, int h, uint32_t rgb, const std::function<bool(int)>& ok) {
+    int n = -1;
+    for (int i = 0; i < 100; i++) {
+        n = FindColour(x, y, w, h, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)).n;
+        if (ok(n)) return n;
+        Sleep(50);
+    }
+    return n;
+}
+
+void ChooseMenu(Kelmo& k, const std::string& title, const std::string& item) {
+    std::string s = k.State("mitem \"" + title + "\"");
+    Point t = At(s, "mitem \"" + title + "\"");
+    ASSERT_TRUE(t.ok()) << s;
+    Xdo("mousemove " + std::to_string(t.x) + " " + std::to_string(t.y) + " mousedown 1");
+    s = k.State("mitem \"" + item + "\"");
+    Point p = At(s, "mitem \"" + item + "\"");
+    ASSERT_TRUE(p.ok()) << s;
+    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+    Xdo("mouseup 1");
+}
+
+void Click(const Point& p, const std::string& how = "click 1") {
+    ASSERT_TRUE(p.ok());
+    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + how);
+}
+
+void ClickButton(Kelmo& k, const std::string& label) {
+    const std::string key = "button=\"" + label + "\"";
+    std::string s = k.State(key);
+    Click(At(s, key));
+}
+
+const char* const kCube =
+    "solid cube\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 0 0\n   vertex 10 10 0\n   vertex 10 0 0\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 0 0\n   vertex 0 10 0\n   vertex 10 10 0\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 0 10\n   vertex 10 0 10\n   vertex 10 10 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 0 10\n   vertex 10 10 10\n   vertex 0 10 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 0 0\n   vertex 10 0 0\n   vertex 10 0 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 0 0\n   vertex 10 0 10\n   vertex 0 0 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 10 0 0\n   vertex 10 10 0\n   vertex 10 10 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 10 0 0\n   vertex 10 10 10\n   vertex 10 0 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 10 10 0\n   vertex 0 10 0\n   vertex 0 10 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 10 10 0\n   vertex 0 10 10\n   vertex 10 10 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 10 0\n   vertex 0 0 0\n   vertex 0 0 10\n  endloop\n endfacet\n"
+    " facet normal 0 0 0\n  outer loop\n   vertex 0 10 0\n   vertex 0 0 10\n   vertex 0 10 10\n  endloop\n endfacet\n"
+    "endsolid cube\n";
+
+// Kelmo started on a 10 mm cube seen from above (x right, y up), and the cube's
+// outline on the screen.
+class EditE2E : public ::testing::Test {
+protected:
+    void Open(const char* name) {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
+        k.reset(new Kelmo(name));
+        std::ofstream(k->dir + "/cube.stl") << kCube;
+        remove((k->dir + "/cube.V_D").c_str());
+        k->Start({"cube.stl"});
+        std::string s = k->State("title=\" Configuration\"");
+        ASSERT_NE(s, "") << "no window description from kelmo";
+        const VIEW_COLOR* c = ViewColorEntry(0, 0);
+        for (int i = 0; i < 100 && cube.n < 100; i++) {
+            cube = FindColour(10, 40, 700, 700, c->r, c->g, c->b);
+            Sleep(50);
+        }
+        ASSERT_GT(cube.x1 - cube.x0, 100) << "the cube is drawn";
+    }
+    // Point at fraction (fx, fy) of the cube's outline, fy from the top.
+    Point In(double fx, double fy) const {
+        return Point{cube.x0 + int((cube.x1 - cube.x0) * fx), cube.y0 + int((cube.y1 - cube.y0) * fy)};
+    }
+    // Control + right click on the two triangles of the face towards the viewer, at
+    // their centroids, and the rows the triangle list shows then.
+    std::vector<std::string> PickTwo(int expectRows = 10) {
+        Click(In(1.0 / 3, 1.0 / 3), "keydown ctrl click 3 keyup ctrl");
+        Click(In(2.0 / 3, 2.0 / 3), "keydown ctrl click 3 keyup ctrl");
+        std::string s = k->StateWhen(
+            [&](const std::string& st) { return int(Rows(Block(st, " Query Triangles")).size()) == expectRows; });
+        return Rows(Block(s, " Query Triangles"));
+    }
+    std::vector<std::string> ListNow(int expectRows) {
+        std::string s = k->StateWhen(
+            [&](const std::string& st) { return int(Rows(Block(st, " Query Triangles")).size()) == expectRows; });
+        return Rows(Block(s, " Query Triangles"));
+    }
+
+    std::unique_ptr<Kelmo> k;
+    Box cube;
+};
+
+// "[x, y, z]" at the end of a list row.
+std::string Coords(const std::string& row) {
+    size_t b = row.find('[', row.find(')') == std::string::npos ? 0 : row.find(')'));
+    return b == std::string::npos ? "" : row.substr(b);
+}
+
+}  // namespace
+
+TEST_F(EditE2E, PickedTrianglesInvertResetAndRemoveWithApply) {
+    Open("triangles");
+    ChooseMenu(*k, " Query", " Triangles ");
+    k->State("title=\" Query Triangles\"");
+    const std::vector<std::string> loaded = PickTwo();
+    ASSERT_EQ(loaded.size(), 10u);
+    ASSERT_NE(loaded[0].find("cube.stl["), std::string::npos) << loaded[0];
+    ASSERT_NE(loaded[5].find("cube.stl["), std::string::npos) << loaded[5];
+    ASSERT_NE(loaded[0].substr(0, 12), loaded[5].substr(0, 12)) << "two different triangles";
+
+    ChooseMenu(*k, " Object", " Modify ");
+    k->State("title=\" Modify Triangles\"");
+    ClickButton(*k, "Invert");
+    EXPECT_EQ(ListNow(0).size(), 0u) << "Invert clears the picks";
+
+    // Picked again, the triangles show B and C swapped and the normal turned.
+    const std::vector<std::string> inverted = PickTwo();
+    ASSERT_EQ(inverted.size(), 10u);
+    for (int t : {0, 5}) {
+        EXPECT_EQ(inverted[size_t(t)], loaded[size_t(t)]) << "same triangle, same first vertex";
+        EXPECT_EQ(Coords(inverted[size_t(t + 1)]), Coords(loaded[size_t(t + 2)]));
+        EXPECT_EQ(Coords(inverted[size_t(t + 2)]), Coords(loaded[size_t(t + 1)]));
+        EXPECT_NE(inverted[size_t(t + 3)], loaded[size_t(t + 3)]);
+    }
+
+    ClickButton(*k, "Reset");
+    EXPECT_EQ(ListNow(0).size(), 0u);
+    EXPECT_EQ(PickTwo(), loaded) << "after Reset the geometry is as loaded";
+
+    ClickButton(*k, "Remove");
+    EXPECT_EQ(ListNow(0).size(), 0u);
+    ClickButton(*k, "Apply");
+    ChooseMenu(*k, " Query", " Objects ");
+    std::string s = k->State("Triangles: 10");
+    EXPECT_NE(s.find("Triangles: 10"), std::string::npos) << Block(s, " Query Objects");
+}
+
+TEST_F(EditE2E, VentsOnTheTopFaceSavedClearedAndOpened) {
+    Open("vents");
+    ChooseMenu(*k, " Object", " Vents & Drains ");
+    std::string s = k->State("title=\" Vents and Drains\"");
+    ASSERT_NE(Block(s, " Vents and Drains").find("edit=\"0.8"), std::string::npos) << Block(s, " Vents and Drains");
+    // The face towards the viewer is the top (z = 10): its openings are vents.
+    PickTwo(0);
+    ClickButton(*k, "Create");
+    // Vent colour 0xffff00 (packed blue-green-red) is cyan on the screen.
+    const uint32_t vent = 0x00ffff;
+    const int x = cube.x0 + 5, y = cube.y0 + 5, w = cube.x1 - cube.x0 - 10, h = cube.y1 - cube.y0 - 10;
+    const int shown = WaitColour(x, y, w, h, vent, [](int n) { return n > 500; });
+    ASSERT_GT(shown, 500) << "two vent circles";
+
+    ClickButton(*k, "Save");
+    s = k->State("cube.V_D Saved");
+    Click(At(s, "button=\"Continue\""));
+    const std::string saved = ReadFile(k->dir + "/cube.V_D");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 2) << saved;
+    EXPECT_NE(saved.find("3.333333 6.666667 10.000000 0.000000 0.000000 1.000000 0.800000"), std::string::npos)
+        << saved;
+
+    ClickButton(*k, "Clear");
+    s = k->State("None Selected, Clear All?");
+    Click(At(s, "button=\"Clear\""));  // the question's button lies on top
+    EXPECT_LT(WaitColour(x, y, w, h, vent, [](int n) { return n < 50; }), 50) << "cleared";
+
+    ClickButton(*k, "Open");
+    EXPECT_EQ(WaitColour(x, y, w, h, vent, [&](int n) { return n == shown; }), shown) << "the same circles again";
+    // Clear with nothing picked asks; Cancel keeps every opening.
+    ClickButton(*k, "Clear");
+    s = k->State("None Selected, Clear All?");
+    Click(At(s, "button=\"Cancel\""));
+    k->StateWhen([](const std::string& st) { return st.find("None Selected") == std::string::npos; });
+    EXPECT_EQ(WaitColour(x, y, w, h, vent, [&](int n) { return n == shown; }), shown) << "kept";
+    // Shift + right click on one picks it: its centre shows in X and Y.
+    Click(In(1.0 / 3, 1.0 / 3), "keydown shift click 3 keyup shift");
+    s = k->State("edit=\"3.3333\"");
+    const std::string block = Block(s, " Vents and Drains");
+    EXPECT_NE(block.find("edit=\"3.3333\""), std::string::npos) << block;
+    EXPECT_NE(block.find("edit=\"6.6667\""), std::string::npos) << block;
+    EXPECT_NE(block.find("edit=\"10.0000\""), std::string::npos) << block;
+    EXPECT_EQ(ReadFile(k->dir + "/cube.V_D"), saved);
+}
+
+TEST_F(EditE2E, CrossSectionPlaneFollowsTheLevelSlider) {
+    Open("csect");
+    ChooseMenu(*k, " Query", " Cross Section");
+    std::string s = k->State("title=\" Cross Section\"");
+    // Axis Y: seen from above, the grid's lines along x lie on the screen row of y = level.
+    // The axis menu button is the window listed right after its "Axis" label.
+    const std::string block = Block(s, " Cross Section");
+    const size_t label = block.find("text=\"Axis\"");
+    ASSERT_NE(label, std::string::npos) << block;
+    const std::string after = block.substr(block.find('\n', label) + 1);
+    const Point axis = At(s.substr(0, s.find('\n') + 1) + after.substr(0, after.find('\n')), "W ");
+    ASSERT_TRUE(axis.ok()) << Block(s, " Cross Section");
+    Click(axis);
+    s = k->State("mitem \"Y\"");
+    Click(At(s, "mitem \"Y\""));
+    const uint32_t white = 0xffffff;  // the dialog text colour the plane is drawn in
+    for (double level : {5.0, 2.5, 8.0}) {
+        SCOPED_TRACE(level);
+        s = k->State("title=\" Cross Section\"");
+        const std::string block = Block(s, " Cross Section");
+        // The slider's value field is the edit field that is not "Lines" (which shows 10).
+        std::istringstream in(block);
+        std::string line, field;
+        while (std::getline(in, line))
+            if (line.find("edit=") != std::string::npos && line.find("edit=\"10\"") == std::string::npos) field = line;
+        ASSERT_FALSE(field.empty()) << block;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(field, m, std::regex(R"(at=(-?\d+),(-?\d+))")));
+        const Point o = Origin(s);
+        Click(Point{std::stoi(m[1]) + o.x, std::stoi(m[2]) + o.y});
+        char text[32];
+        snprintf(text, sizeof text, "%g", level);
+        Xdo(std::string("type ") + text);
+        Xdo("key Return");
+        // Left of the cube, where only the plane reaches (it is 1.1 x the cube's size).
+        const int row = cube.y0 + int((cube.y1 - cube.y0) * (10.0 - level) / 10.0);
+        const int left = cube.x0 - (cube.x1 - cube.x0) / 25;
+        EXPECT_GT(WaitColour(left, row - 3, cube.x0 - 2 - left, 7, white, [](int n) { return n >= 5; }), 4)
+            << "the plane crosses at y = level";
+        EXPECT_EQ(FindColour(left, cube.y0 + 3, cube.x0 - 2 - left, row - 6 - cube.y0, 0xff, 0xff, 0xff).n, 0)
+            << "and nowhere above it";
+    }
+}
