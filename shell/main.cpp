@@ -15,6 +15,7 @@
 #include "toolkit/itemdefs.h"
 #include "toolkit/menu.h"
 #include "toolkit/statusbar.h"
+#include "toolkit/tiffdump.h"
 #include "toolkit/tkerrdlg.h"
 #include "toolkit/toolkit.h"
 #include "shell/uistate.h"
@@ -228,6 +229,7 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     InitItemDefs("Settings.dat", "Defines.dat", nullptr);
     gfx_shademodel(GFX_FLAT);
     EnablePrintScreen();
+    InstallTiffDump();
     TKSTB_InstallProgressHook();
 
     int vx, vy, vw, vh;
