@@ -2,6 +2,7 @@
 #include "toolkit/tiffdump.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -99,8 +100,10 @@ int TiffCallBack(int code, WINDOW*, void* record) {
     switch (code) {
     case 1:
     case 2: {
-        char name[TIFF_NAME_LEN * 4 + 1];
-        GetEditText(rec->edit, name, sizeof name);
+        char name[TIFF_NAME_LEN * 4 + 1] = "";
+        if (rec->edit) GetEditText(rec->edit, name, sizeof name);
+        // An emptied field would give the hidden file ".tif": keep the default name.
+        if (!name[0]) snprintf(name, sizeof name, "windmp");
         EndDump();
         // Off the screen first, so that what it covered is drawn again; the pixels
         // (the dialog's) go with it afterwards.

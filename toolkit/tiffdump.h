@@ -6,7 +6,8 @@
 // for a file name (at most 10 characters, "windmp" to start with). Save (or Enter in the
 // field) writes the pixels, converted to grey by the screen-dump rule of formats/tiff.h
 // (GreyOfRGB), to the name cut to 10 characters plus ".tif" in the current directory,
-// under a "Converting to Grey Scale ..." status dialog; Cancel drops them. One dump
+// under a "Converting to Grey Scale ..." status dialog (an emptied field saves as
+// "windmp" rather than as the hidden ".tif"); Cancel drops them. One dump
 // dialog exists at a time. The file is written through a temporary file and a rename;
 // a failure is reported and leaves any earlier file as it was.
 // The pixels are read before the outline is drawn: without overlay planes the outline
