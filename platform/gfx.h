@@ -4,8 +4,9 @@
 // Every entry point is named after the immediate-mode call the toolkit and the renderer
 // were designed around, with the prefix gfx_ (gfx_winopen, gfx_qread, gfx_rectfi, ...);
 // device codes and constants carry the prefix GFX_. The implementation sits on Xlib + GLX
-// + OpenGL (compatibility profile) and X11 core fonts; this header includes neither, so
-// the toolkit and the renderer never see an X11 or GL type.
+// + OpenGL (compatibility profile) and X11 core fonts, or off screen on EGL with no window
+// system (gfx_offscreenopen); this header includes none of them, so the toolkit and the
+// renderer never see an X11, EGL or GL type.
 //
 // Depends on: base/tkerrors.h (errors go to errorFunc, codes ERR_GFX_... at the end).
 //
@@ -207,6 +208,13 @@ void gfx_prefposition(int x1, int x2, int y1, int y2);
 // before, the window starts with the viewport over all of it and, in GFX_MSINGLE,
 // gfx_ortho2(0, w, 0, h) (bottom-up pixel coordinates).
 int gfx_winopen(const char* title);
+// Opens the program window off screen instead: w x h pixels drawn with no window system
+// at all (Mesa's EGL surfaceless platform; no display is opened or needed), read back
+// with gfx_lrectread. It behaves as a window at the top-left of a screen of its own
+// size: nothing is shown, no input arrives (posted input still works). Returns 1, or -1
+// when there is no off-screen OpenGL driver or no framebuffer object of that size
+// (reported as ERR_GFX_OFFSCREEN, saying what to install).
+int gfx_offscreenopen(int w, int h);
 // Closes the window and the display connection; queue, valuators and drawing state are
 // reset, so gfx_winopen may open a fresh window afterwards (tests do).
 void gfx_winclose();
@@ -505,7 +513,7 @@ void gfx_popname();
 enum {
     ERR_GFX_DISPLAY = 0x290001, ERR_GFX_WINDOW = 0x290002, ERR_GFX_ARG = 0x280003,
     ERR_GFX_FONTFILE = 0x290004, ERR_GFX_FONTWRITE = 0x290005, ERR_GFX_STACK = 0x280006,
-    ERR_GFX_NOFONT = 0x280008,
+    ERR_GFX_NOFONT = 0x280008, ERR_GFX_OFFSCREEN = 0x290009,
 };
 inline constexpr ERROR_ENTRY GFX_errorTable[] = {
     {0x280000, "graphics and input layer"},
@@ -516,6 +524,7 @@ inline constexpr ERROR_ENTRY GFX_errorTable[] = {
     {0x290005, "Unable to write font file"},
     {0x280006, "Matrix or name stack overflow or underflow"},
     {0x280008, "Raster font not defined"},
+    {0x290009, "Unable to draw off screen"},
     {0, nullptr},
 };
 inline const bool GFX_errorsRegistered = EMF_AddErrorTable(GFX_errorTable);

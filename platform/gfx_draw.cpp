@@ -17,7 +17,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
 
 #include <cstring>
 
@@ -161,7 +160,7 @@ void gfxi::ApplyDrawBuffer() {
 // [SECTION] Frame buffers
 template <typename T>
 static void LoadProc(T* p, const char* name) {
-    *p = (T)glXGetProcAddressARB((const GLubyte*)name);
+    *p = (T)gfxGetProc(name);
 }
 
 static int LoadFramebufferProcs() {
@@ -252,6 +251,11 @@ void gfxi::Present(int force) {
     if (!D.glReady || !D.fb.use) return;
     FollowWindowSize();
     if (!D.fb.dirty && !force) return;
+    if (gfxOffscreen()) {
+        // Nothing to show it on: the picture stays in the framebuffer object.
+        D.fb.dirty = 0;
+        return;
+    }
     glDisable(GL_SCISSOR_TEST);  // the scissor would cut the blit
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, D.fb.fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0 + D.fb.shown);
@@ -265,6 +269,8 @@ void gfxi::Present(int force) {
     ApplyDrawBuffer();
     D.fb.dirty = 0;
 }
+
+int gfxDrawOwnBuffers() { return D.fb.use; }
 
 void gfxPresent(int force) {
     gfxFlushBatch();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Reports on behalf of the gfx_ entry point `func` (helpers shared by several entry points
@@ -40,6 +41,15 @@ void gfxSwapBuffersX();
 void gfxFlushX();     // XFlush
 void gfxSyncX();      // XSync
 void* gfxDisplayHandle();  // the shared Display* (null while the display is not open)
+int gfxOffscreen();        // 1 while the program window is an off-screen one
+void* gfxGetProc(const char* name);  // a GL entry point of the current context's kind
+
+// [SECTION] Off-screen context (gfx_egl.cpp)
+// Makes a surfaceless EGL desktop-OpenGL context current: 0, or -1 with `why` saying
+// what is missing (and which packages bring it).
+int gfxEglOpen(std::string* why);
+void gfxEglClose();
+void* gfxEglProc(const char* name);
 
 // [SECTION] Drawing hooks (gfx_draw.cpp)
 void gfxDrawInit();      // GL context just made current: apply the whole drawing state
@@ -47,6 +57,7 @@ void gfxDrawShutdown();  // GL context about to go: forget GL objects (lists)
 void gfxDrawReset();     // back to the start state (after gfx_winclose)
 void gfxFlushBatch();    // hand collected primitives to GL
 void gfxPresent(int force);  // show the front buffer if it changed (or anyway)
+int gfxDrawOwnBuffers();     // 1 when drawing goes to the layer's framebuffer object
 // Composite of the current matrices (points * C = clip coordinates) and the current
 // viewport in bottom-up GL window coordinates.
 const GfxMat& gfxCurrentComposite();

@@ -45,6 +45,7 @@ struct XState {
     GLXContext ctx = nullptr;
     Colormap cmap = 0;
     Atom wmDelete = 0, wmProtocols = 0;
+    int offscreen = 0;       // the program window is an off-screen one (no X at all)
     int simW = 0, simH = 0;  // simulated screen, 0 = real
     int havePref = 0;
     int prefX1 = 0, prefX2 = 0, prefY1 = 0, prefY2 = 0;
@@ -116,12 +117,19 @@ static int ScreenH() {
 }
 
 const GfxWindowGeom& gfxGeom() { return X.geom; }
-int gfxWindowOpen() { return X.win != 0 && X.ctx != nullptr; }
+int gfxWindowOpen() { return (X.win != 0 && X.ctx != nullptr) || X.offscreen; }
+int gfxOffscreen() { return X.offscreen; }
+
+void* gfxGetProc(const char* name) {
+    if (X.offscreen) return gfxEglProc(name);
+    return (void*)glXGetProcAddressARB((const GLubyte*)name);
+}
 
 long gfx_getgdesc(int inquiry) {
     switch (inquiry) {
-    case GFX_GD_XPMAX: return GetDisplay(__func__) ? ScreenW() : -1;
-    case GFX_GD_YPMAX: return GetDisplay(__func__) ? ScreenH() : -1;
+    // Off screen, the window is the whole screen there is.
+    case GFX_GD_XPMAX: return X.offscreen ? X.geom.w : GetDisplay(__func__) ? ScreenW() : -1;
+    case GFX_GD_YPMAX: return X.offscreen ? X.geom.h : GetDisplay(__func__) ? ScreenH() : -1;
     case GFX_GD_ZMIN: return 0;
     case GFX_GD_ZMAX: return 0x7FFFFF;
     case GFX_GD_BITS_OVER_SNG_CMODE:
@@ -189,8 +197,34 @@ static void ReadGeometry() {
 static void ApplyCursor();
 static void FreeCursors();
 
+int gfx_offscreenopen(int w, int h) {
+    if (X.win || X.offscreen) {
+        EMF_REPORT(ERR_GFX_WINDOW, "the program window is already open");
+        return -1;
+    }
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) {
+        EMF_REPORT(ERR_GFX_ARG, "off-screen size 1 .. 16384 pixels a side");
+        return -1;
+    }
+    std::string why;
+    if (gfxEglOpen(&why) != 0) {
+        EMF_REPORT(ERR_GFX_OFFSCREEN, why.c_str());
+        return -1;
+    }
+    X.offscreen = 1;
+    X.geom = GfxWindowGeom{0, 0, w, h, h};
+    gfxDrawInit();
+    if (!gfxDrawOwnBuffers()) {
+        // Without a framebuffer object there is nothing to draw into.
+        EMF_REPORT(ERR_GFX_OFFSCREEN, "the OpenGL driver has no framebuffer objects of that size");
+        gfx_winclose();
+        return -1;
+    }
+    return 1;
+}
+
 int gfx_winopen(const char* title) {
-    if (X.win) {
+    if (X.win || X.offscreen) {
         EMF_REPORT(ERR_GFX_WINDOW, "the program window is already open");
         return -1;
     }
@@ -286,6 +320,12 @@ int gfx_winopen(const char* title) {
 }
 
 void gfx_winclose() {
+    if (X.offscreen) {
+        gfxFlushBatch();
+        gfxDrawShutdown();
+        gfxEglClose();
+        X.offscreen = 0;
+    }
     if (X.dpy) {
         if (X.ctx) {
             gfxFlushBatch();

@@ -2,6 +2,8 @@
 # Reading speed: generates closed meshes of about 1 and 5 million triangles (binary
 # and ASCII) and times `kelmo -query` beside `admesh` on the same files.
 #   scripts/bench.sh [WORKDIR]        (default /tmp/kelmo-bench)
+# Then the off-screen snapshot of the 1M binary mesh (outlines and flat shading, no display)
+# beside the load alone (`kelmo -query` of the same file).
 # Goals on a 2-core machine: 1M binary in at most 0.8 x `admesh -c`, 1M ASCII in at
 # most 0.3 x `admesh`. Other benchmarks (drawing, picking) are Google Benchmark
 # programs built with -DKELMO_BENCH=ON (see bench/).
@@ -33,3 +35,9 @@ for n in 1000000 5000000; do
   hyperfine -N --warmup 1 --runs $runs --export-markdown "ascii_$n.md" \
     "$kelmo -query torus_${n}_ascii.stl" "admesh torus_${n}_ascii.stl" 2>/dev/null | grep -E "Time|±|faster|slower|^ "
 done
+echo "== snapshot of 1000000 triangles (no display) beside the load alone"
+hyperfine -N --warmup 1 --runs 5 --export-markdown "snapshot_1000000.md" \
+  "$kelmo -query torus_1000000_binary.stl" \
+  "env -u DISPLAY $kelmo -snapshot snap.png torus_1000000_binary.stl" \
+  "env -u DISPLAY $kelmo -snapshot snap_flat.png -flat torus_1000000_binary.stl" \
+  2>/dev/null | grep -E "Time|±|faster|slower|^ "

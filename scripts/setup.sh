@@ -6,6 +6,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev googletest libbenchmark-dev
   libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
+  libegl-dev libegl1 libegl-mesa0
   xvfb xdotool x11-apps x11-utils imagemagick
   libpng-dev libtiff-tools
   xfonts-base xfonts-75dpi xfonts-100dpi xfonts-utils

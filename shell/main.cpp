@@ -10,13 +10,16 @@
 
 #include "formats/byteorder.h"
 #include "shell/children.h"
+#include "shell/snapshot.h"
 #include "platform/gfx.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/menu.h"
 #include "toolkit/statusbar.h"
+#include "toolkit/tiffdump.h"
 #include "toolkit/tkerrdlg.h"
 #include "toolkit/toolkit.h"
 #include "shell/uistate.h"
+#include "shell/viewdlgs.h"
 #include "shell/viewwin.h"
 #include "shell/loadmnu.h"
 #include "base/params.h"
@@ -69,6 +72,16 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
         // The toolkit then lays windows out for a 1024 x 768 screen, whatever the display is.
         if (strcmp(a, "-i") == 0) WM_SetSimulateIndigo(1);
         else if (strcmp(a, "-query") == 0) opt.query = true;
+        else if (strcmp(a, "-flat") == 0) opt.flat = true;
+        else if (strcmp(a, "-snapshot") == 0 || strcmp(a, "-view") == 0) {
+            // These take the next argument, whatever it looks like (a picture may be
+            // called "-x.png").
+            if (i + 1 >= argc) {
+                opt.usage = std::string(a) + " needs an argument";
+                continue;
+            }
+            (a[1] == 's' ? opt.snapshot : opt.view) = argv[++i];
+        }
         else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
         else if (strcmp(a, "-in") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_IN;
         for (const auto& m : machineSwitches) {
@@ -135,10 +148,8 @@ static int ReadConfiguration(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] File arguments
-// Second pass: loads every file argument into vd (directory changes included).
-// Returns the number of arguments that did not give an object.
-static int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
-                             bool reportSkipped) {
+int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
+                      bool reportSkipped) {
     int failed = 0;
     for (std::string arg : files) {
         if (arg.find('.') == std::string::npos) arg += ".stl";
@@ -205,7 +216,6 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] The viewer
-static int Round(float v) { return int(v + 0.5f); }
 
 static int RunViewer(const STARTUP_OPTIONS& opt) {
     TK_SetLibDir(zel_lib_dir.c_str());
@@ -219,10 +229,12 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     InitItemDefs("Settings.dat", "Defines.dat", nullptr);
     gfx_shademodel(GFX_FLAT);
     EnablePrintScreen();
+    InstallTiffDump();
     TKSTB_InstallProgressHook();
 
-    float rx = float(XMaxScreen) / 1279.0f, ry = float(YMaxScreen) / 1023.0f;
-    WINDOW* view = MakeViewWindow(Round(1 * rx), Round(1 * ry), Round(730 * rx), Round(772 * ry));
+    int vx, vy, vw, vh;
+    ViewWindowFrame(XMaxScreen, YMaxScreen, &vx, &vy, &vw, &vh);
+    WINDOW* view = MakeViewWindow(vx, vy, vw, vh);
     if (!view) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
         ExitWinMan(1);
@@ -232,7 +244,12 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     MapRootWindow();
     gfx_icontitle("Kelmo");
 
-    LoadFileArguments(static_cast<VIEW_DATA*>(view->userData), view, opt.files, false);
+    VIEW_DATA* vd = static_cast<VIEW_DATA*>(view->userData);
+    LoadFileArguments(vd, view, opt.files, false);
+    // Before the Viewing Transformation dialog opens, so that its boxes show them.
+    if (!opt.view.empty()) ApplyPresetView(vd, opt.view.c_str());
+    if (opt.flat) SetFlatShade(vd, true);
+    if (!opt.view.empty() || opt.flat) DrawWindow(view, 1, view->visRects);
 
     WINDOW* bar = ViewMenuBar(view);
     TK_MENU* menu = MenuOf(bar);
@@ -262,9 +279,17 @@ int KelmoMain(int argc, char** argv) {
     viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
 
     STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
-    if (ReadConfiguration(opt) != 0) return opt.query ? 1 : 0;
+    const bool batch = opt.query || !opt.snapshot.empty();
+    if (opt.usage.empty() && !opt.view.empty() && ApplyPresetView(nullptr, opt.view.c_str()) != 0)
+        opt.usage = "-view " + opt.view + ": not one of " + PresetViewNames();
+    if (!opt.usage.empty()) {
+        fprintf(stderr, "Kelmo: %s\n", opt.usage.c_str());
+        return 1;
+    }
+    if (ReadConfiguration(opt) != 0) return batch ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 
     if (opt.query) return QueryAndExit(opt);
+    if (!opt.snapshot.empty()) return SnapshotAndExit(opt);
     return RunViewer(opt);
 }

@@ -23,6 +23,10 @@ struct STARTUP_OPTIONS {
     bool machineSwitch;   // a -KXin / -KXmm switch was given
     bool query;           // -query: print the figures and exit without a window
     std::vector<std::string> files;  // arguments not starting with '-', in order
+    std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
+    std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
+    bool flat;            // -flat: flat shading instead of outlines
+    std::string usage;    // a switch lacked its argument: what to say (nothing to run then)
 };
 
 // First pass: switches into viewConfig, lotwarden_config and the toolkit's
@@ -32,5 +36,12 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
 // Applies a parameters buffer to viewConfig (units and machine only without a
 // machine switch; vat maxima always).
 void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt);
+
+// Loads every file argument into vd (view null: no window, no dialogs), changing into
+// a file's directory first as the viewer does. reportSkipped: say so for an argument
+// of no known kind. Returns the number of arguments that gave no object.
+struct WINDOW;
+int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
+                      bool reportSkipped);
 
 int KelmoMain(int argc, char** argv);

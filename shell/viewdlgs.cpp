@@ -1,8 +1,11 @@
 // viewdlgs.cpp - the viewing transformation and configuration dialogs.
 #include "shell/viewdlgs.h"
 
+#include <strings.h>
+
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "toolkit/button.h"
 #include "operations/colordlg.h"
@@ -75,6 +78,35 @@ static const PRESET_VIEW presetViews[] = {
     {VD_TRI, "Tri", {-60, 0, -30}, {0.4817f, 0.13486f, 0.233579f, 0.833926f}},
 };
 static const int PRESET_COUNT = int(sizeof presetViews / sizeof presetViews[0]);
+
+static void ApplyPreset(VIEW_DATA* vd, const PRESET_VIEW& p) {
+    memcpy(vd->viewTransform.rotation, p.angles, sizeof p.angles);
+    memcpy(vd->rotationQuat, p.quat, sizeof p.quat);
+    build_rotmatrix(vd->rotationMatrix, vd->rotationQuat);
+}
+
+int ApplyPresetView(VIEW_DATA* vd, const char* name) {
+    for (const PRESET_VIEW& v : presetViews) {
+        if (name && strcasecmp(v.label, name) == 0) {
+            if (vd) ApplyPreset(vd, v);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+const char* PresetViewNames() {
+    static std::string names;
+    if (names.empty())
+        for (const PRESET_VIEW& v : presetViews) names += (names.empty() ? "" : " ") + std::string(v.label);
+    return names.c_str();
+}
+
+void SetFlatShade(VIEW_DATA* vd, bool on) {
+    // Flat shading culls back faces; outlines show them all.
+    SetFlag(vd, DF_LIGHTING | DF_BACKFACE, on);
+    SetFlag(vd, DF_VECTORS, !on);
+}
 
 static CHANGE_DLG* ChangeOf(WINDOW* dialog) {
     return dialog && dialog->eventFunc == EF_ChangeView ? static_cast<CHANGE_DLG*>(dialog->userData) : nullptr;
@@ -163,13 +195,7 @@ static int CB_ChangeView(int id, WINDOW*, void* record) {
     }
     case VD_PERSPECTIVE: vd->projection = IsCheckboxSet(cd->perspective) ? 0 : 1; break;
     case VD_NORMALS: SetFlag(vd, DF_NORMALS, IsCheckboxSet(cd->normals)); break;
-    case VD_FLAT: {
-        // Flat shading culls back faces; outlines show them all.
-        const bool flat = IsCheckboxSet(cd->flat);
-        SetFlag(vd, DF_LIGHTING | DF_BACKFACE, flat);
-        SetFlag(vd, DF_VECTORS, !flat);
-        break;
-    }
+    case VD_FLAT: SetFlatShade(vd, IsCheckboxSet(cd->flat)); break;
     case VD_HATCH: SetFlag(vd, DF_HATCH, IsCheckboxSet(cd->hatch)); break;
     case VD_FILL: SetFlag(vd, DF_FILL, IsCheckboxSet(cd->fill)); break;
     case VD_DOUBLEBUF: return 0;  // read by the view's drags
@@ -186,9 +212,7 @@ static int CB_ChangeView(int id, WINDOW*, void* record) {
         for (const PRESET_VIEW& v : presetViews)
             if (v.id == id) p = &v;
         if (!p) return 0;
-        memcpy(vd->viewTransform.rotation, p->angles, sizeof p->angles);
-        memcpy(vd->rotationQuat, p->quat, sizeof p->quat);
-        build_rotmatrix(vd->rotationMatrix, vd->rotationQuat);
+        ApplyPreset(vd, *p);
         break;
     }
     }

@@ -41,6 +41,16 @@ struct CHANGE_DLG {
 // " Viewing Transformation", 300 x 460 at (x, y) in the design space, or null.
 WINDOW* MakeChangeDlg(WINDOW* view, int x, int y);
 
+// What the dialog's preset buttons and "Flat shade" box do to a view, for callers
+// without the dialog (kelmo -snapshot). The preset is named by its button label in
+// any case ("top", "Iso", ...): 0, or 1 for an unknown name (nothing changed); a null
+// vd only checks the name.
+int ApplyPresetView(VIEW_DATA* vd, const char* name);
+// The preset labels, space-separated ("Top Bottom Front ...").
+const char* PresetViewNames();
+// Flat shading with back faces culled (on), or outlines (off).
+void SetFlatShade(VIEW_DATA* vd, bool on);
+
 // [SECTION] Configuration
 enum { CFG_UNITS_IN = 1, CFG_UNITS_MM = 2, CFG_VAT = 3, CFG_SNAP = 4, CFG_SNAP_X = 5, CFG_SNAP_Y = 6, CFG_SNAP_Z = 7 };
 

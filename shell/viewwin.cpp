@@ -224,10 +224,22 @@ static void InstallObjectOpsHooks() {
 }
 
 // [SECTION] The window
+static_assert(VIEW_WINDOW_FLAGS == (WF_CLOSEBOX | WF_ASPECT | WF_RESIZABLE | 0x800), "view window flags");
+
+static int Round(float v) { return int(v + 0.5f); }
+
+void ViewWindowFrame(int screenW, int screenH, int* x, int* y, int* w, int* h) {
+    const float rx = float(screenW) / 1279.0f, ry = float(screenH) / 1023.0f;
+    *x = Round(1 * rx);
+    *y = Round(1 * ry);
+    *w = Round(730 * rx);
+    *h = Round(772 * ry);
+}
+
 WINDOW* MakeViewWindow(int x, int y, int w, int h) {
     VIEW_DATA* vd = NewViewData();
     if (!vd) return nullptr;
-    WINDOW* win = MakeWindow(x, y, w, h, WF_CLOSEBOX | WF_ASPECT | WF_RESIZABLE | 0x800, nullptr, 3, EF_View, vd);
+    WINDOW* win = MakeWindow(x, y, w, h, VIEW_WINDOW_FLAGS, nullptr, VIEW_BORDER_WIDTH, EF_View, vd);
     if (!win) {
         FreeViewData(vd);
         return nullptr;

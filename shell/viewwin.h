@@ -24,6 +24,12 @@ enum {
     MID_TRIANGLES = 131, MID_VENTS = 132, MID_SELECT_PLACEHOLDER = 256,
 };
 
+// The view window's frame flags and border width (MakeWindow's arguments).
+constexpr int VIEW_WINDOW_FLAGS = 0x0002 | 0x0008 | 0x0100 | 0x800;  // close box, aspect, resizable
+constexpr int VIEW_BORDER_WIDTH = 3;
+// Where start-up puts the view window on a screen of screenW x screenH pixels (root
+// coordinates, the design rectangle scaled to the screen).
+void ViewWindowFrame(int screenW, int screenH, int* x, int* y, int* w, int* h);
 WINDOW* MakeViewWindow(int x, int y, int w, int h);
 void ResetZooms(WINDOW* view);
 // The view's menu bar window (for FindMenuId), or null.

@@ -37,6 +37,7 @@ void WM_ProgramWindow(int* x, int* y, int* w, int* h) {
 uint16_t WM_ModifierBits() { return em.modifierBits; }
 
 void WM_SetSimulateIndigo(int on) { em.SimulateIndigo = on; }
+int WM_SimulateIndigo() { return em.SimulateIndigo; }
 
 WINDOW* WM_AnimateWindow() { return em.animate_window; }
 

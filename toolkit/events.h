@@ -60,7 +60,13 @@ WINDOW* WM_AnimateWindow();  // the window set_animate_mouse named, or none
 int WM_SetOverlayPlanes(int n);
 
 // [SECTION] Start-up and shut-down
+// The program window InitPosition(x, y, w, h) asks for on a screen of screenW x screenH:
+// top-left corner (top-down) and size, in place. (-1, -1, ...) is the whole screen;
+// (0, 0, -1, ...) the screen less a margin; otherwise -1 sizes reach the screen's edges.
+void WM_PlaceProgramWindow(int screenW, int screenH, int* x, int* y, int* w, int* h);
 void InitPosition(int x, int y, int w, int h);
+// Whether -i (the 1024 x 768 screen) was asked for.
+int WM_SimulateIndigo();
 int InitGL();
 // Palette, small blocks, the program window and its input, fonts, the root window.
 // 0, or non-zero when the program window could not be opened (reported by the layer).

@@ -14,6 +14,7 @@
 
 static WINDOW* TK_errWinParent = nullptr;  // set by TK_SetErrorWindow
 static PRINTTIFF_FUNC printTiffFunc = nullptr;
+static PRINTTIFF_BUSY printTiffBusy = nullptr;
 static int errorDepth = 0;  // error dialogs open at once
 
 void TK_FormatError(int code, const char* text, char* out, int outSize) {
@@ -55,12 +56,15 @@ void TK_SetErrorWindow(WINDOW* win) {
     EMF_SetErrorHandler(TK_ErrorHandler);
 }
 
-void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f) { printTiffFunc = f; }
+void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f, PRINTTIFF_BUSY busy) {
+    printTiffFunc = f;
+    printTiffBusy = busy;
+}
 
 void EnablePrintScreen() { WM_Dispatch().EM_PrintScreenFunc = TK_PrintScreen; }
 
 void TK_PrintScreen(int x, int y) {
-    if (!rootWindow) return;
+    if (!rootWindow || (printTiffBusy && printTiffBusy())) return;
     short where = 0;
     WINDOW* win = FindWindow(rootWindow, x, y, &where);
     if (!win || win == rootWindow) {

@@ -20,8 +20,11 @@ void TK_SetErrorWindow(WINDOW* win);
 void TK_FormatError(int code, const char* text, char* out, int outSize);
 
 // The screen-dump dialog: PrintTiffDlg(x, y, window) of the TIFF module.
+// busy (optional) says whether a dump dialog is already open: the key then does
+// nothing, not even ask about the whole screen.
 typedef void (*PRINTTIFF_FUNC)(int x, int y, WINDOW* win);
-void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f);
+typedef int (*PRINTTIFF_BUSY)();
+void TK_SetPrintTiffFunc(PRINTTIFF_FUNC f, PRINTTIFF_BUSY busy = nullptr);
 void EnablePrintScreen();
 // x, y in root coordinates.
 void TK_PrintScreen(int x, int y);

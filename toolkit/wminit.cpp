@@ -13,6 +13,25 @@
 
 // [SECTION] Start-up and shut-down
 
+void WM_PlaceProgramWindow(int screenW, int screenH, int* x, int* y, int* w, int* h) {
+    if (*x == -1 && *y == -1) {
+        *x = 0;
+        *y = 0;
+        *w = screenW;
+        *h = screenH;
+    } else if (*x == 0 && *y == 0 && *w == -1) {
+        *x = 8;
+        *y = 8;
+        *w = screenW - 16;
+        *h = screenH - 38;
+    } else {
+        if (*w == -1) *w = screenW - *x - 10;
+        if (*h == -1) *h = screenH - *y - 30;
+    }
+    if (*w < 1) *w = 1;
+    if (*h < 1) *h = 1;
+}
+
 void InitPosition(int x, int y, int w, int h) {
     if (em.SimulateIndigo) gfx_simulatescreen(1024, 768);
     long sw = gfx_getgdesc(GFX_GD_XPMAX), sh = gfx_getgdesc(GFX_GD_YPMAX);
@@ -23,22 +42,7 @@ void InitPosition(int x, int y, int w, int h) {
     XMaxScreen = sw > 0 ? int(sw) : 1280;
     YMaxScreen = sh > 0 ? int(sh) : 1024;
     XConvertRatio = YConvertRatio = 1.0f;
-    if (x == -1 && y == -1) {
-        x = 0;
-        y = 0;
-        w = XMaxScreen;
-        h = YMaxScreen;
-    } else if (x == 0 && y == 0 && w == -1) {
-        x = 8;
-        y = 8;
-        w = XMaxScreen - 16;
-        h = YMaxScreen - 38;
-    } else {
-        if (w == -1) w = XMaxScreen - x - 10;
-        if (h == -1) h = YMaxScreen - y - 30;
-    }
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
+    WM_PlaceProgramWindow(XMaxScreen, YMaxScreen, &x, &y, &w, &h);
     em.rootWinX = x;
     em.rootWinY = YMaxScreen - y - h;
     em.rootWinXsz = w;
