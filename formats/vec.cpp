@@ -189,7 +189,8 @@ int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* pr
 }
 
 int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent) {
-    std::string path = WithFileExtension(name, ".v");
+    // ".v" is the producers' extension; a name given as ".vec" is opened as named.
+    std::string path = HasFileExtension(name, ".vec") ? std::string(name) : WithFileExtension(name, ".v");
     std::vector<uint8_t> image;
     if (ReadFileImageNoted(path.c_str(), "OpenBinaryV: Unable to read", &image)) return 1;
     obj->path = path;

@@ -5,7 +5,8 @@
 // a layer code N vectors of four unsigned 16-bit values. VEC codes are translated to
 // SLI block codes (sli.h) as they are read, so VEC and SLI objects draw alike; VEC
 // codes 0 and 1 translate to the layer code 0.
-// The reader works on a memory image; LoadVECObj reads the file (name with ".v").
+// The reader works on a memory image; LoadVECObj reads the file (name with ".v",
+// unless it ends in ".v" or ".vec" in any case).
 // Failures are noted on the error log (standard error); a failure inside the records
 // ends the load with what was read.
 // Depends on: sliced.h, sli.h (block codes), byteorder.h, toolkit/base. No X11 or GL.

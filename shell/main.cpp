@@ -134,41 +134,6 @@ static int ReadConfiguration(const STARTUP_OPTIONS& opt) {
     return 0;
 }
 
-// [SECTION] File arguments
-// Second pass: loads every file argument into vd (directory changes included).
-// Returns the number of arguments that did not give an object.
-static int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
-                             bool reportSkipped) {
-    int failed = 0;
-    for (std::string arg : files) {
-        if (arg.find('.') == std::string::npos) arg += ".stl";
-        std::string name = arg;
-        size_t slash = arg.rfind('/');
-        if (slash != std::string::npos) {
-            std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
-            if (chdir(dir.c_str()) != 0) perror(dir.c_str());
-            name = arg.substr(slash + 1);
-        }
-        char cwd[513];
-        if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-        size_t dot = name.find('.');
-        std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-        int before = vd->objectCount;
-        int kind = ext == "stl" ? OBJ_STL : ext == "bff" ? OBJ_BFF : ext == "sli" ? OBJ_SLI
-                 : ext == "vec" ? OBJ_VEC : ext == "slc" ? OBJ_SLC : -1;
-        if (view) {  // into the view window: menus, dialogs and picture follow
-            if (kind >= 0) LoadComponent(view, kind, name.c_str(), cwd);
-        } else if (kind >= 0) {
-            LoadInto(vd, kind, nullptr, name.c_str(), cwd);
-        } else if (reportSkipped) {
-            fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads (extension \"%s\")\n",
-                    arg.c_str(), ext.c_str());
-        }
-        if (vd->objectCount == before) failed++;
-    }
-    return failed;
-}
-
 // [SECTION] Batch query
 static void PrintQuery(VIEW_DATA* vd) {
     for (int i = 0; i < vd->objectCount; i++) {
@@ -193,7 +158,7 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     fflush(stdout);
     int savedOut = dup(1);
     if (savedOut >= 0) dup2(2, 1);
-    int failed = LoadFileArguments(vd, nullptr, opt.files, true);
+    int failed = LoadFileArguments(vd, nullptr, opt.files).failed;
     fflush(stdout);
     if (savedOut >= 0) {
         dup2(savedOut, 1);
@@ -231,15 +196,16 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     TK_SetErrorWindow(view);
     MapRootWindow();
     gfx_icontitle("Kelmo");
+    // Before the loads: their message dialogs are described too.
+    InstallUIStateDump(view);
 
-    LoadFileArguments(static_cast<VIEW_DATA*>(view->userData), view, opt.files, false);
+    LoadFileArguments(static_cast<VIEW_DATA*>(view->userData), view, opt.files);
 
     WINDOW* bar = ViewMenuBar(view);
     TK_MENU* menu = MenuOf(bar);
     if (TK_ITEM* it = FindMenuId(menu, MID_VIEW_TRANSFORM)) MH_View(MID_VIEW_TRANSFORM, bar, it);
     if (TK_ITEM* it = FindMenuId(menu, MID_CONFIG)) MH_File(MID_CONFIG, bar, it);
     InstallChildHandler();
-    InstallUIStateDump(view);
     GetEvents(0);
     ExitWinMan(0);
 }
