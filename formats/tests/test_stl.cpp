@@ -461,17 +461,61 @@ TEST_F(StlTest, AsciiNumbersReadAsAtofReadsThem) {
                            "123456789012345678901234", "1e", "1e+400", "4.9e-324", "\t7.25",
                            "0.1", "3.4028235e38", "1.17549435e-38", "-2.5e-7", "0.000000000000000000000000001",
                            "12345678.9", "1.2.3", "inf", "1e-22", "9007199254740993"};
+    // Read through the normals, which may hold what no vertex may (inf, nan).
     std::string text = "solid n" + std::string(200, ' ') + "\n";
     size_t n = sizeof words / sizeof words[0];
-    for (size_t i = 0; i < n; i++) text += std::string("vertex ") + words[i] + " 0 0\n";
-    for (size_t i = n; i % 3; i++) text += "vertex 0 0 0\n", n++;
-    for (size_t i = 0; i < n / 3; i++) text += "facet normal 0 0 0\n";
+    for (size_t i = 0; i < n; i++) text += std::string("facet normal ") + words[i] + " 0 0\n";
+    for (size_t i = 0; i < 3 * n; i++) text += "vertex 0 0 0\n";
     std::vector<VERTEX> v;
     std::vector<NORMAL> nn;
     ASSERT_EQ(Read(Write("numbers.stl", text), v, nn), 0);
-    for (size_t i = 0; i < sizeof words / sizeof words[0]; i++) {
+    for (size_t i = 0; i < n; i++) {
         float want = float(atof(words[i]));
-        EXPECT_TRUE(v[i].x == want || (std::isnan(v[i].x) && std::isnan(want))) << words[i] << " " << v[i].x;
-        EXPECT_EQ(std::signbit(v[i].x), std::signbit(want)) << words[i];
+        EXPECT_TRUE(nn[i].x == want || (std::isnan(nn[i].x) && std::isnan(want))) << words[i] << " " << nn[i].x;
+        EXPECT_EQ(std::signbit(nn[i].x), std::signbit(want)) << words[i];
+    }
+}
+
+// [SECTION] Coordinates that are not numbers
+TEST_F(StlTest, NonFiniteVertexRefusesTheFileNamingTheFirstFacet) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    auto with = [](std::vector<VERTEX> v, size_t at, float x) {
+        v[at].y = x;
+        return v;
+    };
+    std::vector<VERTEX> cube = Cube();
+    std::string twoSections = BinarySection(cube) + BinarySection(with(cube, 30, -inf));
+    std::string nanNormal = AsciiOf(cube);
+    nanNormal.replace(nanNormal.find("normal 0 0 0"), 12, "normal nan 0 0");
+    std::string big = AsciiOf(cube);  // a number beyond the float range
+    big.replace(big.find("vertex 0 0 0"), 12, "vertex 0 1e39 0");
+    struct {
+        const char* file;
+        std::string bytes;
+        const char* facet;  // "" when the file loads
+    } cases[] = {
+        {"nf_ascii_nan.stl", AsciiOf(with(cube, 4, nan)), "facet 2 (line 12)"},
+        {"nf_ascii_big.stl", big, "facet 1 (line 4)"},
+        {"nf_binary_nan.stl", BinarySection(with(cube, 35, nan)), "facet 12"},
+        {"nf_binary_inf.stl", BinarySection(with(cube, 8, inf)), "facet 3"},
+        {"nf_second_section.stl", twoSections, "facet 23"},
+        {"nf_normal_only.stl", nanNormal, ""},
+        {"nf_largest.stl", BinarySection(with(cube, 0, 3.4028235e38f)), ""},
+    };
+    for (auto& c : cases) {
+        capture.reports.clear();
+        std::vector<VERTEX> v;
+        std::vector<NORMAL> n;
+        int rc = Read(Write(c.file, c.bytes), v, n);
+        if (!*c.facet) {
+            EXPECT_EQ(rc, 0) << c.file;
+            EXPECT_TRUE(capture.reports.empty()) << c.file;
+            continue;
+        }
+        EXPECT_EQ(rc, 1) << c.file;
+        EXPECT_TRUE(v.empty() && n.empty()) << c.file;
+        ASSERT_EQ(capture.reports.size(), 1u) << c.file;
+        EXPECT_EQ(capture.reports[0].code, ERR_STL_NONFINITE);
+        EXPECT_EQ(capture.reports[0].detail, Out(c.file) + ", " + c.facet);
     }
 }
