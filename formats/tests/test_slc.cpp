@@ -184,7 +184,9 @@ TEST(SLCRead, DamagedFilesFailWithTheReportOfTheirField) {
         EXPECT_EQ(cap.Codes(), std::vector<int>{c.code}) << c.what;
         if (!cap.reports.empty()) {
             EXPECT_EQ(cap.reports[0].detail.rfind("test.slc", 0), 0u) << c.what;
-            if (c.detail) EXPECT_EQ(cap.reports[0].detail, c.detail) << c.what;
+            if (c.detail) {
+                EXPECT_EQ(cap.reports[0].detail, c.detail) << c.what;
+            }
         }
         FreeSLCObj(o);
     }
