@@ -88,7 +88,10 @@ void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
 
 STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory, const LOAD_OPTIONS* options) {
     STL_OBJ* obj = NewSTLObj();
-    if (!obj) return nullptr;
+    if (!obj) {
+        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        return nullptr;
+    }
     SetObjectName(&obj->head, path);
     obj->path = path;
     obj->directory = directory ? directory : "";

@@ -44,7 +44,10 @@ int LoadSTLInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const c
 // mark per entry, then into the view with the layer bounds recomputed.
 template <typename OBJ, typename READ>
 static int LoadSlicedInto(VIEW_DATA* vd, OBJ* obj, const char* path, READ read) {
-    if (!obj) return 0;
+    if (!obj) {
+        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        return 0;
+    }
     SetSlicedColors(&obj->head, vd->objectCount % 13);
     SetObjectName(&obj->head, path);
     if (read(obj) != 0) {
@@ -345,7 +348,10 @@ int CB_LoadPartSLI(int, WINDOW*, void* data) {
     bool any = false;
     for (const auto& comp : part->components) {
         SLI_OBJ* obj = NewSLIObj();
-        if (!obj) break;
+        if (!obj) {
+            EMF_REPORT(ERR_VIEW_NOMEM, comp.name.c_str());
+            break;
+        }
         SetSlicedColors(&obj->head, vd->objectCount % 13);
         std::string file = comp.name + ".sli";
         SetObjectName(&obj->head, file.c_str());
