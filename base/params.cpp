@@ -143,18 +143,24 @@ long GetParameter(const char* buffer, const char* key, void* out, int type, int*
             p = nl ? nl + 1 : end;
             continue;
         }
-        bool match = size_t(end - q) >= klen && strncasecmp(q, key, klen) == 0 &&
-                     (q + klen == end || IsBlank(q[klen]) || q[klen] == '=');
+        // The key must be followed by a blank or "=", and a value must follow those:
+        // a half-written line ("vatKB_xmax" or "vatKB_xmax =") would otherwise read
+        // as 0 and replace the caller's default.
+        bool match = size_t(end - q) > klen && strncasecmp(q, key, klen) == 0 &&
+                     (IsBlank(q[klen]) || q[klen] == '=');
+        const char* v = q + klen;
+        const char* vend = end;
+        if (match) {
+            while (v < end && (IsBlank(*v) || *v == '=')) v++;
+            if (vend > v && vend[-1] == '\r') vend--;
+            match = v < vend;
+        }
         if (!nl) {
             if (match) printf("GetParameter: no new line for '%s'\n", key);
             else printf("GetParameter: new line expected\n");
             return 0;
         }
         if (match) {
-            const char* v = q + klen;
-            while (v < end && (IsBlank(*v) || *v == '=')) v++;
-            const char* vend = end;
-            if (vend > v && vend[-1] == '\r') vend--;
             ConvertValue(v, vend, out, type, count);
             return long(nl + 1 - buffer);
         }

@@ -2,8 +2,9 @@
 //
 // Blank lines and lines starting with '#' are ignored; a key is compared
 // case-insensitively and must match whole; any run of blanks and '=' separates it
-// from the value, which runs to the end of the line. Every parameter line must end
-// with a newline. Lists are written "(a, b, c)".
+// from the value, which runs to the end of the line. A line holding the key without
+// a value ("key" or "key =") is no match, so the caller's default stays. Every
+// parameter line must end with a newline. Lists are written "(a, b, c)".
 #pragma once
 
 enum {

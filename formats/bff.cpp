@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -388,10 +389,23 @@ static int ReadBFFBlockData(BFF_FD* fd, float* buf, int count) {
 }
 
 // [SECTION] Loading
-// Extents and units of the object from a part section's attributes.
-static void TakePartAttributes(BFF_OBJ* obj, const ATTRIBUTE* set) {
+static void ReportNonFinite(const char* name, const char* what, int layer) {
+    char detail[600];
+    if (layer > 0) snprintf(detail, sizeof detail, "%s, %s of layer %d", name, what, layer);
+    else snprintf(detail, sizeof detail, "%s, %s", name, what);
+    EMF_REPORT(ERR_BFF_NONFINITE, detail);
+}
+
+// Extents and units of the object from a part section's attributes; 1 (reported)
+// when an extent is not a finite number, and then nothing changes.
+static int TakePartAttributes(BFF_OBJ* obj, const ATTRIBUTE* set, const char* name) {
     static const int ids[7] = {AttribId("PMINX"), AttribId("PMAXX"), AttribId("PMINY"), AttribId("PMAXY"),
                                AttribId("PMINZ"), AttribId("PMAXZ"), AttribId("TOMILS")};
+    for (int i = 0; i < 6; i++)
+        if (!std::isfinite(AttribFloat(set, ids[i]))) {
+            ReportNonFinite(name, (std::string("part extent ") + AttribTbl[ids[i]].name).c_str(), 0);
+            return 1;
+        }
     EXTENTS& e = obj->head.extents;
     e.xmin = AttribFloat(set, ids[0]);
     e.xmax = AttribFloat(set, ids[1]);
@@ -405,6 +419,7 @@ static void TakePartAttributes(BFF_OBJ* obj, const ATTRIBUTE* set) {
     snprintf(obj->head.units, sizeof obj->head.units, "%s", units);
     SetUnitTbl(units);
     SetDefaultUnit(units);
+    return 0;
 }
 
 static int ReadBlockSection(BFF_FD* fd, BFF_OBJ* obj, ATTRIBUTE* set, float z, int number) {
@@ -437,7 +452,7 @@ int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* pr
     if (!set || !fd) {
         FreeAttribArray(set);
         CloseBFF(fd);
-        SlicedNote("LoadBFFObj: %s", strerror(ENOMEM));
+        EMF_REPORT(ERR_VIEW_NOMEM, name);
         return 1;
     }
     READ_PROGRESS rp;
@@ -459,16 +474,29 @@ int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* pr
             int type = ReadBFFSectionType(fd, &value);
             if (type == BFF_SEC_PART) {
                 ReadBFFAttribs(fd, set);
-                TakePartAttributes(obj, set);
+                if ((result = TakePartAttributes(obj, set, name))) break;
             } else if (type == BFF_SEC_COMPONENT || type == BFF_SEC_3) {
                 number = int(value);
                 ReadBFFAttribs(fd, set);
             } else if (type == BFF_SEC_LAYER) {
                 z = value;
                 obj->layerCount++;
+                if (!std::isfinite(z)) {
+                    ReportNonFinite(name, "z", obj->layerCount);
+                    result = 1;
+                    break;
+                }
                 ReadBFFAttribs(fd, set);
             } else if (type == BFF_SEC_BLOCK) {
                 if (ReadBlockSection(fd, obj, set, z, number)) break;
+                const std::vector<float>& data = obj->entries.back().data;
+                for (float v : data)
+                    if (!std::isfinite(v)) {
+                        ReportNonFinite(name, "vector data", obj->layerCount);
+                        result = 1;
+                        break;
+                    }
+                if (result) break;
             } else if (type == BFF_END_SECTION) {
                 printf("END Section.\n");
                 break;
@@ -480,7 +508,7 @@ int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* pr
         }
         ResetSlicedMarks(&obj->head);
     } catch (const std::bad_alloc&) {
-        SlicedNote("LoadBFFObj: %s", strerror(ENOMEM));
+        EMF_REPORT(ERR_VIEW_NOMEM, name);
         result = 1;
     }
     obj->sel.layerZMin = obj->head.extents.zmin;

@@ -2,6 +2,7 @@
 #include "formats/byteorder.h"
 
 #include <cstring>
+#include <strings.h>
 
 int16_t px16 = 0x0201;
 int32_t px32 = 0x04030201;
@@ -114,13 +115,25 @@ static size_t ExtensionStart(const char* in) {
     return len;
 }
 
+std::string FileExtensionOf(const char* name) {
+    size_t dot = ExtensionStart(name);
+    return name[dot] ? std::string(name + dot + 1) : std::string();
+}
+
+bool HasFileExtension(const char* name, const char* ext) {
+    const char* have = name + ExtensionStart(name);
+    return *have && ext && strcasecmp(have, ext) == 0;
+}
+
 char* SetFileExtension(char* out, const char* in, const char* ext) {
-    size_t keep = ExtensionStart(in);
+    bool named = HasFileExtension(in, ext);
+    size_t keep = named ? strlen(in) : ExtensionStart(in);
     memmove(out, in, keep);
-    strcpy(out + keep, ext);
+    strcpy(out + keep, named ? "" : ext);
     return out;
 }
 
 std::string WithFileExtension(const std::string& in, const char* ext) {
+    if (HasFileExtension(in.c_str(), ext)) return in;
     return in.substr(0, ExtensionStart(in.c_str())) + ext;
 }

@@ -26,12 +26,18 @@ void DoSwapLongs(int32_t* buf, int n);
 void FltConvToIris(float* buf, int n);
 
 // Copies in to out without its extension and appends ext (".stl"). The extension
-// starts at the last '.' at index 1 or later that is not followed by '/'.
-// out must hold strlen(in) + strlen(ext) + 1 bytes.
+// starts at the last '.' of the name's last path element, a dot that begins the
+// element not counting. A name whose extension already is ext, compared without
+// regard to case, is copied unchanged: CAD programs write "part.STL", and that is
+// the file to open. out must hold strlen(in) + strlen(ext) + 1 bytes.
 char* SetFileExtension(char* out, const char* in, const char* ext);
 // The same into a string.
 #include <string>
 std::string WithFileExtension(const std::string& in, const char* ext);
+// The extension of a name, without its dot ("" when it has none).
+std::string FileExtensionOf(const char* name);
+// True when name's extension is ext (".stl"), compared without regard to case.
+bool HasFileExtension(const char* name, const char* ext);
 
 // Little-endian field access for readers parsing from memory.
 inline uint16_t LE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }

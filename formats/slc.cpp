@@ -4,7 +4,9 @@
 #include "base/safewrite.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -183,6 +185,21 @@ static size_t CountContourEntries(BYTE_CURSOR c) {
     }
 }
 
+// A z or vertex of the given layer (1-based; the end marker's z is the layer after
+// the last) that is not a finite number.
+static void ReportNonFinite(const char* name, int32_t layer, float z) {
+    char detail[600];
+    if (std::isfinite(z)) snprintf(detail, sizeof detail, "%s, layer %d (z = %g)", name, int(layer), double(z));
+    else snprintf(detail, sizeof detail, "%s, layer %d (z = %s)", name, int(layer), std::isnan(z) ? "nan" : "inf");
+    EMF_REPORT(ERR_SLC_NONFINITE, detail);
+}
+
+static bool AllFinite(const std::vector<float>& v) {
+    for (float f : v)
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
 // Reads the layers up to the end marker. 0 at the marker, 1 on a report or Cancel.
 static int ReadContourLayers(BYTE_CURSOR* c, SLC_OBJ* obj, READ_PROGRESS* rp, const char* name, float* lastZ,
                              int32_t* lastGaps) {
@@ -191,6 +208,10 @@ static int ReadContourLayers(BYTE_CURSOR* c, SLC_OBJ* obj, READ_PROGRESS* rp, co
         uint32_t b;
         if (!TakeFloat(c, &z)) {
             EMF_REPORT(ERR_SLC_ZLEVEL, name);
+            return 1;
+        }
+        if (!std::isfinite(z)) {
+            ReportNonFinite(name, obj->layerCount + 1, z);
             return 1;
         }
         *lastZ = z;
@@ -231,6 +252,10 @@ static int ReadContourLayers(BYTE_CURSOR* c, SLC_OBJ* obj, READ_PROGRESS* rp, co
                 memcpy(e.vertices.data(), c->data + c->pos, size_t(v) * 8);
                 FltConvToIris(e.vertices.data(), int(v) * 2);
                 c->pos += size_t(v) * 8;
+                if (!AllFinite(e.vertices)) {
+                    ReportNonFinite(name, obj->layerCount + 1, z);
+                    return 1;
+                }
             }
             *lastGaps = int32_t(g);
             obj->entries.push_back(std::move(e));
@@ -261,7 +286,7 @@ int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* pr
         AppendEndEntry(obj, lastZ, lastGaps);
         ResetSlicedMarks(&obj->head);
     } catch (const std::bad_alloc&) {
-        SlicedNote("Error allocating memory for contour vertices: %s", strerror(ENOMEM));
+        EMF_REPORT(ERR_SLC_NOMEM, name);
         ReadProgressClose(&rp);
         return -1;
     }
@@ -276,13 +301,10 @@ int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* pr
 int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent, const LOAD_OPTIONS* options) {
     std::vector<uint8_t> image;
     int err = ReadFileImage(name, &image);
-    if (err == ENOMEM) {
-        SlicedNote("Error allocating memory for contour vertices: %s", strerror(err));
-        return -1;
-    }
     if (err) {
-        SlicedNote("OpenBinarySLC: Unable to open %s: %s", name, strerror(err));
-        return 1;
+        std::string detail = std::string(name) + ": " + strerror(err);
+        EMF_REPORT(err == ENOMEM ? ERR_SLC_NOMEM : ERR_SLC_OPEN, detail.c_str());
+        return err == ENOMEM ? -1 : 1;
     }
     obj->path = name;
     return LoadSLCFromMemory(image.data(), image.size(), obj, progressParent, name, options);

@@ -7,8 +7,9 @@
 // float z, uint32 boundary count B, and per boundary uint32 V, uint32 G and V
 // x, y float pairs; the contour data ends with a z and the count 0xFFFFFFFF.
 // The reader parses a memory image; LoadSLCObj reads the file and calls it.
-// Failures are reported through errorFunc (codes 0x2500xx); an open failure and an
-// allocation failure are noted on the error log (standard error).
+// Every failure of a load is reported through errorFunc (codes 0x2500xx), a file
+// that cannot be read and memory that runs out included; a layer z or contour
+// vertex that is NaN or infinite refuses the file, naming the layer.
 // Depends on: sliced.h, byteorder.h, toolkit/base (errors, progress). No X11 or GL.
 #pragma once
 
@@ -35,8 +36,8 @@ struct SLC_FD {
 SLC_FD* OpenBinarySLC(const char* name, int forWrite);
 
 
-// 0 on success; 1 on a failure or Cancel (reported; the caller frees the object);
-// -1 when memory runs out. progressParent may be null (no progress bar); options
+// 0 on success; 1 on a failure (reported) or Cancel (the caller frees the object);
+// -1 when memory runs out (reported). progressParent may be null (no progress bar); options
 // may be null (no snapping).
 int LoadSLCObj(const char* name, SLC_OBJ* obj, WINDOW* progressParent, const LOAD_OPTIONS* options);
 int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* progressParent,
@@ -58,6 +59,7 @@ enum {
     ERR_SLC_ZEROTABLE = 0x250004, ERR_SLC_SAMPLE = 0x250005, ERR_SLC_ZLEVEL = 0x250007,
     ERR_SLC_NCONTOURS = 0x250008, ERR_SLC_NVERTS = 0x250009, ERR_SLC_NGAPS = 0x25000a,
     ERR_SLC_CONTOUR = 0x25000b, ERR_SLC_WRITE = 0x25000c, ERR_SLC_SEEK = 0x25000d,
+    ERR_SLC_NOMEM = 0x25000e, ERR_SLC_NONFINITE = 0x25000f,
 };
 inline constexpr ERROR_ENTRY SLC_errorTable[] = {
     {0x240000, "slc file acess module"},
@@ -73,6 +75,8 @@ inline constexpr ERROR_ENTRY SLC_errorTable[] = {
     {0x25000b, "Unable to read contour data"},
     {0x25000c, "Unable to write contour data"},
     {0x25000d, "Unable to seek contour file"},
+    {0x25000e, "Unable to allocate memory for contour vertices"},
+    {0x25000f, "Contour coordinate is not a finite number"},
     {0, nullptr},
 };
 inline const bool SLC_errorsRegistered = EMF_AddErrorTable(SLC_errorTable);

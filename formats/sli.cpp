@@ -274,10 +274,7 @@ int ReadBinarySLIHeader(BSLI_FD* fd, std::string* header) {
     const void* end = memchr(c->data, 0x1A, limit);
     if (!end) return -2;
     size_t len = size_t(static_cast<const uint8_t*>(end) - c->data);
-    if (c->size - len - 1 < 6) {
-        SlicedNote("ReadBinarySLIHeader: Unable to read header: %s", ReadFailText(0));
-        return -1;
-    }
+    if (c->size - len - 1 < 6) return -1;
     header->assign(reinterpret_cast<const char*>(c->data), len);
     int16_t m16;
     int32_t m32;
@@ -348,13 +345,18 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
     std::string header;
     ASLI_FD* afd = OpenAsciiSLIMemory(data, size);
     BSLI_FD* bfd = nullptr;
-    if (!afd) return 1;
+    if (!afd) {
+        EMF_REPORT(ERR_SLI_NOMEM, name);
+        return 1;
+    }
     int h = ReadAsciiSLIHeader(afd, &header);
     if (h == -2) {
         CloseAsciiSLI(afd);
         afd = nullptr;
         bfd = OpenBinarySLIMemory(data, size);
-        if (!bfd || ReadBinarySLIHeader(bfd, &header) < 0) {
+        int hb = bfd ? ReadBinarySLIHeader(bfd, &header) : 0;
+        if (!bfd || hb < 0) {
+            EMF_REPORT(!bfd ? ERR_SLI_NOMEM : hb == -2 ? ERR_SLI_HEADERSIZE : ERR_SLI_HEADERCUT, name);
             CloseBinarySLI(bfd);
             return 1;
         }
@@ -363,7 +365,7 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
     // Filled by the block readers before it is read: not cleared first.
     std::unique_ptr<uint16_t[]> block(new (std::nothrow) uint16_t[SLI_BLOCK_VALUES]);
     if (!block) {
-        SlicedNote("LoadSLIObj:  UNABLE to allocate data block");
+        EMF_REPORT(ERR_SLI_NOMEM, name);
         CloseAsciiSLI(afd);
         CloseBinarySLI(bfd);
         return 1;
@@ -383,6 +385,9 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
             int count;
             int code = afd ? ReadAsciiSLIBlock(afd, block.get(), &count)
                            : ReadBinarySLIBlock(bfd, block.get(), &count, everyCode);
+            if (code == -9)
+                SlicedNote("LoadSLIObj: %s: a line that is no block name ends the reading at byte %ld", name,
+                           long(afd->c.pos));
             if (code < 0) break;
             ReadProgressUpdate(&rp, long(afd ? afd->c.pos : bfd->c.pos));
             if (count < 0) count = -count;
@@ -401,7 +406,7 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
         }
         ResetSlicedMarks(&obj->head);
     } catch (const std::bad_alloc&) {
-        SlicedNote("LoadSLIObj: %s", strerror(ENOMEM));
+        EMF_REPORT(ERR_SLI_NOMEM, name);
         result = 1;
     }
     CloseAsciiSLI(afd);
@@ -416,7 +421,11 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
 int LoadSLIObj(const char* name, SLI_OBJ* obj, WINDOW* progressParent) {
     std::string path = WithFileExtension(name, ".sli");
     std::vector<uint8_t> image;
-    if (ReadFileImageNoted(path.c_str(), "OpenAsciiSLI: Unable to read", &image)) return 1;
+    if (int err = ReadFileImage(path.c_str(), &image)) {
+        std::string detail = path + ": " + strerror(err);
+        EMF_REPORT(err == ENOMEM ? ERR_SLI_NOMEM : ERR_SLI_OPEN, detail.c_str());
+        return 1;
+    }
     obj->path = path;
     return LoadSLIFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
 }

@@ -9,10 +9,14 @@
 // mark byte, then block records (code byte, +32 when the block continues in the next
 // record; a 16-bit layer number for code 0, else a 16-bit count N and N values).
 // The readers work on a memory image; LoadSLIObj reads the file (name with ".sli")
-// and calls LoadSLIFromMemory. Lesser conditions are noted on the error log
-// (standard error); nothing here ends the program.
+// and calls LoadSLIFromMemory. A refused load is reported through errorFunc (codes
+// 0x6900xx); lesser conditions (a load that ends early and keeps what it read) are
+// noted on the error log (standard error); nothing here ends the program.
+// SLI coordinates are 16-bit integers: they cannot be NaN or infinite.
 // Depends on: sliced.h, byteorder.h, toolkit/base. No X11 or GL.
 #pragma once
+
+#include "base/tkerrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,15 +75,17 @@ struct BSLI_FD {
 BSLI_FD* OpenBinarySLIMemory(const uint8_t* data, size_t size);
 void CloseBinarySLI(BSLI_FD* fd);
 // Header length (the position of the 0x1A), -1 when the file ends before the byte-order
-// mark (noted), -2 without a 0x1A in the first SLI_HEADER_MAX bytes. Sets the swap flags.
+// mark, -2 without a 0x1A in the first SLI_HEADER_MAX bytes (the caller reports
+// both). Sets the swap flags.
 int ReadBinarySLIHeader(BSLI_FD* fd, std::string* header);
 // Code of the next block whose bit (1 << code) is set in mask, -1 at the end or on a
 // record cut short (noted). count is negative when the block continues in the next record.
 int ReadBinarySLIBlock(BSLI_FD* fd, uint16_t* buf, int* count, uint32_t mask);
 
 // [SECTION] Objects
-// 0 on success; 1 when the file cannot be read or on Cancel (the caller frees the object).
-// A malformed block ends the load with the entries read so far, as a success.
+// 0 on success; 1 when the file cannot be read (reported) or on Cancel (the caller
+// frees the object). A malformed block ends the load with the entries read so far,
+// as a success (noted).
 int LoadSLIObj(const char* name, SLI_OBJ* obj, WINDOW* progressParent);
 int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* progressParent,
                       const char* name);
@@ -128,3 +134,18 @@ EXTENTS BoundBorderEntries(const std::vector<ENTRY>& entries) {
     if (haveZ) e = EXTENTS{float(x0), float(x1), float(y0), float(y1), float(z0), float(z1)};
     return e;
 }
+
+// [SECTION] Error codes of the sli file access module (module 26)
+enum {
+    ERR_SLI_OPEN = 0x690001, ERR_SLI_HEADERSIZE = 0x690002, ERR_SLI_HEADERCUT = 0x690003,
+    ERR_SLI_NOMEM = 0x690004,
+};
+inline constexpr ERROR_ENTRY SLI_errorTable[] = {
+    {0x680000, "sli file access module"},
+    {0x690001, "Unable to open sli file for read"},
+    {0x690002, "No end of the sli header within 8192 bytes"},
+    {0x690003, "The sli file ends inside its header"},
+    {0x690004, "Unable to allocate memory for sli data"},
+    {0, nullptr},
+};
+inline const bool SLI_errorsRegistered = EMF_AddErrorTable(SLI_errorTable);

@@ -167,6 +167,17 @@ static const char* NumberWord(const char* p, const char* e, float* out) {
     return we;
 }
 
+// The first facet (0-based index) with a coordinate that is not a finite number;
+// line is the zero-based line of an ASCII file, -1 for a binary one.
+static void ReportNonFinite(const char* path, size_t facet, long line) {
+    char detail[600];
+    if (line >= 0)
+        snprintf(detail, sizeof detail, "%s, facet %zu (line %ld)", path, facet + 1, line + 1);
+    else
+        snprintf(detail, sizeof detail, "%s, facet %zu", path, facet + 1);
+    EMF_REPORT(ERR_STL_NONFINITE, detail);
+}
+
 int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* name,
                   std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
                   char* header, PROGRESS* progress) {
@@ -231,6 +242,12 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
         if (kw == KW_VERTEX) {
             float c[3];
             for (float& v : c) p = NumberWord(p, t, &v);
+            if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) {
+                ReportNonFinite(path, verts.size() / 3, lineNo);
+                std::vector<VERTEX>().swap(verts);
+                std::vector<NORMAL>().swap(normals);
+                return 1;
+            }
             verts.push_back(VERTEX{c[0], c[1], c[2]});
             WidenExtents(extents, c[0], c[1], c[2]);
         } else if (kw == KW_FACET) {
@@ -407,6 +424,14 @@ static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VE
             VERTEX* vout = verts.data() + 3 * (at + done);
             for (size_t i = 0; i < n; i++, r += STL_FACET_BYTES) {
                 nout[i] = NORMAL{LEFloat(r), LEFloat(r + 4), LEFloat(r + 8)};
+                // NaN and infinity are the floats whose exponent bits are all set.
+                uint32_t special = 0;
+                for (int k = 0; k < 9; k++) special |= uint32_t((LE32(r + 12 + 4 * k) & 0x7F800000u) == 0x7F800000u);
+                if (special) {
+                    ReportNonFinite(path, at + done + i, -1);
+                    ClearArrays(verts, normals);
+                    return 1;
+                }
                 for (int k = 0; k < 3; k++) {
                     const unsigned char* q = r + 12 + 12 * k;
                     VERTEX v{LEFloat(q), LEFloat(q + 4), LEFloat(q + 8)};

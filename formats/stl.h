@@ -32,6 +32,9 @@ int STLFileTypeOfBytes(const unsigned char* head, size_t got, long fileSize, con
 // Reads an STL file of either kind, ASCII or binary (the name is historical): name
 // with ".stl" set first; the form is decided from the contents (STLFileType).
 // 0 on success; 1 on failure (reported) or cancel (silent). header holds 81 bytes.
+// A vertex coordinate that is NaN or infinite refuses the file, naming the first
+// such facet (1-based): its extents, volume and area would mean nothing. Normals
+// are not checked; the loader recomputes them.
 int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
                  EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
                  char* header);
@@ -61,6 +64,7 @@ enum {
     ERR_STL_OPENWRITE = 0x210001, ERR_STL_WRITE = 0x210002, ERR_STL_SEEK = 0x210003,
     ERR_STL_OPENREAD = 0x210004, ERR_STL_READ = 0x210005, ERR_STL_READTRI = 0x210006, ERR_STL_ATTR = 0x210007,
     ERR_STL_PARSE = 0x210008, ERR_STL_NOMEM = 0x210009, ERR_STL_REALLOC = 0x21000a, ERR_STL_BOGUS = 0x21000b,
+    ERR_STL_NONFINITE = 0x21000c,
 };
 inline constexpr ERROR_ENTRY STL_errorTable[] = {
     {0x200000, "stl file acess module"},
@@ -75,6 +79,7 @@ inline constexpr ERROR_ENTRY STL_errorTable[] = {
     {0x210009, "UNABLE to allocate memory"},
     {0x21000a, "UNABLE to RE-allocate memory"},
     {0x21000b, "Bogus file: Wrong number of vertices"},
+    {0x21000c, "Vertex coordinate is not a finite number"},
     {0, nullptr},
 };
 inline const bool STL_errorsRegistered = EMF_AddErrorTable(STL_errorTable);

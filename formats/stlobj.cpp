@@ -65,7 +65,9 @@ void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
     obj->head.initialExtents = e;
     bool computeVolume = STLVolumeComputed(obj->header);
     bool move = d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f;
-    float area = 0.0f;
+    // Both sums in double: a float running sum of a million small areas drifts by
+    // parts in ten thousand, far more than the figures shown.
+    double area = 0.0;
     double volume = 0.0;
     size_t triangles = obj->vertices.size() / 3;
     VERTEX* v = obj->vertices.data();
@@ -82,14 +84,17 @@ void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
         ComputeNormal(v, &n[t].x, &n[t].y, &n[t].z);  // a collapsed one keeps its normal
     }
     obj->volume = float(volume);
-    obj->area = area;
+    obj->area = float(area);
     obj->marks.assign(triangles, 0);
     if (fileType & STL_TYPE_VERIFIED) obj->head.flags = OBJF_VERIFIED;
 }
 
 STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory, const LOAD_OPTIONS* options) {
     STL_OBJ* obj = NewSTLObj();
-    if (!obj) return nullptr;
+    if (!obj) {
+        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        return nullptr;
+    }
     SetObjectName(&obj->head, path);
     obj->path = path;
     obj->directory = directory ? directory : "";

@@ -66,14 +66,15 @@ void CloseBinaryVEC(BVEC_FD* fd) {
     delete fd;
 }
 
-static int ReadBinaryVECHeader(BVEC_FD* fd) {
+// 1, or -1 (no token) and -2 (not 0) after a report naming the file.
+static int ReadBinaryVECHeader(BVEC_FD* fd, const char* name) {
     uint8_t token;
     if (!CursorTake(&fd->c, &token, 1)) {
-        SlicedNote("ReadBinaryVHeader: Unable to read binary token: %s", EndText());
+        EMF_REPORT(ERR_VEC_TOKEN, (std::string(name) + ": " + EndText()).c_str());
         return -1;
     }
     if (token != 0) {
-        SlicedNote("ReadBinaryVHeader: Not a binary vector file");
+        EMF_REPORT(ERR_VEC_NOTVEC, name);
         return -2;
     }
     return 1;
@@ -140,8 +141,11 @@ int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* pr
                       const char* name) {
     if (!name) name = "";
     BVEC_FD* fd = OpenBinaryVECMemory(data, size);
-    if (!fd) return 1;
-    if (ReadBinaryVECHeader(fd) < 0) {
+    if (!fd) {
+        EMF_REPORT(ERR_VEC_NOMEM, name);
+        return 1;
+    }
+    if (ReadBinaryVECHeader(fd, name) < 0) {
         CloseBinaryVEC(fd);
         return 1;
     }
@@ -177,7 +181,7 @@ int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* pr
         }
         ResetSlicedMarks(&obj->head);
     } catch (const std::bad_alloc&) {
-        SlicedNote("LoadVECObj: %s", strerror(ENOMEM));
+        EMF_REPORT(ERR_VEC_NOMEM, name);
         result = 1;
     }
     CloseBinaryVEC(fd);
@@ -189,9 +193,14 @@ int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* pr
 }
 
 int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent) {
-    std::string path = WithFileExtension(name, ".v");
+    // ".v" is the producers' extension; a name given as ".vec" is opened as named.
+    std::string path = HasFileExtension(name, ".vec") ? std::string(name) : WithFileExtension(name, ".v");
     std::vector<uint8_t> image;
-    if (ReadFileImageNoted(path.c_str(), "OpenBinaryV: Unable to read", &image)) return 1;
+    if (int err = ReadFileImage(path.c_str(), &image)) {
+        std::string detail = path + ": " + strerror(err);
+        EMF_REPORT(err == ENOMEM ? ERR_VEC_NOMEM : ERR_VEC_OPEN, detail.c_str());
+        return 1;
+    }
     obj->path = path;
     return LoadVECFromMemory(image.data(), image.size(), obj, progressParent, path.c_str());
 }

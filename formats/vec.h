@@ -5,11 +5,15 @@
 // a layer code N vectors of four unsigned 16-bit values. VEC codes are translated to
 // SLI block codes (sli.h) as they are read, so VEC and SLI objects draw alike; VEC
 // codes 0 and 1 translate to the layer code 0.
-// The reader works on a memory image; LoadVECObj reads the file (name with ".v").
-// Failures are noted on the error log (standard error); a failure inside the records
-// ends the load with what was read.
+// The reader works on a memory image; LoadVECObj reads the file (name with ".v",
+// unless it ends in ".v" or ".vec" in any case).
+// A refused load is reported through errorFunc (codes 0x6d00xx); a failure inside
+// the records ends the load with what was read, noted on the error log (standard
+// error). VEC coordinates are 16-bit integers: they cannot be NaN or infinite.
 // Depends on: sliced.h, sli.h (block codes), byteorder.h, toolkit/base. No X11 or GL.
 #pragma once
+
+#include "base/tkerrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +40,8 @@ void CloseBinaryVEC(BVEC_FD* fd);  // accepts null
 int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* count,
                        std::vector<uint16_t>* data, uint32_t mask);
 
-// 0 on success; 1 when the file cannot be read, is not a vector file, or on Cancel.
+// 0 on success; 1 when the file cannot be read or is not a vector file (reported),
+// or on Cancel.
 int LoadVECObj(const char* name, VEC_OBJ* obj, WINDOW* progressParent);
 int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* progressParent,
                       const char* name);
@@ -46,3 +51,17 @@ void PutVECToken(std::vector<uint8_t>* out);
 // A record of VEC code vecCode; a layer record (code 1) takes no values and count 0.
 void PutVECRecord(std::vector<uint8_t>* out, int vecCode, int mergeSet, int layer, const uint16_t* values,
                   size_t vectors);
+
+// [SECTION] Error codes of the vec file access module (module 27)
+enum {
+    ERR_VEC_OPEN = 0x6d0001, ERR_VEC_TOKEN = 0x6d0002, ERR_VEC_NOTVEC = 0x6d0003, ERR_VEC_NOMEM = 0x6d0004,
+};
+inline constexpr ERROR_ENTRY VEC_errorTable[] = {
+    {0x6c0000, "vec file access module"},
+    {0x6d0001, "Unable to open vector file for read"},
+    {0x6d0002, "Unable to read binary token"},
+    {0x6d0003, "Not a binary vector file"},
+    {0x6d0004, "Unable to allocate memory for vector data"},
+    {0, nullptr},
+};
+inline const bool VEC_errorsRegistered = EMF_AddErrorTable(VEC_errorTable);

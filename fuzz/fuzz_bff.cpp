@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();
     BFF_OBJ* o = NewBFFObj();
-    LoadBFFFromMemory(data, size, o, nullptr, "fuzz.bff");
+    FuzzCheckOutcome(LoadBFFFromMemory(data, size, o, nullptr, "fuzz.bff"), o->head.extents);
     FreeBFFObj(o);
     return 0;
 }

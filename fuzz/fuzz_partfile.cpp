@@ -6,7 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();
-    FreePart(ReadPartFileFromMemory(data, size, "fuzz.prt"));
-    FreePart(ReadBinaryPartFile(data, size, "fuzz.prt"));
+    for (PM_PART* p : {ReadPartFileFromMemory(data, size, "fuzz.prt"), ReadBinaryPartFile(data, size, "fuzz.prt")}) {
+        if (!p && fuzzReports == 0) abort();  // refused without a word
+        FreePart(p);
+    }
     return 0;
 }

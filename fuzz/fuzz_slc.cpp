@@ -10,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();
     SLC_OBJ* o = NewSLCObj();
-    if (LoadSLCFromMemory(data, size, o, nullptr, "fuzz.slc", nullptr) == 0) {
+    int r = LoadSLCFromMemory(data, size, o, nullptr, "fuzz.slc", nullptr);
+    FuzzCheckOutcome(r, o->head.extents);
+    if (r == 0) {
         static const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
         std::vector<uint8_t> out;
         if (WriteSLCToMemory(o, identity, &out, nullptr, nullptr) != 0) abort();

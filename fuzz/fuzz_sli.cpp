@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();
     SLI_OBJ* o = NewSLIObj();
-    LoadSLIFromMemory(data, size, o, nullptr, "fuzz.sli");
+    FuzzCheckOutcome(LoadSLIFromMemory(data, size, o, nullptr, "fuzz.sli"), o->head.extents);
     FreeSLIObj(o);
     return 0;
 }

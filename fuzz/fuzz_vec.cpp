@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuiet();
     VEC_OBJ* o = NewVECObj();
-    LoadVECFromMemory(data, size, o, nullptr, "fuzz.v");
+    FuzzCheckOutcome(LoadVECFromMemory(data, size, o, nullptr, "fuzz.v"), o->head.extents);
     FreeVECObj(o);
     return 0;
 }

@@ -118,7 +118,10 @@ PM_PART* ReadBinaryPartFile(const uint8_t* data, size_t size, const char* name) 
     if (!name) name = "";
     BYTE_CURSOR c{data, size, 0};
     PM_PART* part = NewPart();
-    if (!part) return nullptr;
+    if (!part) {
+        EMF_REPORT(ERR_VIEW_NOMEM, name);
+        return nullptr;
+    }
     part->machineType = MACHINE_KB;
     if (CursorLeft(&c) < 4) return Fail(part, ERR_PRT_READ, name);
     float first = BEF(c.data);

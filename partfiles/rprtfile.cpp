@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <new>
 #include <sstream>
 
@@ -169,10 +170,10 @@ static void ReadPartKeys(const dct_connection& con, PM_PART* part) {
     }
 }
 
-// The part's name: the name as given without a ".prt" ending.
+// The part's name: the name as given without a ".prt" ending (in any letter case).
 static std::string PartName(const char* name) {
     std::string n = name ? name : "";
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".prt") == 0) n.resize(n.size() - 4);
+    if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".prt") == 0) n.resize(n.size() - 4);
     return n;
 }
 
@@ -206,8 +207,13 @@ PM_PART* ReadPartFileFromMemory(const uint8_t* data, size_t size, const char* na
 
 PM_PART* ReadPartFile(const char* name) {
     std::string base = PartName(name);
-    std::string path = WithFileExtension(base, ".prt");
+    // The ending as given ("BOX.PRT" opens BOX.PRT); ".prt" when there was none.
+    std::string path = name && base.size() < strlen(name) ? std::string(name) : WithFileExtension(base, ".prt");
     std::vector<uint8_t> image;
-    if (ReadFileImage(path.c_str(), &image)) return nullptr;
+    if (int err = ReadFileImage(path.c_str(), &image)) {
+        std::string detail = path + ": " + strerror(err);
+        EMF_REPORT(err == ENOMEM ? int(ERR_VIEW_NOMEM) : int(ERR_PRT_OPEN), detail.c_str());
+        return nullptr;
+    }
     return ReadPartFileFromMemory(image.data(), image.size(), base.c_str());
 }

@@ -94,9 +94,9 @@ typedef PM_PART PM_PART_1x50;
 PM_PART* NewPart();           // zero-filled; null without memory
 void FreePart(PM_PART* part);  // accepts null
 
-// Reads name (".prt" appended when missing). Null when the file cannot be opened; an
-// empty part after a failure of the binary form; else the part (missing keys are
-// reported one by one and the part is still returned).
+// Reads name (".prt" appended when missing). Null when the file cannot be opened
+// (reported); an empty part after a failure of the binary form (reported); else the
+// part (missing keys are reported one by one and the part is still returned).
 PM_PART* ReadPartFile(const char* name);
 // The same over a memory image; name gives the part's name (".prt" cut off).
 PM_PART* ReadPartFileFromMemory(const uint8_t* data, size_t size, const char* name);

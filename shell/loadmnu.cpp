@@ -1,11 +1,14 @@
 // loadmnu.cpp - the loaders behind the command line.
 #include "shell/loadmnu.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "formats/bff.h"
+#include "formats/byteorder.h"
 #include "toolkit/filesel.h"
 #include "toolkit/focus.h"
 #include "toolkit/msgdlg.h"
@@ -41,7 +44,10 @@ int LoadSTLInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const c
 // mark per entry, then into the view with the layer bounds recomputed.
 template <typename OBJ, typename READ>
 static int LoadSlicedInto(VIEW_DATA* vd, OBJ* obj, const char* path, READ read) {
-    if (!obj) return 0;
+    if (!obj) {
+        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        return 0;
+    }
     SetSlicedColors(&obj->head, vd->objectCount % 13);
     SetObjectName(&obj->head, path);
     if (read(obj) != 0) {
@@ -83,6 +89,68 @@ int LoadInto(VIEW_DATA* vd, int kind, WINDOW* progressParent, const char* path, 
     case OBJ_BFF: return LoadBFFInto(vd, progressParent, path);
     default: return 0;
     }
+}
+
+// [SECTION] Files named on the command line
+int FileKindOfName(const char* name) {
+    static const struct {
+        const char* ext;
+        int kind;
+    } kinds[] = {
+        {".stl", OBJ_STL}, {".slc", OBJ_SLC}, {".sli", OBJ_SLI}, {".vec", OBJ_VEC}, {".v", OBJ_VEC}, {".bff", OBJ_BFF},
+    };
+    for (const auto& k : kinds)
+        if (HasFileExtension(name, k.ext)) return k.kind;
+    return -1;
+}
+
+std::string SkippedFilesMessage(const std::vector<std::string>& skipped) {
+    if (skipped.empty()) return "";
+    // One line in a dialog: a long list is cut after a few names.
+    const size_t shown = 4;
+    std::string m = "Not a kind of file Kelmo loads, skipped: ";
+    for (size_t i = 0; i < skipped.size() && i < shown; i++) m += (i ? ", " : "") + skipped[i];
+    if (skipped.size() > shown) m += " and " + std::to_string(skipped.size() - shown) + " more";
+    return m;
+}
+
+FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files) {
+    FILE_ARGS_RESULT r{0, {}};
+    if (!vd) return r;
+    for (const std::string& given : files) {
+        std::string arg = given;
+        size_t slash = arg.rfind('/');
+        std::string name = slash == std::string::npos ? arg : arg.substr(slash + 1);
+        if (FileExtensionOf(name.c_str()).empty() && (name.empty() || name.back() != '.')) {
+            arg += ".stl";
+            name += ".stl";
+        }
+        int kind = FileKindOfName(name.c_str());
+        if (kind < 0) {
+            fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", given.c_str());
+            r.skipped.push_back(given);
+            r.failed++;
+            continue;
+        }
+        if (slash != std::string::npos) {
+            std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
+            // Without its directory the name could open a file of that name here:
+            // the loader gets the whole argument then, and names it when it fails.
+            if (chdir(dir.c_str()) != 0) {
+                perror(dir.c_str());
+                name = arg;
+            }
+        }
+        char cwd[513];
+        if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+        int before = vd->objectCount;
+        if (view) LoadComponent(view, kind, name.c_str(), cwd);
+        else LoadInto(vd, kind, nullptr, name.c_str(), cwd);
+        if (vd->objectCount == before) r.failed++;
+    }
+    if (view && !r.skipped.empty())
+        DoMessageDlg(100, 100, view, SkippedFilesMessage(r.skipped).c_str(), "Continue", nullptr, nullptr, nullptr);
+    return r;
 }
 
 // [SECTION] The Load menu
@@ -280,7 +348,10 @@ int CB_LoadPartSLI(int, WINDOW*, void* data) {
     bool any = false;
     for (const auto& comp : part->components) {
         SLI_OBJ* obj = NewSLIObj();
-        if (!obj) break;
+        if (!obj) {
+            EMF_REPORT(ERR_VIEW_NOMEM, comp.name.c_str());
+            break;
+        }
         SetSlicedColors(&obj->head, vd->objectCount % 13);
         std::string file = comp.name + ".sli";
         SetObjectName(&obj->head, file.c_str());

@@ -3,6 +3,9 @@
 // Depends on: formats (readers), partfiles, viewdata.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "render/viewrec.h"
 
 // Each loads one file into the view's object list and returns 1 when an object was
@@ -18,6 +21,25 @@ int LoadInto(VIEW_DATA* vd, int kind, WINDOW* progressParent, const char* path, 
 
 // The loaders' options from the configuration (snapping of new STL and SLC objects).
 LOAD_OPTIONS ConfiguredLoadOptions();
+
+// [SECTION] Files named on the command line
+// The kind of object (OBJ_STL ... OBJ_SLC) a file name gives by its extension, the
+// text after the last '.' of its last path element, compared without regard to case:
+// "stl", "slc", "sli", "vec" or "v", "bff". -1 for any other name.
+int FileKindOfName(const char* name);
+
+struct FILE_ARGS_RESULT {
+    int failed;                        // arguments that gave no object, skipped ones included
+    std::vector<std::string> skipped;  // arguments of no kind Kelmo loads, as given
+};
+// Loads every file argument into vd, or into the view window (menus, dialogs and
+// picture follow) when view is given. A name without an extension gets ".stl"; a
+// "dir/name" argument changes into dir first, and the change stays for the arguments
+// that follow. Arguments of no kind Kelmo loads are named on standard error and, with
+// a view, in one message dialog.
+FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files);
+// The text of that dialog ("" when nothing was skipped).
+std::string SkippedFilesMessage(const std::vector<std::string>& skipped);
 
 // [SECTION] Loading into a view window
 struct TK_ITEM;

@@ -147,39 +147,6 @@ static int ReadConfiguration(const STARTUP_OPTIONS& opt) {
     return 0;
 }
 
-// [SECTION] File arguments
-int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
-                      bool reportSkipped) {
-    int failed = 0;
-    for (std::string arg : files) {
-        if (arg.find('.') == std::string::npos) arg += ".stl";
-        std::string name = arg;
-        size_t slash = arg.rfind('/');
-        if (slash != std::string::npos) {
-            std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
-            if (chdir(dir.c_str()) != 0) perror(dir.c_str());
-            name = arg.substr(slash + 1);
-        }
-        char cwd[513];
-        if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-        size_t dot = name.find('.');
-        std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-        int before = vd->objectCount;
-        int kind = ext == "stl" ? OBJ_STL : ext == "bff" ? OBJ_BFF : ext == "sli" ? OBJ_SLI
-                 : ext == "vec" ? OBJ_VEC : ext == "slc" ? OBJ_SLC : -1;
-        if (view) {  // into the view window: menus, dialogs and picture follow
-            if (kind >= 0) LoadComponent(view, kind, name.c_str(), cwd);
-        } else if (kind >= 0) {
-            LoadInto(vd, kind, nullptr, name.c_str(), cwd);
-        } else if (reportSkipped) {
-            fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads (extension \"%s\")\n",
-                    arg.c_str(), ext.c_str());
-        }
-        if (vd->objectCount == before) failed++;
-    }
-    return failed;
-}
-
 // [SECTION] Batch query
 static void PrintQuery(VIEW_DATA* vd) {
     for (int i = 0; i < vd->objectCount; i++) {
@@ -204,7 +171,7 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     fflush(stdout);
     int savedOut = dup(1);
     if (savedOut >= 0) dup2(2, 1);
-    int failed = LoadFileArguments(vd, nullptr, opt.files, true);
+    int failed = LoadFileArguments(vd, nullptr, opt.files).failed;
     fflush(stdout);
     if (savedOut >= 0) {
         dup2(savedOut, 1);
@@ -243,9 +210,11 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     TK_SetErrorWindow(view);
     MapRootWindow();
     gfx_icontitle("Kelmo");
+    // Before the loads: their message dialogs are described too.
+    InstallUIStateDump(view);
 
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(view->userData);
-    LoadFileArguments(vd, view, opt.files, false);
+    LoadFileArguments(vd, view, opt.files);
     // Before the Viewing Transformation dialog opens, so that its boxes show them.
     if (!opt.view.empty()) ApplyPresetView(vd, opt.view.c_str());
     if (opt.flat) SetFlatShade(vd, true);
@@ -256,7 +225,6 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     if (TK_ITEM* it = FindMenuId(menu, MID_VIEW_TRANSFORM)) MH_View(MID_VIEW_TRANSFORM, bar, it);
     if (TK_ITEM* it = FindMenuId(menu, MID_CONFIG)) MH_File(MID_CONFIG, bar, it);
     InstallChildHandler();
-    InstallUIStateDump(view);
     GetEvents(0);
     ExitWinMan(0);
 }

@@ -37,11 +37,5 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
 // machine switch; vat maxima always).
 void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt);
 
-// Loads every file argument into vd (view null: no window, no dialogs), changing into
-// a file's directory first as the viewer does. reportSkipped: say so for an argument
-// of no known kind. Returns the number of arguments that gave no object.
-struct WINDOW;
-int LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files,
-                      bool reportSkipped);
 
 int KelmoMain(int argc, char** argv);

@@ -13,6 +13,7 @@
 #include "formats/tiff.h"
 #include "platform/gfx.h"
 #include "render/drawview.h"
+#include "shell/loadmnu.h"
 #include "shell/main.h"
 #include "shell/viewdata.h"
 #include "shell/viewdlgs.h"
@@ -109,7 +110,7 @@ int SnapshotAndExit(const STARTUP_OPTIONS& opt) {
         fprintf(stderr, "Kelmo: out of memory\n");
         return 1;
     }
-    const int failed = LoadFileArguments(vd, nullptr, opt.files, true);
+    const int failed = LoadFileArguments(vd, nullptr, opt.files).failed;
     if (failed || vd->objectCount == 0) {
         fprintf(stderr, "Kelmo: no snapshot written: %d of %zu files did not load\n", failed ? failed : 1,
                 opt.files.size());

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "toolkit/button.h"
@@ -66,6 +68,15 @@ int ParseText(const char* pattern, PAT_TOKEN* tokens, int max) {
     return n < max && tokens[n].type != 0 ? n + 1 : n;
 }
 
+// Names are compared without regard to case: CAD programs write "PART.STL" as
+// often as "part.stl", and "*.stl" must list both.
+static bool SetHas(const char* set, char c) {
+    const int lc = tolower(static_cast<unsigned char>(c));
+    for (; *set; set++)
+        if (tolower(static_cast<unsigned char>(*set)) == lc) return true;
+    return false;
+}
+
 int MatchPattern(const char* name, const PAT_TOKEN* tokens, int count) {
     if (!name) name = "";
     const int nlen = int(strlen(name));
@@ -81,21 +92,29 @@ int MatchPattern(const char* name, const PAT_TOKEN* tokens, int count) {
                 if (t == count - 1) pos = nlen;  // a trailing star takes the rest
                 break;
             case PT_LITERAL:
-                if (nlen - pos < len || strncmp(name + pos, tok.text, size_t(len)) != 0) ok = 0;
+                if (nlen - pos < len || strncasecmp(name + pos, tok.text, size_t(len)) != 0) ok = 0;
                 else pos += len;
                 break;
             case PT_SET:
-                if (strchr(tok.text, name[pos])) pos++;
+                if (SetHas(tok.text, name[pos])) pos++;
                 else ok = 0;
                 break;
             default: ok = 0; break;
             }
             continue;
         }
-        // After a star: the first occurrence, never a later one.
-        if (tok.type == PT_LITERAL) {
+        // After a star: the first occurrence, never a later one; but a literal that
+        // ends the pattern must end the name ("*.stl" takes "a.stl.stl" whole).
+        if (tok.type == PT_LITERAL && t == count - 1) {
+            if (nlen - pos >= len && strncasecmp(name + nlen - len, tok.text, size_t(len)) == 0) {
+                star = 0;
+                pos = nlen;
+            } else {
+                ok = 0;
+            }
+        } else if (tok.type == PT_LITERAL) {
             int q = pos;
-            while (nlen - q >= len && strncmp(name + q, tok.text, size_t(len)) != 0) q++;
+            while (nlen - q >= len && strncasecmp(name + q, tok.text, size_t(len)) != 0) q++;
             if (nlen - q >= len) {
                 star = 0;
                 pos = q + len;
@@ -104,7 +123,7 @@ int MatchPattern(const char* name, const PAT_TOKEN* tokens, int count) {
             }
         } else if (tok.type == PT_SET) {
             int q = pos;
-            while (q < nlen && !strchr(tok.text, name[q])) q++;
+            while (q < nlen && !SetHas(tok.text, name[q])) q++;
             if (q < nlen) {
                 star = 0;
                 pos = q + 1;

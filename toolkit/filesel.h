@@ -9,10 +9,11 @@
 // returns to the directory it was made in.
 //
 // Patterns: "*" any run of characters, "?" one character, "[abc]" one of the listed
-// characters (no ranges), anything else literally. Matching walks the name once from
-// the left and never backtracks: a literal or set after a "*" takes its first
-// occurrence. So "*.stl" matches "part.stl" but not "a.stl.stl", and "*?" matches
-// nothing.
+// characters (no ranges), anything else literally, all without regard to case.
+// Matching walks the name once from the left and never backtracks: a literal or set
+// after a "*" takes its first occurrence, except a literal that ends the pattern,
+// which must end the name. So "*.stl" matches "part.stl", "PART.STL" and
+// "a.stl.stl", and "*?" matches nothing.
 // Depends on: window, windraw, events, focus, colors, fontman, itemdefs, textdisplay,
 // textedit, textlist, button, msgdlg, tkwidget, toolkit/base (errors).
 #pragma once

@@ -42,6 +42,32 @@ TEST(GetParameter, KeysMatchWholeAndCaseInsensitiveWithAnySeparator) {
     EXPECT_EQ(GetParameter(kFile, "absent", &v, PARAM_INT16, nullptr), 0);
 }
 
+TEST(GetParameter, AKeyWithoutAValueLeavesTheDefault) {
+    // A half-written line is no match; a complete line for the key further down is.
+    struct Case {
+        const char* file;
+        float want;
+    } cases[] = {
+        {"vatKB_xmax\n", 7.5f},
+        {"vatKB_xmax\r\n", 7.5f},
+        {"vatKB_xmax =\n", 7.5f},
+        {"vatKB_xmax = \t\n", 7.5f},
+        {"vatKB_xmaxi = 3\n", 7.5f},
+        {"vatKB_xmax\nvatKB_xmax = 12\n", 12.0f},
+        {"vatKB_xmax=0\n", 0.0f},
+    };
+    for (const Case& c : cases) {
+        float f = 7.5f;
+        long at = GetParameter(c.file, "vatKB_xmax", &f, PARAM_FLOAT, nullptr);
+        EXPECT_EQ(at != 0, c.want != 7.5f) << c.file;
+        EXPECT_EQ(f, c.want) << c.file;
+    }
+    char units[11] = "mm";
+    int n = 10;
+    EXPECT_EQ(GetParameter("units\n", "units", units, PARAM_STRING, &n), 0);
+    EXPECT_STREQ(units, "mm");
+}
+
 TEST(GetParameter, ListsStopAtTheCapacityAndReportTheCount) {
     int16_t list[3] = {0, 0, 0};
     int n = 3;

@@ -1,6 +1,7 @@
 // Tests of the BFF reader, the attribute table and sets, and the BFF writer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "formats/testing/writebff.h"
@@ -422,6 +423,49 @@ TEST(BFFRead, FileWithoutHeaderFailsTheLoad) {
         BFF_OBJ* o = Load(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &r);
         EXPECT_EQ(r, 1);
         ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_BFF_HEADER});
+        EXPECT_EQ(cap.reports[0].detail, c.detail);
+        FreeBFFObj(o);
+    }
+}
+
+TEST(BFFRead, NonFiniteCoordinatesRefuseTheFileNamingTheLayer) {
+    UnitsGuard units;
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* detail;
+    };
+    std::vector<Case> cases;
+    {
+        BffFile f;
+        f.Part(1000.0f);
+        f.Layer(0.1f);
+        f.Block(1, 0, {0, 0, 1, 1});
+        f.Layer(0.2f);
+        f.Block(1, 0, {0, 0, nan, 1});
+        cases.push_back({"nan vector", f.Bytes(), "t.bff, vector data of layer 2"});
+    }
+    {
+        BffFile f;
+        f.Part(1000.0f);
+        f.Layer(0.1f);
+        f.Layer(inf);
+        cases.push_back({"infinite z", f.Bytes(), "t.bff, z of layer 2"});
+    }
+    {
+        BffFile f;
+        WriteBFFSectionType(f.fd, BFF_SEC_PART, 0);
+        f.F("PMAXY", -inf);
+        WriteBFFAttribs(f.fd, f.set);
+        cases.push_back({"infinite part extent", f.Bytes(), "t.bff, part extent PMAXY"});
+    }
+    for (const Case& c : cases) {
+        ReportCapture cap;
+        int r;
+        BFF_OBJ* o = Load(c.bytes, &r);
+        EXPECT_EQ(r, 1) << c.what;
+        ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_BFF_NONFINITE}) << c.what;
         EXPECT_EQ(cap.reports[0].detail, c.detail);
         FreeBFFObj(o);
     }

@@ -28,19 +28,31 @@ TEST(ByteOrder, OneIsStoredAs0000803F) {
     EXPECT_EQ(LEFloat(b), 1.0f);
 }
 
-TEST(SetFileExtension, ReplacesOnlyTheLastExtensionOfTheName) {
+TEST(SetFileExtension, ReplacesOnlyTheLastExtensionAndKeepsANameThatHasIt) {
     struct {
         const char* in;
-        const char* out;
+        const char* out;  // with ".stl"
+        const char* ext;  // FileExtensionOf
     } cases[] = {
-        {"part.STL", "part.stl"}, {"part", "part.stl"}, {"../part", "../part.stl"},
-        {".hidden", ".hidden.stl"}, {"a.b.stl", "a.b.stl"}, {"dir.d/part", "dir.d/part.stl"},
-        {"x/.hidden", "x/.hidden.stl"},
+        {"part.STL", "part.STL", "STL"},  // the file as named, whatever the case
+        {"part.Stl", "part.Stl", "Stl"},
+        {"part", "part.stl", ""},
+        {"../part", "../part.stl", ""},
+        {".hidden", ".hidden.stl", ""},
+        {"a.b.stl", "a.b.stl", "stl"},
+        {"counter.unitsmm.STL", "counter.unitsmm.STL", "STL"},
+        {"part.v2", "part.stl", "v2"},
+        {"dir.d/part", "dir.d/part.stl", ""},
+        {"x/.hidden", "x/.hidden.stl", ""},
+        {"part.sli", "part.stl", "sli"},
+        {"part.", "part.stl", ""},
     };
     for (auto& c : cases) {
         char out[64];
         EXPECT_STREQ(SetFileExtension(out, c.in, ".stl"), c.out) << c.in;
         EXPECT_EQ(WithFileExtension(c.in, ".stl"), c.out);
+        EXPECT_EQ(FileExtensionOf(c.in), c.ext) << c.in;
+        EXPECT_EQ(HasFileExtension(c.in, ".stl"), strcmp(c.in, c.out) == 0 && c.ext[0]) << c.in;
     }
 }
 

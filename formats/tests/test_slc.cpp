@@ -1,6 +1,7 @@
 // Tests of the SLC reader and writer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "formats/byteorder.h"
@@ -147,11 +148,19 @@ TEST(SLCRead, DamagedFilesFailWithTheReportOfTheirField) {
     hugeContour.Lead().F(0.1f).U32(1).U32(0x7FFFFFFF).U32(0).F(1.0f);
     SlcBytes hugeCount;
     hugeCount.Lead().F(0.1f).U32(0x7FFFFFF0).U32(0).U32(0);
+    SlcBytes nanVertex, infZ, nanEnd;
+    nanVertex.Lead().Layer(0.1f, {1.0f}).Layer(0.2f, {std::nanf("")}).End(0.2f);
+    infZ.Lead().Layer(0.1f, {1.0f}).Layer(INFINITY, {1.0f}).End(0.2f);
+    nanEnd.Lead().Layer(0.1f, {1.0f}).End(std::nanf(""));
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         int code;
+        const char* detail = nullptr;  // the whole detail, when it names more than the file
     } cases[] = {
+        {"nan vertex", nanVertex.b, ERR_SLC_NONFINITE, "test.slc, layer 2 (z = 0.2)"},
+        {"infinite z", infZ.b, ERR_SLC_NONFINITE, "test.slc, layer 2 (z = inf)"},
+        {"nan end marker z", nanEnd.b, ERR_SLC_NONFINITE, "test.slc, layer 2 (z = nan)"},
         {"empty", {}, ERR_SLC_NOHEADER},
         {"header without 0x1A", std::vector<uint8_t>(good.b.begin(), good.b.begin() + 10), ERR_SLC_NOHEADER},
         {"header of 2048 bytes", longHeader.b, ERR_SLC_HEADERSIZE},
@@ -176,6 +185,9 @@ TEST(SLCRead, DamagedFilesFailWithTheReportOfTheirField) {
         EXPECT_EQ(cap.Codes(), std::vector<int>{c.code}) << c.what;
         if (!cap.reports.empty()) {
             EXPECT_EQ(cap.reports[0].detail.rfind("test.slc", 0), 0u) << c.what;
+            if (c.detail) {
+                EXPECT_EQ(cap.reports[0].detail, c.detail) << c.what;
+            }
         }
         FreeSLCObj(o);
     }
@@ -291,10 +303,11 @@ TEST(SLCRead, ProgressBarIsTitledAndCancelFailsTheLoad) {
     FreeSLCObj(o);
 }
 
-TEST(SLCRead, MissingFileFailsWithANote) {
+TEST(SLCRead, MissingFileIsReported) {
     ReportCapture cap;
     SLC_OBJ* o = NewSLCObj();
     EXPECT_EQ(LoadSLCObj(OutPath("missing.slc").c_str(), o, nullptr, nullptr), 1);
-    EXPECT_NE(cap.Notes().find("OpenBinarySLC: Unable to open "), std::string::npos);
+    EXPECT_EQ(cap.Codes(), std::vector<int>{ERR_SLC_OPEN});
+    EXPECT_NE(cap.reports[0].detail.find("missing.slc: No such file"), std::string::npos);
     FreeSLCObj(o);
 }

@@ -177,9 +177,13 @@ TEST(SLIRead, AsciiTextBlocksComeBackWithTheirText) {
 }
 
 TEST(SLIRead, AsciiLineThatIsNoKeywordEndsTheLoadKeepingWhatCameBefore) {
+    ReportCapture cap;
     int r;
     SLI_OBJ* o = LoadText("L 1\nLB\n1 2 3 4\nBOGUS 5\nL 2\nLB\n5 6 7 8\n", &r);
     EXPECT_EQ(r, 0);
+    EXPECT_TRUE(cap.reports.empty());  // a success, but one that says where it stopped
+    EXPECT_NE(cap.Notes().find("t.sli: a line that is no block name ends the reading"), std::string::npos)
+        << cap.Notes();
     EXPECT_EQ(o->layerCount, 1);
     ASSERT_EQ(o->entryCount(), 1);
     EXPECT_EQ(o->entries[0].data, std::vector<uint16_t>({1, 2, 3, 4}));
@@ -277,20 +281,29 @@ TEST(SLIRead, BinaryFileCutShortKeepsTheBlocksBeforeTheCut) {
     }
 }
 
-TEST(SLIRead, BinaryHeaderProblemsFailTheLoad) {
+TEST(SLIRead, BinaryHeaderProblemsFailTheLoadWithAReport) {
+    std::vector<uint8_t> mark;
+    PutBinarySLIHeader(&mark, "");  // 0x1A, the byte-order mark and the mark byte
+    std::string late = "!" + std::string(9000, 'h') + "\n" + std::string(mark.begin(), mark.end());
+    std::string inTime = "!" + std::string(8000, 'h') + "\n" + std::string(mark.begin(), mark.end());
     struct Case {
         std::string bytes;
-        const char* note;
+        int code;  // 0: loads
     } cases[] = {
-        {"!no mark\n\x1a\x01\x02", "ReadBinarySLIHeader: Unable to read header"},
-        {std::string(1, '\x1a'), "ReadBinarySLIHeader: Unable to read header"},
+        {"!no mark\n\x1a\x01\x02", ERR_SLI_HEADERCUT},
+        {std::string(1, '\x1a'), ERR_SLI_HEADERCUT},
+        {late, ERR_SLI_HEADERSIZE},  // the end mark lies past the header size limit
+        {inTime, 0},
     };
     for (const Case& c : cases) {
         ReportCapture cap;
         int r;
         SLI_OBJ* o = LoadText(c.bytes, &r);
-        EXPECT_EQ(r, 1);
-        EXPECT_NE(cap.Notes().find(c.note), std::string::npos);
+        EXPECT_EQ(r, c.code ? 1 : 0) << c.bytes.size();
+        EXPECT_EQ(cap.Codes(), c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.bytes.size();
+        if (c.code) {
+            EXPECT_EQ(cap.reports[0].detail, "t.sli");
+        }
         FreeSLIObj(o);
     }
     // Binary without its 0x1A in the first 8192 bytes.
@@ -331,11 +344,11 @@ TEST(SLIRead, CancelEndsTheLoadAsAFailure) {
     FreeSLIObj(o);
 }
 
-TEST(SLIRead, MissingFileFailsWithANote) {
+TEST(SLIRead, MissingFileIsReported) {
     ReportCapture cap;
     SLI_OBJ* o = NewSLIObj();
     EXPECT_EQ(LoadSLIObj(OutPath("missing").c_str(), o, nullptr), 1);
-    EXPECT_NE(cap.Notes().find("OpenAsciiSLI: Unable to read "), std::string::npos);
-    EXPECT_NE(cap.Notes().find("missing.sli"), std::string::npos);
+    EXPECT_EQ(cap.Codes(), std::vector<int>{ERR_SLI_OPEN});
+    EXPECT_NE(cap.reports[0].detail.find("missing.sli: No such file"), std::string::npos);
     FreeSLIObj(o);
 }

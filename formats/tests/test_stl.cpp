@@ -307,6 +307,72 @@ TEST(StlFigures, AreaVolumeAndNormals) {
     EXPECT_EQ(nz, 1.0f);  // unchanged
 }
 
+// The triangles of a sphere of radius r: an icosahedron whose faces are split in
+// four `levels` times, every new corner pushed out onto the sphere (in double, then
+// stored as float like a file's vertices).
+static std::vector<VERTEX> Icosphere(int levels, double r) {
+    const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+    struct P {
+        double x, y, z;
+    };
+    auto onSphere = [r](P p) {
+        double l = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        return P{p.x / l * r, p.y / l * r, p.z / l * r};
+    };
+    const P c[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                     {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const int f[20][3] = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                          {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+    std::vector<P> tris;
+    for (auto& k : f)
+        for (int i : k) tris.push_back(onSphere(c[i]));
+    for (int l = 0; l < levels; l++) {
+        std::vector<P> next;
+        next.reserve(tris.size() * 4);
+        auto mid = [&](P a, P b) { return onSphere(P{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}); };
+        for (size_t i = 0; i < tris.size(); i += 3) {
+            P a = tris[i], b = tris[i + 1], d = tris[i + 2];
+            P ab = mid(a, b), bd = mid(b, d), da = mid(d, a);
+            for (P p : {a, ab, da, ab, b, bd, da, bd, d, ab, bd, da}) next.push_back(p);
+        }
+        tris.swap(next);
+    }
+    std::vector<VERTEX> v;
+    v.reserve(tris.size());
+    for (const P& p : tris) v.push_back(VERTEX{float(p.x), float(p.y), float(p.z)});
+    return v;
+}
+
+TEST(StlFigures, AreaOfAFineSphereDoesNotDriftWithTheTriangleCount) {
+    const double r = 25.0;
+    STL_OBJ* o = NewSTLObj();
+    ASSERT_NE(o, nullptr);
+    o->vertices = Icosphere(7, r);  // 327,680 triangles
+    o->normals.assign(o->vertices.size() / 3, NORMAL{0, 0, 0});
+    ResetExtents(&o->head.extents);
+    for (const VERTEX& p : o->vertices) WidenExtents(&o->head.extents, p.x, p.y, p.z);
+    FinishSTLobject(o, STL_TYPE_BINARY, nullptr);
+
+    // The polyhedron's own area, each triangle's half cross product in double.
+    double exact = 0.0, volume = 0.0;
+    for (size_t i = 0; i < o->vertices.size(); i += 3) {
+        const VERTEX* t = &o->vertices[i];
+        double ex = double(t[1].x) - t[0].x, ey = double(t[1].y) - t[0].y, ez = double(t[1].z) - t[0].z;
+        double fx = double(t[2].x) - t[0].x, fy = double(t[2].y) - t[0].y, fz = double(t[2].z) - t[0].z;
+        double cx = ey * fz - ez * fy, cy = ez * fx - ex * fz, cz = ex * fy - ey * fx;
+        exact += 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
+        volume += CalcTriVolume(t);
+    }
+    EXPECT_NEAR(o->area / exact, 1.0, 1e-6) << o->area << " against " << exact;
+    EXPECT_NEAR(o->volume / volume, 1.0, 1e-6);
+    // And the sphere the polyhedron approximates, within its tessellation error.
+    const double sphere = 4.0 * M_PI * r * r;
+    EXPECT_LT(o->area, sphere);
+    EXPECT_NEAR(o->area / sphere, 1.0, 1e-4);
+    FreeSTLObj(o);
+}
+
 TEST_F(StlTest, LoadedObjectSnapsAndComputesVolumeUnlessAProducerMarkSaysNot) {
     std::vector<VERTEX> cube = Cube(-1, 2);
     std::vector<VERTEX> inverted = cube;
@@ -399,17 +465,61 @@ TEST_F(StlTest, AsciiNumbersReadAsAtofReadsThem) {
                            "123456789012345678901234", "1e", "1e+400", "4.9e-324", "\t7.25",
                            "0.1", "3.4028235e38", "1.17549435e-38", "-2.5e-7", "0.000000000000000000000000001",
                            "12345678.9", "1.2.3", "inf", "1e-22", "9007199254740993"};
+    // Read through the normals, which may hold what no vertex may (inf, nan).
     std::string text = "solid n" + std::string(200, ' ') + "\n";
     size_t n = sizeof words / sizeof words[0];
-    for (size_t i = 0; i < n; i++) text += std::string("vertex ") + words[i] + " 0 0\n";
-    for (size_t i = n; i % 3; i++) text += "vertex 0 0 0\n", n++;
-    for (size_t i = 0; i < n / 3; i++) text += "facet normal 0 0 0\n";
+    for (size_t i = 0; i < n; i++) text += std::string("facet normal ") + words[i] + " 0 0\n";
+    for (size_t i = 0; i < 3 * n; i++) text += "vertex 0 0 0\n";
     std::vector<VERTEX> v;
     std::vector<NORMAL> nn;
     ASSERT_EQ(Read(Write("numbers.stl", text), v, nn), 0);
-    for (size_t i = 0; i < sizeof words / sizeof words[0]; i++) {
+    for (size_t i = 0; i < n; i++) {
         float want = float(atof(words[i]));
-        EXPECT_TRUE(v[i].x == want || (std::isnan(v[i].x) && std::isnan(want))) << words[i] << " " << v[i].x;
-        EXPECT_EQ(std::signbit(v[i].x), std::signbit(want)) << words[i];
+        EXPECT_TRUE(nn[i].x == want || (std::isnan(nn[i].x) && std::isnan(want))) << words[i] << " " << nn[i].x;
+        EXPECT_EQ(std::signbit(nn[i].x), std::signbit(want)) << words[i];
+    }
+}
+
+// [SECTION] Coordinates that are not numbers
+TEST_F(StlTest, NonFiniteVertexRefusesTheFileNamingTheFirstFacet) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    auto with = [](std::vector<VERTEX> v, size_t at, float x) {
+        v[at].y = x;
+        return v;
+    };
+    std::vector<VERTEX> cube = Cube();
+    std::string twoSections = BinarySection(cube) + BinarySection(with(cube, 30, -inf));
+    std::string nanNormal = AsciiOf(cube);
+    nanNormal.replace(nanNormal.find("normal 0 0 0"), 12, "normal nan 0 0");
+    std::string big = AsciiOf(cube);  // a number beyond the float range
+    big.replace(big.find("vertex 0 0 0"), 12, "vertex 0 1e39 0");
+    struct {
+        const char* file;
+        std::string bytes;
+        const char* facet;  // "" when the file loads
+    } cases[] = {
+        {"nf_ascii_nan.stl", AsciiOf(with(cube, 4, nan)), "facet 2 (line 12)"},
+        {"nf_ascii_big.stl", big, "facet 1 (line 4)"},
+        {"nf_binary_nan.stl", BinarySection(with(cube, 35, nan)), "facet 12"},
+        {"nf_binary_inf.stl", BinarySection(with(cube, 8, inf)), "facet 3"},
+        {"nf_second_section.stl", twoSections, "facet 23"},
+        {"nf_normal_only.stl", nanNormal, ""},
+        {"nf_largest.stl", BinarySection(with(cube, 0, 3.4028235e38f)), ""},
+    };
+    for (auto& c : cases) {
+        capture.reports.clear();
+        std::vector<VERTEX> v;
+        std::vector<NORMAL> n;
+        int rc = Read(Write(c.file, c.bytes), v, n);
+        if (!*c.facet) {
+            EXPECT_EQ(rc, 0) << c.file;
+            EXPECT_TRUE(capture.reports.empty()) << c.file;
+            continue;
+        }
+        EXPECT_EQ(rc, 1) << c.file;
+        EXPECT_TRUE(v.empty() && n.empty()) << c.file;
+        ASSERT_EQ(capture.reports.size(), 1u) << c.file;
+        EXPECT_EQ(capture.reports[0].code, ERR_STL_NONFINITE);
+        EXPECT_EQ(capture.reports[0].detail, Out(c.file) + ", " + c.facet);
     }
 }

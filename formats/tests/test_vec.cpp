@@ -75,20 +75,23 @@ TEST(VECRead, RecordsTakeTheLayerOfTheLastLayerRecordAndTheirCodeTranslated) {
     FreeVECObj(o);
 }
 
-TEST(VECRead, HeaderProblemsFailTheLoadWithTheirNote) {
+TEST(VECRead, HeaderProblemsFailTheLoadWithTheirReport) {
     struct Case {
         std::vector<uint8_t> bytes;
-        const char* note;
+        int code;
     } cases[] = {
-        {{}, "ReadBinaryVHeader: Unable to read binary token"},
-        {{1, 1, 0, 0, 0, 0, 0, 0}, "ReadBinaryVHeader: Not a binary vector file"},
+        {{}, ERR_VEC_TOKEN},
+        {{1, 1, 0, 0, 0, 0, 0, 0}, ERR_VEC_NOTVEC},
     };
     for (const Case& c : cases) {
         ReportCapture cap;
         int r;
         VEC_OBJ* o = Load(c.bytes, &r);
         EXPECT_EQ(r, 1);
-        EXPECT_NE(cap.Notes().find(c.note), std::string::npos) << cap.Notes();
+        EXPECT_EQ(cap.Codes(), std::vector<int>{c.code});
+        if (!cap.reports.empty()) {
+            EXPECT_EQ(cap.reports[0].detail.rfind("t.v", 0), 0u);
+        }
         FreeVECObj(o);
     }
 }
@@ -153,8 +156,8 @@ TEST(VECRead, DescriptorsAreCountedAndMissingFileFails) {
     ReportCapture cap;
     VEC_OBJ* o = NewVECObj();
     EXPECT_EQ(LoadVECObj(OutPath("missing").c_str(), o, nullptr), 1);
-    EXPECT_NE(cap.Notes().find("OpenBinaryV: Unable to read "), std::string::npos);
-    EXPECT_NE(cap.Notes().find("missing.v"), std::string::npos);
+    EXPECT_EQ(cap.Codes(), std::vector<int>{ERR_VEC_OPEN});
+    EXPECT_NE(cap.reports[0].detail.find("missing.v: No such file"), std::string::npos);
     EXPECT_EQ(openVECCount, before);
     FreeVECObj(o);
 }

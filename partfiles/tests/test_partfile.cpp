@@ -158,10 +158,15 @@ TEST(PartFile, SamplePartFilesGiveTheirComponentsWithoutReports) {
     FreePart(p);
 }
 
-TEST(PartFile, NameWithAndWithoutExtensionOpensTheSameFile) {
+TEST(PartFile, NameWithAndWithoutExtensionOpensTheSameFileAndAMissingOneIsReported) {
     std::string text = SampleText("part.prt");
     std::string path = OutPath("box.prt");
     WriteBytes(path, text.data(), text.size());
+    WriteBytes(OutPath("CAD.PRT"), text.data(), text.size());
+    PM_PART* upper = ReadPartFile(OutPath("CAD.PRT").c_str());  // opened as named
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->name, OutPath("CAD"));
+    FreePart(upper);
     for (const std::string& name : {OutPath("box"), OutPath("box.prt")}) {
         PM_PART* p = ReadPartFile(name.c_str());
         ASSERT_NE(p, nullptr) << name;
@@ -171,7 +176,8 @@ TEST(PartFile, NameWithAndWithoutExtensionOpensTheSameFile) {
     }
     ReportCapture cap;
     EXPECT_EQ(ReadPartFile(OutPath("nothing").c_str()), nullptr);
-    EXPECT_TRUE(cap.reports.empty());
+    ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_PRT_OPEN});
+    EXPECT_EQ(cap.reports[0].detail, OutPath("nothing.prt") + ": No such file or directory");
 }
 
 TEST(PartFile, MissingKeysAreReportedOneByOneAndTheRestIsRead) {

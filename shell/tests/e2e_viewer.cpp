@@ -165,6 +165,26 @@ void Click(const Point& p) {
 
 }  // namespace
 
+TEST(Viewer, ArgumentsOfNoKnownKindAreListedInOneMessage) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
+    Kelmo k;
+    k.dir = std::string(KELMO_TEST_OUT_DIR) + "/e2e_skipped";
+    k.stateFile = k.dir + "/state.txt";
+    mkdir(k.dir.c_str(), 0755);
+    CopyFile(KELMO_SOURCE_DIR "/samples/part.stl", k.dir + "/Wild.STL");
+    std::ofstream(k.dir + "/notes.txt") << "not geometry\n";
+    k.Start({"notes.txt", "Wild.STL", "draw.dwg"});
+
+    std::string s = k.State("skipped: notes.txt, draw.dwg\"");
+    ASSERT_NE(s, "") << "no message naming the skipped files";
+    Click(Kelmo::At(s, "button=\"Continue\""));
+    s = k.State("title=\" Configuration\"");
+    ASSERT_NE(s, "");
+    EXPECT_EQ(s.find("skipped:"), std::string::npos) << s;
+    const VIEW_COLOR* c = ViewColorEntry(0, 0);  // the upper-case name was loaded
+    EXPECT_GT(CountColour(10, 40, 700, 700, c->r, c->g, c->b), 200);
+}
+
 TEST(Viewer, LoadsQueriesLoadsMoreAndQuits) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
     Kelmo k;

@@ -532,7 +532,7 @@ protected:
         system(("rm -rf '" + root + "'").c_str());
         mkdir(root.c_str(), 0755);
         mkdir((root + "/sub").c_str(), 0755);
-        for (const char* f : {"part.stl", "a.stl.stl", "notes.txt", "sub/inner.stl", "sub/other.stl"})
+        for (const char* f : {"part.stl", "a.stl.stl", "X.STL", "notes.txt", "sub/inner.stl", "sub/other.stl"})
             std::ofstream(root + "/" + f) << "solid x\nendsolid x\n";
         ASSERT_EQ(chdir(root.c_str()), 0);
         fsResult = {};
@@ -559,8 +559,8 @@ TEST_F(FileDialog, ListsByPatternWalksIntoADirectoryAndPicks) {
     AddWindow(dlg);
     MapWindow(dlg);
     FILE_SELECT* fs = FileSelectOf(dlg);
-    EXPECT_EQ(Listed(fs->list), (std::set<std::string>{"../", "part.stl", "sub/"}))
-        << "files by the pattern, every directory with a slash";
+    EXPECT_EQ(Listed(fs->list), (std::set<std::string>{"../", "X.STL", "a.stl.stl", "part.stl", "sub/"}))
+        << "files by the pattern in any letter case, every directory with a slash";
 
     ClickItem(fs->list, "sub/");
     EXPECT_EQ(fs->dir, root + "/sub");

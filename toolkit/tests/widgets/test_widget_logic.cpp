@@ -31,10 +31,19 @@ struct MatchCase {
     int expected;
 };
 
-TEST(PatternMatcher, MatchesWithoutBacktracking) {
+TEST(PatternMatcher, MatchesWithoutBacktrackingOrRegardToCase) {
     const MatchCase cases[] = {
         {"*.stl", "part.stl", 1},
-        {"*.stl", "a.stl.stl", 0},   // the first ".stl" is taken; the rest is left over
+        {"*.stl", "a.stl.stl", 1},   // a literal that ends the pattern ends the name
+        {"*.stl", "part.STL", 1},    // names compare without regard to case
+        {"*.stl", "counter.unitsmm.STL", 1},
+        {"*.stl", "part.v2.stl", 1},
+        {"*.STL", "part.stl", 1},
+        {"*.stl", "part.stlx", 0},
+        {"*.v", "tube.V", 1},
+        {"*.v", "tube.vec", 0},
+        {"[AB]x", "bx", 1},
+        {"*[xy]Z", "aaXz", 1},
         {"*.stl", "part.slc", 0},
         {"*.stl", ".stl", 1},
         {"*", "anything", 1},

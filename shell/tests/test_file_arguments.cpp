@@ -1,0 +1,126 @@
+// Files named on the command line the way CAD programs and users name them: the kind
+// from the last extension in any letter case, the file opened as named, and every
+// argument that is not loaded said so.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/scene.h"
+#include "shell/loadmnu.h"
+
+namespace {
+
+struct RUN_RESULT {
+    int status;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// kelmo -query args in dir, without a shell; standard output and error into files
+// named after the running test.
+RUN_RESULT Query(const std::string& dir, const std::vector<std::string>& args) {
+    std::string base = std::string(KELMO_TEST_OUT_DIR) + "/" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string outPath = base + ".stdout.txt", errPath = base + ".stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("ZELLIBDIR", KELMO_SOURCE_DIR "/lib", 1);
+        std::vector<char*> argv{const_cast<char*>("kelmo"), const_cast<char*>("-query")};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KELMO_BIN, argv.data());
+        _exit(127);
+    }
+    int st = -1;
+    waitpid(pid, &st, 0);
+    return RUN_RESULT{WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(outPath), Slurp(errPath)};
+}
+
+void Copy(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream(to, std::ios::binary) << in.rdbuf();
+}
+
+// A folder of names as they come from the wild, copied from the shipped samples.
+std::string WildNamesFolder() {
+    std::string dir = std::string(KELMO_TEST_OUT_DIR) + "/wild";
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/Sub.Dir").c_str(), 0755);
+    const std::string s = KELMO_SOURCE_DIR "/samples/";
+    Copy(s + "part.stl", dir + "/X.STL");
+    Copy(s + "part.stl", dir + "/a.b.stl");
+    Copy(s + "part.stl", dir + "/Sub.Dir/inner");  // no extension, so ".stl" is added
+    Copy(s + "part.stl", dir + "/Sub.Dir/inner.stl");
+    Copy(s + "tube.v", dir + "/tube.v");
+    Copy(s + "tube.v", dir + "/TUBE.VEC");
+    Copy(s + "tube.slc", dir + "/Tube.Slc");
+    Copy(s + "tube.sli", dir + "/tube.v2.SLI");
+    Copy(s + "tube.bff", dir + "/tube.BFF");
+    std::ofstream(dir + "/notes.txt") << "not geometry\n";
+    return dir;
+}
+
+}  // namespace
+
+TEST(FileArguments, KindComesFromTheLastExtensionInAnyCase) {
+    const struct {
+        const char* name;
+        int kind;
+    } cases[] = {
+        {"part.stl", OBJ_STL},  {"X.STL", OBJ_STL},           {"counter.unitsmm.STL", OBJ_STL},
+        {"a.b.stl", OBJ_STL},   {"tube.v", OBJ_VEC},          {"tube.V", OBJ_VEC},
+        {"tube.vec", OBJ_VEC},  {"t.Slc", OBJ_SLC},           {"t.sli", OBJ_SLI},
+        {"t.BFF", OBJ_BFF},     {"dir.stl/part.v2", -1},       {"part.stl.bak", -1},
+        {"notes.txt", -1},      {"stl", -1},                   {".stl", -1},
+        {"part.", -1},          {"part.prt", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileKindOfName(c.name), c.kind) << c.name;
+}
+
+TEST(FileArguments, SkippedMessageNamesAFewAndCountsTheRest) {
+    EXPECT_EQ(SkippedFilesMessage({}), "");
+    EXPECT_EQ(SkippedFilesMessage({"notes.txt"}), "Not a kind of file Kelmo loads, skipped: notes.txt");
+    EXPECT_EQ(SkippedFilesMessage({"a", "b", "c", "d", "e", "f"}),
+              "Not a kind of file Kelmo loads, skipped: a, b, c, d and 2 more");
+}
+
+TEST(FileArguments, NamesFromTheWildLoadAsNamedAndTheRestIsReported) {
+    std::string dir = WildNamesFolder();
+    RUN_RESULT r = Query(dir, {"X.STL", "a.b.stl", "tube.v", "TUBE.VEC", "Tube.Slc", "tube.v2.SLI", "tube.BFF"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"X.STL\n", "a.b.stl\n", "tube.v\n", "TUBE.VEC\n", "Tube.Slc\n", "tube.v2.SLI\n",
+                             "tube.BFF\n"})
+        EXPECT_NE(("\n" + r.out).find(std::string("\n") + name + "Extents:"), std::string::npos) << name << r.out;
+    EXPECT_NE(r.out.find("Triangles: 1024\n"), std::string::npos) << r.out;  // "All": both parts
+
+    // Not loaded: named on standard error, and the status says so; the files around
+    // it still load. A directory with a dot and a name without one get ".stl".
+    r = Query(dir, {"notes.txt", "X.STL", "part.v2", "Sub.Dir/inner"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("notes.txt: skipped, not a kind of file Kelmo loads"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("part.v2: skipped, not a kind of file Kelmo loads"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\ninner.stl\nExtents:"), std::string::npos) << r.out;
+
+    // A directory that does not exist never lets a same-named file here stand in.
+    Copy(dir + "/X.STL", dir + "/stand_in.stl");
+    r = Query(dir, {"no_such_dir/stand_in.stl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no_such_dir/stand_in.stl"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("stand_in.stl\nExtents:"), std::string::npos) << r.out;
+}
