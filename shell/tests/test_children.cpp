@@ -28,6 +28,12 @@ struct FakePrograms {
         std::ifstream f(dir + "/" + name + ".args");
         return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     }
+    // A program that is found in PATH but whose exec fails (its interpreter is missing).
+    void AddBroken(const std::string& name) {
+        std::string p = dir + "/" + name;
+        std::ofstream(p) << "#!/nonexistent/interpreter\n";
+        chmod(p.c_str(), 0755);
+    }
     void Only() { setenv("PATH", dir.c_str(), 1); }
 };
 
@@ -80,4 +86,34 @@ TEST(Children, ShellWindowIsATerminalWithTitleAndGeometry) {
     EXPECT_EQ(f.Args("xterm"), f.dir + "/xterm\n-T\nQuillon - UNIX window\n-geometry\n80x40+200+200\n");
     setenv("PATH", "/nonexistent", 1);
     EXPECT_EQ(StartShellWindow(), 1);
+}
+
+// A program that is found but cannot be run counts as missing, and the next candidate
+// is tried; the failure is known when the call returns, not later through SIGCHLD.
+TEST(Children, ProgramsThatCannotBeExecutedCountAsMissing) {
+    FakePrograms f;
+    f.AddBroken("xdg-open");
+    f.AddBroken("xterm");
+    f.Only();
+    InstallChildHandler();
+    std::string page = std::string(KELMO_TEST_OUT_DIR) + "/broken-browser.html";
+    std::ofstream(page) << "<html></html>";
+    all_my_children[0] = all_my_children[1] = 0;
+    EXPECT_EQ(StartHelpBrowser(page), HELP_NO_BROWSER);
+    EXPECT_EQ(all_my_children[0], 0);
+    EXPECT_EQ(StartShellWindow(), SHELL_NO_TERMINAL);
+    EXPECT_EQ(all_my_children[1], 0);
+
+    f.Add("firefox");
+    f.Add("uxterm");
+    EXPECT_EQ(StartHelpBrowser(page), HELP_STARTED);
+    EXPECT_EQ(StartShellWindow(), SHELL_STARTED);
+    WaitForSlot(0);
+    WaitForSlot(1);
+    EXPECT_EQ(f.Args("firefox"), f.dir + "/firefox\n" + page + "\n");
+    EXPECT_NE(f.Args("uxterm"), "");
+
+    // The messages name the programs looked for.
+    EXPECT_NE(BrowserNames().find("xdg-open"), std::string::npos);
+    EXPECT_NE(TerminalNames().find("xterm"), std::string::npos);
 }
