@@ -407,6 +407,23 @@ int WM_MouseUp(int event, WE_MOUSE_REC* rec) {
     return 1;
 }
 
+int WM_MouseWheel(WE_WHEEL_REC* rec) {
+    if (!rootWindow || !rec || WM_Press().curWin || em.animate_mouse) return 0;
+    short where = 0;
+    WINDOW* w = FindWindow(rootWindow->child, rec->x, rec->y, &where);
+    if (!w || where != WP_CONTENT) return 0;
+    if (WM_EventFocus() && !DescendantOf(w, WM_EventFocus())) return 0;
+    for (WINDOW* t = w; t && t != rootWindow; t = t->parent) {
+        if (!t->eventFunc) continue;
+        WE_WHEEL_REC r = *rec;
+        r.x = int16_t(rec->x - t->inner.x);
+        r.y = int16_t(rec->y - t->inner.y);
+        WM_SetInteriorViewport(t);
+        if (SendEvent(WE_WHEEL, t, &r) > 0) return 1;
+    }
+    return 0;
+}
+
 int RootWinEventFunc(int event, WINDOW*, void* data) {
     WE_MOUSE_REC* rec = static_cast<WE_MOUSE_REC*>(data);
     switch (event) {

@@ -3,6 +3,7 @@
 // modifiers, keypad, dials, redraw and quit requests).
 #include "platform/gfx.h"
 #include "toolkit/evstate.h"
+#include "toolkit/events.h"
 #include "toolkit/focus.h"
 
 // Redraw requests within this long of the first of a burst share one root redraw.
@@ -236,6 +237,14 @@ void TranslateInput(int dev, short value) {
     case GFX_MOUSEX:
     case GFX_MOUSEY: DoMotion(dev, value); return;
     case GFX_KEYBD: SendKey(WE_KEY, value, 0); return;
+    case GFX_WHEEL: {
+        em.mouseX = gfx_getvaluator(GFX_MOUSEX);
+        em.mouseY = gfx_getvaluator(GFX_MOUSEY);
+        const WE_MOUSE_REC m = MakeMouseRec();
+        WE_WHEEL_REC w = {m.x, m.y, m.mods, int16_t(value < 0 ? -1 : 1)};
+        WM_MouseWheel(&w);
+        return;
+    }
     case GFX_PRINTSCREENKEY:
         if (value && em.dispatch.EM_PrintScreenFunc) {
             em.mouseX = gfx_getvaluator(GFX_MOUSEX);

@@ -198,3 +198,44 @@ TEST_F(ViewEvents, ShiftRightClickEntersHoleDisplay) {
 }
 
 }  // namespace
+
+// Wheel notches posted into the graphics layer's queue travel through the toolkit's
+// input translation and routing to the view: up zooms in, down out, by a constant
+// factor, never down to nothing; outside the view and during a drag they do nothing.
+TEST_F(ViewEvents, WheelNotchesZoomByAConstantFactor) {
+    auto pump = [] {
+        for (int i = 0; i < 1000 && gfx_qtest(); i++) GetEvents(2);
+    };
+    const int cx = win->inner.x + win->inner.w / 2, cy = win->inner.y + win->inner.h / 2;
+    int ix, iy;
+    ModelToInterior(-1, 5, &ix, &iy);  // just left of the cube: background before zooming
+    EXPECT_EQ(InteriorPixel(ix, iy), 0u);
+
+    gfx_postwheel(1, cx, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 1.25f);
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[2], 1.25f);
+    EXPECT_NE(InteriorPixel(ix, iy), 0u);  // the cube now covers it
+
+    gfx_postwheel(-3, cx, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 1.25f / 1.25f / 1.25f / 1.25f);
+
+    // Not in the view window: no zoom.
+    gfx_postwheel(1, win->frame.x + win->frame.w + 50, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 0.64f);
+
+    // Many notches down in one go stay above zero.
+    gfx_postwheel(-1000, cx, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 0.01f);
+
+    // During a drag the wheel is left alone.
+    vd->viewTransform.scale[0] = vd->viewTransform.scale[1] = vd->viewTransform.scale[2] = 1.0f;
+    Send(WE_LEFT_DOWN, 100, 100);
+    WE_WHEEL_REC w{100, 100, 0, 1};
+    EXPECT_EQ(EF_View(WE_WHEEL, win, &w), 1);
+    EXPECT_EQ(vd->viewTransform.scale[0], 1.0f);
+    Send(WE_LEFT_UP, 100, 100);
+}
