@@ -225,11 +225,20 @@ static void StartMoveOf(WE_MOUSE_REC* rec, WINDOW* w) {
 }
 
 // Animation pass of track and up events: the animated window under the pointer gets
-// them first (in its interior coordinates). Returns 1 when the event is handled.
+// them first (in its interior coordinates). A release goes to the animated window
+// wherever the pointer is: over another window, or outside the program window (the X
+// server reports such points during a drag and as other programs' windows come and
+// go), it would otherwise be lost and the drag would never end. Returns 1 when the
+// event is handled.
 static int AnimatePass(int event, WE_MOUSE_REC* rec) {
     if (!em.animate_mouse || !rootWindow) return 0;
     short where = 0;
     WINDOW* w = FindWindow(rootWindow->child, rec->x, rec->y, &where);
+    const bool up = event == WE_LEFT_UP || event == WE_MIDDLE_UP || event == WE_RIGHT_UP;
+    if (up && em.animate_window && w != em.animate_window) {
+        w = em.animate_window;
+        where = WP_CONTENT;
+    }
     if (!w) return 0;
     if (w != em.animate_window) return 1;
     WE_MOUSE_REC r = Interior(*rec, w);

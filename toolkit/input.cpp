@@ -57,9 +57,18 @@ static ButtonFuncs FuncsOf(int dev) {
     }
 }
 
+static void ButtonChange(int dev, int value);
+
 static void DoButton(int dev, int value) {
-    const int bit = dev == GFX_LEFTMOUSE ? 1 : dev == GFX_MIDDLEMOUSE ? 2 : 4;
     ReadTiedValuators();
+    ButtonChange(dev, value);
+}
+
+// A release at the last known pointer position.
+static void ReleaseButton(int dev) { ButtonChange(dev, 0); }
+
+static void ButtonChange(int dev, int value) {
+    const int bit = dev == GFX_LEFTMOUSE ? 1 : dev == GFX_MIDDLEMOUSE ? 2 : 4;
     if (value) {
         em.buttonMask |= bit;
     } else {
@@ -220,10 +229,12 @@ void TranslateInput(int dev, short value) {
         return;
     case GFX_INPUTCHANGE: {
         // A button released while the pointer was outside our window never reports
-        // its release; forget any that reads as up now.
+        // its release: any that reads as up now is released here, through the same
+        // handlers as a real release, so that whoever took the press ends its drag. (A
+        // release still queued behind this event then finds no press and is dropped.)
         static const int bs[] = {GFX_LEFTMOUSE, GFX_MIDDLEMOUSE, GFX_RIGHTMOUSE};
         for (int i = 0; i < 3; i++)
-            if ((em.buttonMask & (1 << i)) && !gfx_getbutton(bs[i])) em.buttonMask &= ~(1 << i);
+            if ((em.buttonMask & (1 << i)) && !gfx_getbutton(bs[i])) ReleaseButton(bs[i]);
         if (em.dispatch.EM_InputChangeFunc) em.dispatch.EM_InputChangeFunc(value);
         return;
     }

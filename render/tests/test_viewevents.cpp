@@ -239,3 +239,44 @@ TEST_F(ViewEvents, WheelNotchesZoomByAConstantFactor) {
     EXPECT_EQ(vd->viewTransform.scale[0], 1.0f);
     Send(WE_LEFT_UP, 100, 100);
 }
+
+// Pointer events as the X server sends them while other programs' windows come and
+// go: crossings and grabbed motion with points far outside the window, releases whose
+// press went elsewhere, presses whose release never comes, focus changes in between.
+// Posted through the layer in a fixed pseudo-random order; the view must come out
+// idle and whole.
+TEST_F(ViewEvents, PointerEventsFromOutsideTheWindowLeaveTheViewWhole) {
+    const int buttons[] = {GFX_LEFTMOUSE, GFX_MIDDLEMOUSE, GFX_RIGHTMOUSE};
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    auto point = [&](int* x, int* y) {
+        switch (next(4)) {
+        case 0: *x = win->inner.x + next(win->inner.w); *y = win->inner.y + next(win->inner.h); break;
+        case 1: *x = -next(40000); *y = -next(40000); break;
+        case 2: *x = 600 + next(40000); *y = 600 + next(40000); break;
+        default: *x = next(1280) - 100; *y = next(1024) - 100; break;
+        }
+    };
+    for (int i = 0; i < 3000; i++) {
+        int x, y;
+        point(&x, &y);
+        switch (next(7)) {
+        case 0: case 1: gfx_postmotion(x, y); break;
+        case 2: case 3: gfx_postmouse(buttons[next(3)], 1, x, y); break;
+        case 4: gfx_postmouse(buttons[next(3)], 0, x, y); break;
+        case 5: gfx_qenter(GFX_INPUTCHANGE, next(2)); break;
+        default: gfx_postwheel(next(2) ? 1 : -1, x, y); break;
+        }
+        for (int k = 0; k < 50 && gfx_qtest(); k++) GetEvents(2);
+    }
+    for (int b : buttons) gfx_postmouse(b, 0, 0, 0);
+    for (int k = 0; k < 50 && gfx_qtest(); k++) GetEvents(2);
+    EXPECT_EQ(viewDrag.rotateflag, 0);
+    EXPECT_EQ(viewDrag.translateflag, 0);
+    EXPECT_EQ(WM_AnimateWindow(), nullptr);
+    EXPECT_GT(vd->viewTransform.scale[0], 0.0f);
+    EXPECT_TRUE(std::isfinite(vd->rotationQuat[0]) && std::isfinite(vd->rotationQuat[3]));
+}
