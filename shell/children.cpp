@@ -112,8 +112,7 @@ static int StartChild(const std::vector<std::string>& argv, const char* failMess
 // Terminal programs that take a title and a geometry the way xterm does.
 static const char* const kTerminals[] = {"xterm", "uxterm", "x-terminal-emulator", "urxvt", "rxvt"};
 // The desktop's opener first, then browsers that take a file name.
-static const char* const kBrowsers[] = {"xdg-open", "sensible-browser", "x-www-browser",
-                                        "firefox", "chromium", "netscape"};
+static const char* const kBrowsers[] = {"xdg-open", "x-www-browser", "firefox", "chromium"};
 
 static std::string NameList(const char* const* names, size_t n) {
     std::string s;

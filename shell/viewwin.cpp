@@ -362,9 +362,7 @@ static int MH_Help(int, WINDOW*, TK_ITEM* item) {
         DoMessageDlg(100, 100, view, "Unable to fork", "Continue", nullptr, nullptr, nullptr);
         return 1;
     default: {
-        // Netscape is the browser the help page was written for; any of these will do.
-        std::string msg = "The Kelmo help system requires access to Netscape or another web browser (" +
-                          BrowserNames() + ")";
+        std::string msg = "The Kelmo help system requires access to a web browser (" + BrowserNames() + ")";
         DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,15 @@ struct FakePrograms {
     std::string dir = std::string(KELMO_TEST_OUT_DIR) + "/bin-" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
-    FakePrograms() { mkdir(dir.c_str(), 0755); }
+    FakePrograms() {
+        mkdir(dir.c_str(), 0755);
+        // Programs left by an earlier run would be found too.
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') unlink((dir + "/" + e->d_name).c_str());
+            closedir(d);
+        }
+    }
     ~FakePrograms() { setenv("PATH", oldPath.c_str(), 1); }
     void Add(const std::string& name, int exitStatus = 0) {
         std::string p = dir + "/" + name;
