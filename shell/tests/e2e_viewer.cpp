@@ -185,7 +185,12 @@ TEST(Viewer, LoadsQueriesLoadsMoreAndQuits) {
 
     // The part is drawn in the first object colour inside the view window.
     const VIEW_COLOR* c = ViewColorEntry(0, 0);
-    EXPECT_GT(CountColour(10, 40, 700, 700, c->r, c->g, c->b), 200);
+    int drawn = 0;
+    for (int i = 0; i < 100 && drawn <= 200; i++) {  // up to about 10 s on a busy machine
+        drawn = CountColour(10, 40, 700, 700, c->r, c->g, c->b);
+        if (drawn <= 200) Sleep(100);
+    }
+    EXPECT_GT(drawn, 200);
 
     // Query > Objects shows the part's volume.
     ChooseMenu(k, " Query", " Objects ");
