@@ -520,6 +520,9 @@ static void HandleKey(XKeyEvent* ke, int pressed) {
 }
 
 static void HandleXEvent(XEvent* ev) {
+    // Only the program window's own events: another window's (sent to this connection
+    // by another client) would carry coordinates and states that are not ours.
+    if (ev->xany.window != X.win) return;
     switch (ev->type) {
     case Expose:
         if (ev->xexpose.count == 0) {
