@@ -27,12 +27,15 @@ struct FakePrograms {
         }
     }
     ~FakePrograms() { setenv("PATH", oldPath.c_str(), 1); }
-    void Add(const std::string& name, int exitStatus = 0) {
+    // held: the program waits until Release() before it ends.
+    void Add(const std::string& name, int exitStatus = 0, bool held = false) {
         std::string p = dir + "/" + name;
-        std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << dir << "/" << name
-                         << ".args'\nexit " << exitStatus << "\n";
+        if (held) mkfifo((dir + "/go").c_str(), 0600);
+        std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << dir << "/" << name << ".args'\n"
+                         << (held ? "read x < '" + dir + "/go'\n" : "") << "exit " << exitStatus << "\n";
         chmod(p.c_str(), 0755);
     }
+    void Release() { std::ofstream(dir + "/go") << "go\n"; }
     std::string Args(const std::string& name) {
         std::ifstream f(dir + "/" + name + ".args");
         return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -65,14 +68,15 @@ TEST(Children, PathLookupRefusesMissingAndNonExecutableEntries) {
 
 TEST(Children, HelpBrowserGetsThePageAsOneArgumentAndIsReapedWhenItEnds) {
     FakePrograms f;
-    f.Add("xdg-open");
+    f.Add("xdg-open", 0, true);
     f.Only();
     InstallChildHandler();
     std::string page = std::string(KELMO_TEST_OUT_DIR) + "/help page; rm -rf x.html";
     std::ofstream(page) << "<html></html>";
     all_my_children[0] = 0;
     ASSERT_EQ(StartHelpBrowser(page), HELP_STARTED);
-    EXPECT_NE(all_my_children[0], 0);
+    EXPECT_NE(all_my_children[0], 0);  // recorded while it runs
+    f.Release();
     WaitForSlot(0);
     EXPECT_EQ(all_my_children[0], 0);
     EXPECT_EQ(f.Args("xdg-open"), f.dir + "/xdg-open\n" + page + "\n");
