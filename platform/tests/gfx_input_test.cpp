@@ -248,6 +248,28 @@ TEST_F(Input, PointerAndButtonsFromTheServer) {
     EXPECT_EQ(y, 65);
 }
 
+// The wheel: each notch from the server is one GFX_WHEEL event (up 1, down -1) with the
+// pointer position in the valuators; the posting function gives one event per notch.
+TEST_F(Input, WheelNotchesFromTheServerAndPosted) {
+    testwin::RaiseWindow();
+    QueueOnly({GFX_WHEEL, GFX_LEFTMOUSE});
+    int sx = testwin::kLeft + 40, sy = testwin::kTop + 30;
+    ASSERT_EQ(testwin::Shell("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy) +
+                             " click 4 click 5 click 5"),
+              0);
+    EXPECT_EQ(DrainCount(3), (std::vector<Ev>{{GFX_WHEEL, 1}, {GFX_WHEEL, -1}, {GFX_WHEEL, -1}}));
+    int x, y;
+    ToWindow(gfx_getvaluator(GFX_MOUSEX), gfx_getvaluator(GFX_MOUSEY), &x, &y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+    gfx_postwheel(2, 5, 6);
+    gfx_postwheel(0, 5, 6);
+    EXPECT_EQ(Drain(0), (std::vector<Ev>{{GFX_WHEEL, 1}, {GFX_WHEEL, 1}}));
+    ToWindow(gfx_getvaluator(GFX_MOUSEX), gfx_getvaluator(GFX_MOUSEY), &x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+}
+
 struct KeyCase {
     const char* xdotool;     // the xdotool command that presses it
     std::vector<Ev> expect;  // queued events, press then release
