@@ -66,6 +66,9 @@
 enum {
     // Mouse buttons (tie them to GFX_MOUSEX / GFX_MOUSEY with gfx_tie).
     GFX_LEFTMOUSE = 1, GFX_MIDDLEMOUSE = 2, GFX_RIGHTMOUSE = 3,
+    // Mouse wheel: one event per notch, value 1 turned up (away from the user), -1 down.
+    // GFX_MOUSEX / GFX_MOUSEY hold the pointer position of the notch when it is read.
+    GFX_WHEEL = 4,
     // Keyboard characters: one event per press of a key that types a character (Latin-1;
     // control combinations give control codes: backspace 8, tab 9, return 13, escape 27).
     // The keypad and the Delete key never come as characters, only as their own devices.
@@ -266,6 +269,10 @@ void gfx_postmotion(int x, int y);
 // (x, y), top-down window coordinates: sets the valuators silently (no motion events),
 // then posts the button, followed by its tied valuators.
 void gfx_postmouse(int button, int pressed, int x, int y);
+// Wheel turned by notches (positive up, negative down; 0 posts nothing) with the pointer
+// at (x, y) in top-down window coordinates: sets GFX_MOUSEX/Y without queueing them,
+// then posts one GFX_WHEEL event per notch.
+void gfx_postwheel(int notches, int x, int y);
 // A typed character: posts GFX_KEYBD with the character code (1 .. 255).
 void gfx_postchar(int c);
 // The window was exposed (GFX_REDRAW) or asked to close (GFX_WINQUIT): gfx_qenter(dev, 1).

@@ -392,7 +392,7 @@ static int IsButton(int dev) {
 }
 
 static int IsDevice(int dev) {
-    return IsValuator(dev) || IsButton(dev) || dev == GFX_KEYBD || dev == GFX_REDRAW ||
+    return IsValuator(dev) || IsButton(dev) || dev == GFX_KEYBD || dev == GFX_WHEEL || dev == GFX_REDRAW ||
            dev == GFX_INPUTCHANGE || dev == GFX_WINQUIT;
 }
 
@@ -465,6 +465,14 @@ void gfx_postmouse(int button, int pressed, int x, int y) {
     }
     WindowToValuators(x, y, &X.state[GFX_MOUSEX], &X.state[GFX_MOUSEY]);
     gfx_qenter(button, pressed ? 1 : 0);
+}
+
+void gfx_postwheel(int notches, int x, int y) {
+    WindowToValuators(x, y, &X.state[GFX_MOUSEX], &X.state[GFX_MOUSEY]);
+    // A spun wheel can report many notches at once; more than a queue's worth is noise.
+    if (notches > 64) notches = 64;
+    if (notches < -64) notches = -64;
+    for (int i = 0; i < (notches < 0 ? -notches : notches); i++) gfx_qenter(GFX_WHEEL, notches < 0 ? -1 : 1);
 }
 
 void gfx_postchar(int c) {
@@ -552,6 +560,9 @@ static void HandleKey(XKeyEvent* ke, int pressed) {
 }
 
 static void HandleXEvent(XEvent* ev) {
+    // Only the program window's own events: another window's (sent to this connection
+    // by another client) would carry coordinates and states that are not ours.
+    if (ev->xany.window != X.win) return;
     switch (ev->type) {
     case Expose:
         if (ev->xexpose.count == 0) {
@@ -590,7 +601,12 @@ static void HandleXEvent(XEvent* ev) {
     case ButtonPress:
     case ButtonRelease: {
         int b = ev->xbutton.button;
-        if (b < 1 || b > 3) break;  // wheel and extra buttons are not devices
+        if (b == Button4 || b == Button5) {
+            // Each notch comes as a press and a release; the press is the notch.
+            if (ev->type == ButtonPress) gfx_postwheel(b == Button4 ? 1 : -1, ev->xbutton.x, ev->xbutton.y);
+            break;
+        }
+        if (b < 1 || b > 3) break;  // sideways wheel and extra buttons are not devices
         int dev = b == 1 ? GFX_LEFTMOUSE : b == 2 ? GFX_MIDDLEMOUSE : GFX_RIGHTMOUSE;
         gfx_postmouse(dev, ev->type == ButtonPress, ev->xbutton.x, ev->xbutton.y);
         break;

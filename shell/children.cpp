@@ -1,6 +1,7 @@
 // children.cpp - starting the shell window and the help browser, and reaping them.
 #include "shell/children.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,14 +50,26 @@ int inpath(const char* name) { return FindInPath(name).empty() ? 0 : 1; }
 
 // [SECTION] Starting children
 // Starts argv[0] (looked up in PATH) as a child and records its id in
-// all_my_children[slot] (slot 0 or 1; any other slot records nothing). Returns the id,
-// or -1 when fork failed ("Unable to fork" on standard error). A child whose program
-// cannot be run prints failMessage with perror and exits with status 1.
+// all_my_children[slot] (slot 0 or 1; any other slot records nothing). Returns the id;
+// -1 when fork failed ("Unable to fork" on standard error); -2 when the program could
+// not be run (the child printed failMessage with perror and exited with status 1).
+// Exec failure reaches the parent through a close-on-exec pipe: a successful exec
+// closes it empty, a failed one writes errno into it first.
 static int StartChild(const std::vector<std::string>& argv, const char* failMessage, int slot) {
     std::string program = argv.empty() ? "" : FindInPath(argv[0].c_str());
+    if (program.empty()) {
+        errno = ENOENT;
+        perror(failMessage);
+        return -2;
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        perror("Unable to fork");
+        return -1;
+    }
     // A child that ends at once must not be reaped before its id is recorded, or its
     // slot would stay taken: SIGCHLD waits until the id is in place.
     sigset_t chld, old;
@@ -65,28 +78,66 @@ static int StartChild(const std::vector<std::string>& argv, const char* failMess
     sigprocmask(SIG_BLOCK, &chld, &old);
     pid_t pid = fork();
     if (pid == 0) {
+        close(report[0]);
         sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (!program.empty()) execv(program.c_str(), args.data());
+        execv(program.c_str(), args.data());
+        int err = errno;
+        ssize_t w = write(report[1], &err, sizeof err);
+        (void)w;
         perror(failMessage);
         _exit(1);
     }
-    if (pid < 0) perror("Unable to fork");
-    else if (slot == 0 || slot == 1) all_my_children[slot] = int(pid);
+    close(report[1]);
+    if (pid < 0) {
+        perror("Unable to fork");
+        close(report[0]);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return -1;
+    }
+    int err = 0;
+    ssize_t n;
+    do n = read(report[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n == ssize_t(sizeof err)) {
+        // The child is ending on its own; the SIGCHLD handler reaps it.
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return -2;
+    }
+    if (slot == 0 || slot == 1) all_my_children[slot] = int(pid);
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    return pid < 0 ? -1 : int(pid);
+    return int(pid);
 }
 
+// Terminal programs that take a title and a geometry the way xterm does.
+static const char* const kTerminals[] = {"xterm", "uxterm", "x-terminal-emulator", "urxvt", "rxvt"};
+// The desktop's opener first, then browsers that take a file name.
+static const char* const kBrowsers[] = {"xdg-open", "x-www-browser", "firefox", "chromium"};
+
+static std::string NameList(const char* const* names, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) {
+        if (i) s += i + 1 == n ? " or " : ", ";
+        s += names[i];
+    }
+    return s;
+}
+
+std::string TerminalNames() { return NameList(kTerminals, sizeof kTerminals / sizeof kTerminals[0]); }
+std::string BrowserNames() { return NameList(kBrowsers, sizeof kBrowsers / sizeof kBrowsers[0]); }
+
 int StartShellWindow() {
-    // Terminal programs that take a title and a geometry the way xterm does.
-    static const char* const terminals[] = {"xterm", "uxterm", "x-terminal-emulator", "urxvt", "rxvt"};
-    for (const char* t : terminals) {
+    int result = SHELL_NO_TERMINAL;
+    for (const char* t : kTerminals) {
         if (!inpath(t)) continue;
         int pid = StartChild({t, "-T", "Quillon - UNIX window", "-geometry", "80x40+200+200"},
                              "Unable to exec", 1);
-        return pid < 0 ? 1 : 0;
+        if (pid >= 0) return SHELL_STARTED;
+        if (pid == -1) return SHELL_FORK_FAILED;
+        result = SHELL_NO_TERMINAL;  // found but would not run: try the next one
     }
-    fprintf(stderr, "Unable to exec: no terminal program (xterm or x-terminal-emulator) found\n");
-    return 1;
+    fprintf(stderr, "Unable to exec: no terminal program (%s) could be started\n", TerminalNames().c_str());
+    return result;
 }
 
 std::string HelpPagePath() { return zel_lib_dir + "/kelmo_help/" + "kelmo.html"; }
@@ -95,13 +146,11 @@ int StartHelpBrowser(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return HELP_MISSING_FILE;
     if (all_my_children[0] != 0) return HELP_ALREADY_RUNNING;
-    // The desktop's opener first, then browsers that take a file name.
-    static const char* const browsers[] = {"xdg-open", "sensible-browser", "x-www-browser",
-                                           "firefox", "chromium", "netscape"};
-    for (const char* b : browsers) {
+    for (const char* b : kBrowsers) {
         if (!inpath(b)) continue;
         int pid = StartChild({b, path}, "help system failed to execute", 0);
-        return pid < 0 ? HELP_FORK_FAILED : HELP_STARTED;
+        if (pid >= 0) return HELP_STARTED;
+        if (pid == -1) return HELP_FORK_FAILED;
     }
     return HELP_NO_BROWSER;
 }

@@ -13,17 +13,23 @@
 // 1 when name is an executable file in one of PATH's directories.
 int inpath(const char* name);
 
+enum { SHELL_STARTED = 0, SHELL_NO_TERMINAL, SHELL_FORK_FAILED };
 // The shell window: a terminal emulator found on the system, titled
 // "Quillon - UNIX window", 80 columns by 40 lines at (200, 200). Records the child
-// in all_my_children[1]; 0 when started, 1 when no terminal program was found or
-// fork failed (messages on standard error only).
+// in all_my_children[1]. A program that is found but cannot be run (its exec fails)
+// counts as missing and the next one is tried. Failures also go to standard error;
+// the caller tells the user.
 int StartShellWindow();
+// The programs tried, as "a, b or c", for messages.
+std::string TerminalNames();
+std::string BrowserNames();
 
 enum {
     HELP_STARTED = 0, HELP_MISSING_FILE, HELP_ALREADY_RUNNING, HELP_NO_BROWSER, HELP_FORK_FAILED,
 };
 // The help browser on the page at path: the desktop's opener or a browser found in
-// PATH. Records the child in all_my_children[0].
+// PATH (one whose exec fails counts as missing). Records the child in
+// all_my_children[0].
 int StartHelpBrowser(const std::string& path);
 // The help page under the library directory.
 std::string HelpPagePath();

@@ -41,13 +41,59 @@ static std::string FirstWord(const char* s) {
     return std::string(s, size_t(e - s));
 }
 
+std::vector<std::string> zel_lib_dirs_tried;
+
+#ifndef KELMO_DATADIR
+#define KELMO_DATADIR "/usr/local/share/kelmo"
+#endif
+
+// The folder of the running executable, or empty when the system does not say.
+static std::string ExecutableDir() {
+    std::string buf(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", &buf[0], buf.size() - 1);
+    if (n <= 0) return "";
+    buf.resize(size_t(n));
+    size_t slash = buf.rfind('/');
+    return slash == std::string::npos ? "" : buf.substr(0, slash);
+}
+
+std::vector<std::string> DataDirCandidates(const std::string& exeDir) {
+    std::vector<std::string> dirs;
+    if (!exeDir.empty()) {
+        dirs.push_back(exeDir + "/../share/kelmo");  // installed, or the build tree's link
+        dirs.push_back(exeDir + "/../../lib");        // build/bin beside the sources
+    }
+    dirs.push_back(KELMO_DATADIR);
+    dirs.push_back("/usr/zel/lib");
+    return dirs;
+}
+
+// A data folder holds the toolkit's item defaults.
+static bool IsDataDir(const std::string& dir) {
+    return access((dir + "/Settings.dat").c_str(), R_OK) == 0;
+}
+
 void init_default_dirs() {
     const char* bin = getenv("ZELBINDIR");
     const char* lib = getenv("ZELLIBDIR");
     zel_bin_dir = bin ? FirstWord(bin) : "/usr/zel/bin/";
-    zel_lib_dir = lib ? FirstWord(lib) : "/usr/zel/lib/";
     zel_bin_dir += "/";
-    zel_lib_dir += "/";
+    zel_lib_dirs_tried.clear();
+    if (lib) {
+        zel_lib_dir = FirstWord(lib) + "/";
+        zel_lib_dirs_tried.push_back(zel_lib_dir);
+        return;
+    }
+    // Not told: beside the executable, then the install prefix, then the old default.
+    std::vector<std::string> dirs = DataDirCandidates(ExecutableDir());
+    zel_lib_dir = dirs.back() + "/";
+    for (const std::string& d : dirs) {
+        zel_lib_dirs_tried.push_back(d + "/");
+        if (IsDataDir(d)) {
+            zel_lib_dir = d + "/";
+            break;
+        }
+    }
 }
 
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
@@ -139,7 +185,12 @@ static int ReadConfiguration(const STARTUP_OPTIONS& opt) {
     char* params = ReadParamsFile(name);
     if (!params) params = ReadParamsFile((zel_lib_dir + name).c_str());
     if (!params) {
-        errorFunc(ERR_CONFIG_READ, name, "main", 217);
+        // Say where it was looked for and how to point Kelmo at it.
+        std::string detail = std::string(name) + " (looked in the current directory";
+        for (const std::string& d : zel_lib_dirs_tried) detail += ", " + d;
+        detail += getenv("ZELLIBDIR") ? "; ZELLIBDIR names the folder that holds it)"
+                                      : "; set ZELLIBDIR to the folder that holds it)";
+        errorFunc(ERR_CONFIG_READ, detail.c_str(), "main", 217);
         return 1;
     }
     ApplyConfiguration(params, opt);

@@ -16,7 +16,15 @@ extern std::string zel_lib_dir;
 extern char lotwarden_config[16];     // configuration file suffix, ".cnf" by default
 extern int all_my_children[2];        // [0] help browser, [1] shell window; 0 = none
 
+// zel_bin_dir from ZELBINDIR; zel_lib_dir from ZELLIBDIR, or when that is not set the
+// first of DataDirCandidates that holds the toolkit's "Settings.dat" (the last one when
+// none does). zel_lib_dirs_tried lists the folders looked at, for messages.
 void init_default_dirs();
+extern std::vector<std::string> zel_lib_dirs_tried;
+// Where the data folder may be when ZELLIBDIR is not set, in order: exeDir/../share/kelmo
+// (an installation, or the build tree's link to lib/), exeDir/../../lib (a build
+// folder beside the sources), the install prefix's share/kelmo, "/usr/zel/lib".
+std::vector<std::string> DataDirCandidates(const std::string& exeDir);
 
 // What the first pass over the command line found.
 struct STARTUP_OPTIONS {

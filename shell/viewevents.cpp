@@ -165,6 +165,22 @@ static void view_zoom(WINDOW* win, WE_MOUSE_REC*) {
     FinishStep(win);
 }
 
+// A wheel notch multiplies the scale by a constant factor (up: in, down: out), so
+// that no number of notches reaches zero; the limits keep the scene drawable.
+static const float kWheelFactor = 1.25f;
+static const float kWheelMinScale = 0.01f, kWheelMaxScale = 10000.0f;
+
+static void view_wheel(WINDOW* win, const WE_WHEEL_REC* w) {
+    VIEW_DATA* vd = ViewOf(win);
+    if (!vd || !w || w->notches == 0) return;
+    float s = vd->viewTransform.scale[0];
+    s = w->notches > 0 ? s * kWheelFactor : s / kWheelFactor;
+    if (s < kWheelMinScale) s = kWheelMinScale;
+    if (s > kWheelMaxScale) s = kWheelMaxScale;
+    vd->viewTransform.scale[0] = vd->viewTransform.scale[1] = vd->viewTransform.scale[2] = s;
+    Redraw(win);
+}
+
 // [SECTION] Picking
 // Selects the object under the pointer (its bounding box), or none.
 static void PickObject(WINDOW* win, WE_MOUSE_REC*) {
@@ -276,6 +292,12 @@ int EF_View(int event, WINDOW* win, void* data) {
     case WE_RIGHT_DOWN:
         if (m) RightDown(win, vd, m);
         break;
+    case WE_WHEEL:
+        // Not during a drag: the drag's double-buffered bounding-box picture would be
+        // overdrawn.
+        if (viewDrag.rotateflag || viewDrag.translateflag) return 1;
+        view_wheel(win, static_cast<WE_WHEEL_REC*>(data));
+        return 1;
     default:
         break;
     }

@@ -1,5 +1,6 @@
 // viewevents.h - mouse interaction in the 3D view window: its event function EF_View,
-// trackball rotation (left drag), panning (middle drag), zooming (both buttons), and
+// trackball rotation (left drag), panning (middle drag), zooming (both buttons, and
+// the wheel by a constant factor per notch), and
 // picking with the right button: an object, a triangle (control) or a vent/drain
 // hole (shift).
 //
@@ -59,7 +60,9 @@ VIEW_EVENT_HOOKS* ViewEventHooks();
 
 // [SECTION] Events
 // The view window's event function; data is the event's record (RECT_LIST* for a
-// draw, WE_MOUSE_REC* for the mouse). Returns 0 for every event.
+// draw, WE_MOUSE_REC* for the mouse, WE_WHEEL_REC* for the wheel). Returns 1 for the
+// wheel (it zooms: each notch up scales by 1.25, down by 1 / 1.25), 0 for every other
+// event.
 int EF_View(int event, WINDOW* win, void* data);
 // Refreshes every open dialog of the view that shows object data.
 void UpdateViewDialogs(WINDOW* view);

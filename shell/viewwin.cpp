@@ -34,7 +34,7 @@ static int MH_Light(int id, WINDOW* menuWin, TK_ITEM* item);
 static int MH_Object(int id, WINDOW* menuWin, TK_ITEM* item);
 static int MH_SelObj(int id, WINDOW* menuWin, TK_ITEM* item);
 static int MH_Help(int id, WINDOW* menuWin, TK_ITEM* item);
-static int MH_Unix();
+static int MH_Unix(WINDOW* view);
 
 // [SECTION] Helpers
 static VIEW_DATA* ViewDataOf(WINDOW* view) {
@@ -100,7 +100,7 @@ static TK_ITEM* Item(TK_ITEM* list, const char* text, short flags, short id, MEN
 }
 
 static int MH_LoadItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Load(id, menuWin, item); }
-static int MH_UnixItem(int, WINDOW*, TK_ITEM*) { return MH_Unix(); }
+static int MH_UnixItem(int, WINDOW*, TK_ITEM* item) { return MH_Unix(ViewOfItem(item)); }
 static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Query(id, menuWin, item); }
 
 static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
@@ -406,8 +406,18 @@ static int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
 }
 
 // File > Unix: opens a terminal window running a shell beside the viewer.
-static int MH_Unix() {
-    StartShellWindow();
+static int MH_Unix(WINDOW* view) {
+    switch (StartShellWindow()) {
+    case SHELL_STARTED: break;
+    case SHELL_FORK_FAILED:
+        DoMessageDlg(100, 100, view, "Unable to fork", "Continue", nullptr, nullptr, nullptr);
+        break;
+    default: {
+        std::string msg = "The Kelmo UNIX window requires a terminal program (" + TerminalNames() + ")";
+        DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+        break;
+    }
+    }
     return 1;
 }
 
@@ -428,10 +438,11 @@ static int MH_Help(int, WINDOW*, TK_ITEM* item) {
     case HELP_FORK_FAILED:
         DoMessageDlg(100, 100, view, "Unable to fork", "Continue", nullptr, nullptr, nullptr);
         return 1;
-    default:
-        DoMessageDlg(100, 100, view, "The Kelmo help system requires access to Netscape", "Continue", nullptr,
-                     nullptr, nullptr);
+    default: {
+        std::string msg = "The Kelmo help system requires access to a web browser (" + BrowserNames() + ")";
+        DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
         return 0;
+    }
     }
 }
 

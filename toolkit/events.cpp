@@ -226,11 +226,20 @@ static void StartMoveOf(WE_MOUSE_REC* rec, WINDOW* w) {
 }
 
 // Animation pass of track and up events: the animated window under the pointer gets
-// them first (in its interior coordinates). Returns 1 when the event is handled.
+// them first (in its interior coordinates). A release goes to the animated window
+// wherever the pointer is: over another window, or outside the program window (the X
+// server reports such points during a drag and as other programs' windows come and
+// go), it would otherwise be lost and the drag would never end. Returns 1 when the
+// event is handled.
 static int AnimatePass(int event, WE_MOUSE_REC* rec) {
     if (!em.animate_mouse || !rootWindow) return 0;
     short where = 0;
     WINDOW* w = FindWindow(rootWindow->child, rec->x, rec->y, &where);
+    const bool up = event == WE_LEFT_UP || event == WE_MIDDLE_UP || event == WE_RIGHT_UP;
+    if (up && em.animate_window && w != em.animate_window) {
+        w = em.animate_window;
+        where = WP_CONTENT;
+    }
     if (!w) return 0;
     if (w != em.animate_window) return 1;
     WE_MOUSE_REC r = Interior(*rec, w);
@@ -406,6 +415,23 @@ int WM_MouseUp(int event, WE_MOUSE_REC* rec) {
     }
     ClearCurWinStatus(rec);
     return 1;
+}
+
+int WM_MouseWheel(WE_WHEEL_REC* rec) {
+    if (!rootWindow || !rec || WM_Press().curWin || em.animate_mouse) return 0;
+    short where = 0;
+    WINDOW* w = FindWindow(rootWindow->child, rec->x, rec->y, &where);
+    if (!w || where != WP_CONTENT) return 0;
+    if (WM_EventFocus() && !DescendantOf(w, WM_EventFocus())) return 0;
+    for (WINDOW* t = w; t && t != rootWindow; t = t->parent) {
+        if (!t->eventFunc) continue;
+        WE_WHEEL_REC r = *rec;
+        r.x = int16_t(rec->x - t->inner.x);
+        r.y = int16_t(rec->y - t->inner.y);
+        WM_SetInteriorViewport(t);
+        if (SendEvent(WE_WHEEL, t, &r) > 0) return 1;
+    }
+    return 0;
 }
 
 int RootWinEventFunc(int event, WINDOW*, void* data) {

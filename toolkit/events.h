@@ -88,6 +88,10 @@ int RootWinEventFunc(int event, WINDOW* win, void* data);
 int WM_MouseDown(int event, WE_MOUSE_REC* rec);
 int WM_MouseTrack(int event, WE_MOUSE_REC* rec);
 int WM_MouseUp(int event, WE_MOUSE_REC* rec);
+// A wheel notch at rec (root coordinates) goes as WE_WHEEL to the content of the window
+// under the pointer and up its parents until one takes it (returns > 0). Nothing while
+// a button press is being tracked, or outside the modal window. 1 when taken.
+int WM_MouseWheel(WE_WHEEL_REC* rec);
 // Outline moves and resizes. The outline is relative to parent's interior.
 void WM_StartMove(WE_MOUSE_REC* rec, int x, int y, int w, int h, WINDOW* parent);
 void WM_SetMoveBounds(int x, int y, int w, int h);

@@ -3,6 +3,7 @@
 // modifiers, keypad, dials, redraw and quit requests).
 #include "platform/gfx.h"
 #include "toolkit/evstate.h"
+#include "toolkit/events.h"
 #include "toolkit/focus.h"
 
 // Redraw requests within this long of the first of a burst share one root redraw.
@@ -56,9 +57,18 @@ static ButtonFuncs FuncsOf(int dev) {
     }
 }
 
+static void ButtonChange(int dev, int value);
+
 static void DoButton(int dev, int value) {
-    const int bit = dev == GFX_LEFTMOUSE ? 1 : dev == GFX_MIDDLEMOUSE ? 2 : 4;
     ReadTiedValuators();
+    ButtonChange(dev, value);
+}
+
+// A release at the last known pointer position.
+static void ReleaseButton(int dev) { ButtonChange(dev, 0); }
+
+static void ButtonChange(int dev, int value) {
+    const int bit = dev == GFX_LEFTMOUSE ? 1 : dev == GFX_MIDDLEMOUSE ? 2 : 4;
     if (value) {
         em.buttonMask |= bit;
     } else {
@@ -219,10 +229,12 @@ void TranslateInput(int dev, short value) {
         return;
     case GFX_INPUTCHANGE: {
         // A button released while the pointer was outside our window never reports
-        // its release; forget any that reads as up now.
+        // its release: any that reads as up now is released here, through the same
+        // handlers as a real release, so that whoever took the press ends its drag. (A
+        // release still queued behind this event then finds no press and is dropped.)
         static const int bs[] = {GFX_LEFTMOUSE, GFX_MIDDLEMOUSE, GFX_RIGHTMOUSE};
         for (int i = 0; i < 3; i++)
-            if ((em.buttonMask & (1 << i)) && !gfx_getbutton(bs[i])) em.buttonMask &= ~(1 << i);
+            if ((em.buttonMask & (1 << i)) && !gfx_getbutton(bs[i])) ReleaseButton(bs[i]);
         if (em.dispatch.EM_InputChangeFunc) em.dispatch.EM_InputChangeFunc(value);
         return;
     }
@@ -236,6 +248,14 @@ void TranslateInput(int dev, short value) {
     case GFX_MOUSEX:
     case GFX_MOUSEY: DoMotion(dev, value); return;
     case GFX_KEYBD: SendKey(WE_KEY, value, 0); return;
+    case GFX_WHEEL: {
+        em.mouseX = gfx_getvaluator(GFX_MOUSEX);
+        em.mouseY = gfx_getvaluator(GFX_MOUSEY);
+        const WE_MOUSE_REC m = MakeMouseRec();
+        WE_WHEEL_REC w = {m.x, m.y, m.mods, int16_t(value < 0 ? -1 : 1)};
+        WM_MouseWheel(&w);
+        return;
+    }
     case GFX_PRINTSCREENKEY:
         if (value && em.dispatch.EM_PrintScreenFunc) {
             em.mouseX = gfx_getvaluator(GFX_MOUSEX);

@@ -45,6 +45,7 @@ enum {
     WE_DIAL = 24,
     WE_TIMER = 25,
     WE_UP_OUTSIDE = 26,
+    WE_WHEEL = 27,        // data: WE_WHEEL_REC*
     WE_TAKE_FOCUS = 28,
     WE_FINISH = 29,
     WE_GROUP_OFF = 128,
@@ -54,6 +55,13 @@ struct WE_MOUSE_REC {
     int16_t x, y;    // pixels, interior coordinates of the receiving window
     uint16_t mods;   // modifier bits | button bits << 6 (left 0x40, middle 0x80, right 0x100)
     int16_t where;   // WP_ part hit, 0 = none
+};
+
+// The mouse wheel: one event per notch, to the window under the pointer.
+struct WE_WHEEL_REC {
+    int16_t x, y;     // pixels, interior coordinates of the receiving window
+    uint16_t mods;    // as in WE_MOUSE_REC
+    int16_t notches;  // 1 turned up (away from the user), -1 down
 };
 
 struct WE_KEY_REC {

@@ -13,6 +13,9 @@
 #include "platform/tests/testwin.h"
 
 using testwin::Drain;
+using testwin::DrainCount;
+using testwin::DrainFor;
+using testwin::DrainUntil;
 using testwin::Ev;
 using testwin::QueueOnly;
 
@@ -220,7 +223,7 @@ TEST_F(Input, PointerAndButtonsFromTheServer) {
     ASSERT_EQ(testwin::Shell("xdotool mousemove --sync " + std::to_string(sx) + " " +
                              std::to_string(sy) + " click 3"),
               0);
-    std::vector<Ev> ev = Drain();
+    std::vector<Ev> ev = DrainCount(6);
     ASSERT_EQ(ev.size(), 6u);
     EXPECT_EQ(ev[0], (Ev{GFX_RIGHTMOUSE, 1}));
     EXPECT_EQ(ev[3], (Ev{GFX_RIGHTMOUSE, 0}));
@@ -234,11 +237,37 @@ TEST_F(Input, PointerAndButtonsFromTheServer) {
     ASSERT_EQ(testwin::Shell("xdotool mousemove --sync " + std::to_string(sx + 10) + " " +
                              std::to_string(sy + 20)),
               0);
-    ev = Drain();
+    ev = DrainUntil([](const std::vector<Ev>&) {
+        int wx, wy;
+        ToWindow(gfx_getvaluator(GFX_MOUSEX), gfx_getvaluator(GFX_MOUSEY), &wx, &wy);
+        return wx == 133 && wy == 65;
+    });
     ASSERT_FALSE(ev.empty());
     ToWindow(gfx_getvaluator(GFX_MOUSEX), gfx_getvaluator(GFX_MOUSEY), &x, &y);
     EXPECT_EQ(x, 133);
     EXPECT_EQ(y, 65);
+}
+
+// The wheel: each notch from the server is one GFX_WHEEL event (up 1, down -1) with the
+// pointer position in the valuators; the posting function gives one event per notch.
+TEST_F(Input, WheelNotchesFromTheServerAndPosted) {
+    testwin::RaiseWindow();
+    QueueOnly({GFX_WHEEL, GFX_LEFTMOUSE});
+    int sx = testwin::kLeft + 40, sy = testwin::kTop + 30;
+    ASSERT_EQ(testwin::Shell("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy) +
+                             " click 4 click 5 click 5"),
+              0);
+    EXPECT_EQ(DrainCount(3), (std::vector<Ev>{{GFX_WHEEL, 1}, {GFX_WHEEL, -1}, {GFX_WHEEL, -1}}));
+    int x, y;
+    ToWindow(gfx_getvaluator(GFX_MOUSEX), gfx_getvaluator(GFX_MOUSEY), &x, &y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+    gfx_postwheel(2, 5, 6);
+    gfx_postwheel(0, 5, 6);
+    EXPECT_EQ(Drain(0), (std::vector<Ev>{{GFX_WHEEL, 1}, {GFX_WHEEL, 1}}));
+    ToWindow(gfx_getvaluator(GFX_MOUSEX), gfx_getvaluator(GFX_MOUSEY), &x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
 }
 
 struct KeyCase {
@@ -272,7 +301,7 @@ TEST_P(Keys, KeyArrivesAsItsDevice) {
     for (int d : all) gfx_qdevice(d);
     testwin::FocusWindow();
     ASSERT_EQ(testwin::Shell(std::string("xdotool ") + GetParam().xdotool), 0);
-    EXPECT_EQ(Drain(), GetParam().expect);
+    EXPECT_EQ(DrainCount(GetParam().expect.size()), GetParam().expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,7 +351,7 @@ TEST_F(Input, ExposureQuitAndFocusFromTheServer) {
     gfx_gflush();
     Drain(100);
     testwin::CoverAndUncover(testwin::kLeft, testwin::kTop, 200, 200);
-    std::vector<Ev> ev = Drain();
+    std::vector<Ev> ev = DrainFor(Ev{GFX_REDRAW, 1});
     EXPECT_NE(std::find(ev.begin(), ev.end(), Ev{GFX_REDRAW, 1}), ev.end());
     EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 50, testwin::kTop + 50), 0x00FF00u);
     EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 150, testwin::kTop + 50), 0x000000u);
@@ -330,7 +359,7 @@ TEST_F(Input, ExposureQuitAndFocusFromTheServer) {
     // Resized by the X server (a window manager would do it): a REDRAW, the new size, and
     // the picture kept at the window's top left.
     testwin::Resize(300, 200);
-    ev = Drain();
+    ev = DrainFor(Ev{GFX_REDRAW, 1});
     EXPECT_NE(std::find(ev.begin(), ev.end(), Ev{GFX_REDRAW, 1}), ev.end());
     int w, h;
     gfx_getsize(&w, &h);
@@ -345,13 +374,15 @@ TEST_F(Input, ExposureQuitAndFocusFromTheServer) {
     gfx_gflush();
     EXPECT_EQ(testwin::ScreenPixel(testwin::kLeft + 299, testwin::kTop + 199), 0x0000FFu);
     testwin::Resize(testwin::kW, testwin::kH);
-    Drain();
+    DrainFor(Ev{GFX_REDRAW, 1});
 
     testwin::SendDeleteWindow();
-    EXPECT_EQ(Drain(), (std::vector<Ev>{{GFX_WINQUIT, 1}}));
+    ev = DrainFor(Ev{GFX_WINQUIT, 1});
+    EXPECT_EQ(std::count(ev.begin(), ev.end(), Ev{GFX_WINQUIT, 1}), 1);
+    for (const Ev& e : ev) EXPECT_TRUE(e.dev == GFX_WINQUIT || e.dev == GFX_REDRAW) << e.dev;
 
     testwin::FocusWindow();
-    ev = Drain();
+    ev = DrainFor(Ev{GFX_INPUTCHANGE, 1});
     EXPECT_NE(std::find(ev.begin(), ev.end(), Ev{GFX_INPUTCHANGE, 1}), ev.end());
 }
 

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,6 +124,39 @@ std::vector<Ev> Drain(int ms) {
         out.push_back(Ev{d, v});
     }
     return out;
+}
+
+static long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<Ev> DrainUntil(const std::function<bool(const std::vector<Ev>&)>& done, int deadlineMs) {
+    std::vector<Ev> out;
+    gfx_gflush();
+    const long long end = NowMs() + deadlineMs;
+    while (!done(out)) {
+        long long left = end - NowMs();
+        if (left <= 0) break;
+        if (!gfx_qwait(int(left))) continue;
+        short v = 0;
+        int d = gfx_qread(&v);
+        out.push_back(Ev{d, v});
+    }
+    std::vector<Ev> rest = Drain(50);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+std::vector<Ev> DrainCount(size_t n, int deadlineMs) {
+    return DrainUntil([n](const std::vector<Ev>& ev) { return ev.size() >= n; }, deadlineMs);
+}
+
+std::vector<Ev> DrainFor(Ev e, int deadlineMs) {
+    return DrainUntil(
+        [e](const std::vector<Ev>& ev) { return std::find(ev.begin(), ev.end(), e) != ev.end(); },
+        deadlineMs);
 }
 
 void QueueOnly(std::initializer_list<int> devs) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,17 @@ struct Ev {
     int val;
     bool operator==(const Ev& o) const { return dev == o.dev && val == o.val; }
 };
-// Everything queued now or within `ms` milliseconds of quiet.
+// Everything queued now or within `ms` milliseconds of quiet. Only for clearing the
+// queue or for posted events (already queued): what the X server sends may take longer
+// on a busy machine, so tests wait for it with DrainUntil.
 std::vector<Ev> Drain(int ms = 300);
+// Reads events until done(events so far) holds or deadlineMs have passed, then what
+// follows within a short quiet spell (so that extras still show).
+std::vector<Ev> DrainUntil(const std::function<bool(const std::vector<Ev>&)>& done, int deadlineMs = 10000);
+// Until at least n events have arrived.
+std::vector<Ev> DrainCount(size_t n, int deadlineMs = 10000);
+// Until the event e has arrived.
+std::vector<Ev> DrainFor(Ev e, int deadlineMs = 10000);
 void QueueOnly(std::initializer_list<int> devs);  // unqueue everything else
 
 // Runs a shell command against the test display (xdotool ...); its exit status.

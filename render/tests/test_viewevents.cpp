@@ -198,3 +198,85 @@ TEST_F(ViewEvents, ShiftRightClickEntersHoleDisplay) {
 }
 
 }  // namespace
+
+// Wheel notches posted into the graphics layer's queue travel through the toolkit's
+// input translation and routing to the view: up zooms in, down out, by a constant
+// factor, never down to nothing; outside the view and during a drag they do nothing.
+TEST_F(ViewEvents, WheelNotchesZoomByAConstantFactor) {
+    auto pump = [] {
+        for (int i = 0; i < 1000 && gfx_qtest(); i++) GetEvents(2);
+    };
+    const int cx = win->inner.x + win->inner.w / 2, cy = win->inner.y + win->inner.h / 2;
+    int ix, iy;
+    ModelToInterior(-1, 5, &ix, &iy);  // just left of the cube: background before zooming
+    EXPECT_EQ(InteriorPixel(ix, iy), 0u);
+
+    gfx_postwheel(1, cx, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 1.25f);
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[2], 1.25f);
+    EXPECT_NE(InteriorPixel(ix, iy), 0u);  // the cube now covers it
+
+    gfx_postwheel(-3, cx, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 1.25f / 1.25f / 1.25f / 1.25f);
+
+    // Not in the view window: no zoom.
+    gfx_postwheel(1, win->frame.x + win->frame.w + 50, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 0.64f);
+
+    // Many notches down in one go stay above zero.
+    gfx_postwheel(-1000, cx, cy);
+    pump();
+    EXPECT_FLOAT_EQ(vd->viewTransform.scale[0], 0.01f);
+
+    // During a drag the wheel is left alone.
+    vd->viewTransform.scale[0] = vd->viewTransform.scale[1] = vd->viewTransform.scale[2] = 1.0f;
+    Send(WE_LEFT_DOWN, 100, 100);
+    WE_WHEEL_REC w{100, 100, 0, 1};
+    EXPECT_EQ(EF_View(WE_WHEEL, win, &w), 1);
+    EXPECT_EQ(vd->viewTransform.scale[0], 1.0f);
+    Send(WE_LEFT_UP, 100, 100);
+}
+
+// Pointer events as the X server sends them while other programs' windows come and
+// go: crossings and grabbed motion with points far outside the window, releases whose
+// press went elsewhere, presses whose release never comes, focus changes in between.
+// Posted through the layer in a fixed pseudo-random order; the view must come out
+// idle and whole.
+TEST_F(ViewEvents, PointerEventsFromOutsideTheWindowLeaveTheViewWhole) {
+    const int buttons[] = {GFX_LEFTMOUSE, GFX_MIDDLEMOUSE, GFX_RIGHTMOUSE};
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    auto point = [&](int* x, int* y) {
+        switch (next(4)) {
+        case 0: *x = win->inner.x + next(win->inner.w); *y = win->inner.y + next(win->inner.h); break;
+        case 1: *x = -next(40000); *y = -next(40000); break;
+        case 2: *x = 600 + next(40000); *y = 600 + next(40000); break;
+        default: *x = next(1280) - 100; *y = next(1024) - 100; break;
+        }
+    };
+    for (int i = 0; i < 3000; i++) {
+        int x, y;
+        point(&x, &y);
+        switch (next(7)) {
+        case 0: case 1: gfx_postmotion(x, y); break;
+        case 2: case 3: gfx_postmouse(buttons[next(3)], 1, x, y); break;
+        case 4: gfx_postmouse(buttons[next(3)], 0, x, y); break;
+        case 5: gfx_qenter(GFX_INPUTCHANGE, next(2)); break;
+        default: gfx_postwheel(next(2) ? 1 : -1, x, y); break;
+        }
+        for (int k = 0; k < 50 && gfx_qtest(); k++) GetEvents(2);
+    }
+    for (int b : buttons) gfx_postmouse(b, 0, 0, 0);
+    for (int k = 0; k < 50 && gfx_qtest(); k++) GetEvents(2);
+    EXPECT_EQ(viewDrag.rotateflag, 0);
+    EXPECT_EQ(viewDrag.translateflag, 0);
+    EXPECT_EQ(WM_AnimateWindow(), nullptr);
+    EXPECT_GT(vd->viewTransform.scale[0], 0.0f);
+    EXPECT_TRUE(std::isfinite(vd->rotationQuat[0]) && std::isfinite(vd->rotationQuat[3]));
+}

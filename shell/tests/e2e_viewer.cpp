@@ -43,6 +43,7 @@ public:
     std::string stateFile = dir + "/state.txt";
     pid_t pid = -1;
     int status = -1;
+    std::vector<std::pair<std::string, std::string>> env;  // set in the child
 
     void Start(const std::vector<std::string>& args) {
         // Requests sent before Kelmo installs its handler wait (blocked, inherited
@@ -57,6 +58,7 @@ public:
             if (chdir(dir.c_str()) != 0) _exit(126);
             setenv("ZELLIBDIR", KELMO_SOURCE_DIR "/lib", 1);
             setenv("KELMO_STATE_FILE", stateFile.c_str(), 1);
+            for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>("kelmo")};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -203,7 +205,12 @@ TEST(Viewer, LoadsQueriesLoadsMoreAndQuits) {
 
     // The part is drawn in the first object colour inside the view window.
     const VIEW_COLOR* c = ViewColorEntry(0, 0);
-    EXPECT_GT(CountColour(10, 40, 700, 700, c->r, c->g, c->b), 200);
+    int drawn = 0;
+    for (int i = 0; i < 100 && drawn <= 200; i++) {  // up to about 10 s on a busy machine
+        drawn = CountColour(10, 40, 700, 700, c->r, c->g, c->b);
+        if (drawn <= 200) Sleep(100);
+    }
+    EXPECT_GT(drawn, 200);
 
     // Query > Objects shows the part's volume.
     ChooseMenu(k, " Query", " Objects ");
@@ -230,4 +237,34 @@ TEST(Viewer, LoadsQueriesLoadsMoreAndQuits) {
     ASSERT_TRUE(k.Exited(5000));
     EXPECT_TRUE(WIFEXITED(k.status));
     EXPECT_EQ(WEXITSTATUS(k.status), 0);
+}
+
+// With nothing on PATH, Help and File > Unix cannot start a browser or a terminal: each
+// says so in a message dialog naming what is missing, and the viewer carries on.
+TEST(Viewer, HelpAndUnixSayWhatIsMissing) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
+    Kelmo k;
+    mkdir(k.dir.c_str(), 0755);
+    const std::string empty = k.dir + "/empty-path";
+    mkdir(empty.c_str(), 0755);
+    CopyFile(KELMO_SOURCE_DIR "/samples/part.stl", k.dir + "/part.stl");
+    k.env = {{"PATH", empty}};
+    k.Start({"part.stl"});
+    std::string s = k.State("mitem \" Help\"");
+    ASSERT_NE(s, "") << "no window description from kelmo";
+
+    Click(Kelmo::At(s, "mitem \" Help\""));
+    s = k.State("button=\"Continue\"");
+    EXPECT_NE(s.find("requires access to a web browser"), std::string::npos) << s;
+    EXPECT_NE(s.find("xdg-open"), std::string::npos) << s;
+    Click(Kelmo::At(s, "button=\"Continue\""));
+
+    ChooseMenu(k, " File", " Unix");
+    s = k.State("button=\"Continue\"");
+    EXPECT_NE(s.find("requires a terminal program"), std::string::npos) << s;
+    EXPECT_NE(s.find("xterm"), std::string::npos) << s;
+    Click(Kelmo::At(s, "button=\"Continue\""));
+    s = k.State();
+    EXPECT_EQ(s.find("button=\"Continue\""), std::string::npos) << s;
+    EXPECT_FALSE(k.Exited(100));
 }
