@@ -75,7 +75,8 @@ VATFIT ComputeVatFit(const EXTENTS& e, const VIEW_CONFIG& cfg) {
         const VATFIT_MODEL& ref = f.models[(f.configured ? f.configured : f.smallest ? f.smallest : MACHINE_KA) -
                                            MACHINE_KA];
         float side = std::fmin(ref.vat[0], std::fmin(ref.vat[1], ref.vat[2]));
-        if (largest * kMmPerInch <= side) {
+        // Half the side: a real millimetre part of a few millimetres stays unflagged.
+        if (largest * kMmPerInch <= 0.5f * side) {
             float c[3] = {f.size[0] * kMmPerInch, f.size[1] * kMmPerInch, f.size[2] * kMmPerInch};
             int smallest = 0;
             FitModels(c, cfg, converted, &smallest);

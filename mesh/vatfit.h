@@ -11,8 +11,8 @@
 //   - the configuration says inches but the numbers are millimetres: the part fits no
 //     vat, but would fit one after dividing by 25.4  -> "looks like millimetres";
 //   - the configuration says millimetres but the numbers are inches: the part is tiny
-//     beside the vat (25.4 times its largest size still fits the configured model's
-//     smallest vat side) -> "looks like inches".
+//     beside the vat (25.4 times its largest size still fits in half the configured
+//     model's smallest vat side) -> "looks like inches".
 // Both give the converted size. The guard is a hint, never a refusal.
 // Depends on: base/machine.h, formats/scene.h (EXTENTS). No X11 or GL.
 #pragma once

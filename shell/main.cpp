@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "formats/byteorder.h"
+#include "shell/check.h"
 #include "shell/children.h"
 #include "platform/gfx.h"
 #include "toolkit/itemdefs.h"
@@ -69,6 +70,8 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
         // The toolkit then lays windows out for a 1024 x 768 screen, whatever the display is.
         if (strcmp(a, "-i") == 0) WM_SetSimulateIndigo(1);
         else if (strcmp(a, "-query") == 0) opt.query = true;
+        else if (strcmp(a, "-check") == 0) opt.check = true;
+        else if (strcmp(a, "-json") == 0) opt.json = true;
         else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
         else if (strcmp(a, "-in") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_IN;
         for (const auto& m : machineSwitches) {
@@ -181,7 +184,6 @@ static void PrintQuery(VIEW_DATA* vd) {
     fflush(stdout);
 }
 
-// [SECTION] Batch query
 static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     VIEW_DATA* vd = NewViewData();
     if (!vd) {
@@ -199,9 +201,15 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
         dup2(savedOut, 1);
         close(savedOut);
     }
-    PrintQuery(vd);
+    int status = 0;
+    if (opt.check) {
+        status = RunPreflightCheck(vd, failed, opt.json, stdout);
+    } else {
+        PrintQuery(vd);
+        status = failed ? 1 : 0;
+    }
     FreeViewData(vd);
-    return failed ? 1 : 0;
+    return status;
 }
 
 // [SECTION] The viewer
@@ -262,9 +270,9 @@ int KelmoMain(int argc, char** argv) {
     viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
 
     STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
-    if (ReadConfiguration(opt) != 0) return opt.query ? 1 : 0;
+    if (ReadConfiguration(opt) != 0) return opt.query || opt.check ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 
-    if (opt.query) return QueryAndExit(opt);
+    if (opt.query || opt.check) return QueryAndExit(opt);
     return RunViewer(opt);
 }

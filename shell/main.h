@@ -22,6 +22,8 @@ void init_default_dirs();
 struct STARTUP_OPTIONS {
     bool machineSwitch;   // a -KXin / -KXmm switch was given
     bool query;           // -query: print the figures and exit without a window
+    bool check;           // -check: the preflight check (figures, defects, fit), no window
+    bool json;            // -json with -check: one JSON document instead of text
     std::vector<std::string> files;  // arguments not starting with '-', in order
 };
 
