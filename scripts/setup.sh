@@ -12,6 +12,7 @@ packages=(
   xfonts-base xfonts-75dpi xfonts-100dpi xfonts-utils
   clang libclang-rt-dev
   admesh
+  nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "formats/byteorder.h"
+#include "shell/check.h"
 #include "shell/children.h"
 #include "shell/snapshot.h"
 #include "platform/gfx.h"
@@ -128,6 +129,8 @@ STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
             }
             (a[1] == 's' ? opt.snapshot : opt.view) = argv[++i];
         }
+        else if (strcmp(a, "-check") == 0) opt.check = true;
+        else if (strcmp(a, "-json") == 0) opt.json = true;
         else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
         else if (strcmp(a, "-in") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_IN;
         for (const auto& m : machineSwitches) {
@@ -210,7 +213,6 @@ static void PrintQuery(VIEW_DATA* vd) {
     fflush(stdout);
 }
 
-// [SECTION] Batch query
 static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     VIEW_DATA* vd = NewViewData();
     if (!vd) {
@@ -228,9 +230,15 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
         dup2(savedOut, 1);
         close(savedOut);
     }
-    PrintQuery(vd);
+    int status = 0;
+    if (opt.check) {
+        status = RunPreflightCheck(vd, failed, opt.json, stdout);
+    } else {
+        PrintQuery(vd);
+        status = failed ? 1 : 0;
+    }
     FreeViewData(vd);
-    return failed ? 1 : 0;
+    return status;
 }
 
 // [SECTION] The viewer
@@ -298,7 +306,7 @@ int KelmoMain(int argc, char** argv) {
     viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
 
     STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
-    const bool batch = opt.query || !opt.snapshot.empty();
+    const bool batch = opt.query || opt.check || !opt.snapshot.empty();
     if (opt.usage.empty() && !opt.view.empty() && ApplyPresetView(nullptr, opt.view.c_str()) != 0)
         opt.usage = "-view " + opt.view + ": not one of " + PresetViewNames();
     if (!opt.usage.empty()) {
@@ -308,7 +316,7 @@ int KelmoMain(int argc, char** argv) {
     if (ReadConfiguration(opt) != 0) return batch ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 
-    if (opt.query) return QueryAndExit(opt);
+    if (opt.query || opt.check) return QueryAndExit(opt);
     if (!opt.snapshot.empty()) return SnapshotAndExit(opt);
     return RunViewer(opt);
 }

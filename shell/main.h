@@ -30,6 +30,8 @@ std::vector<std::string> DataDirCandidates(const std::string& exeDir);
 struct STARTUP_OPTIONS {
     bool machineSwitch;   // a -KXin / -KXmm switch was given
     bool query;           // -query: print the figures and exit without a window
+    bool check;           // -check: the preflight check (figures, defects, fit), no window
+    bool json;            // -json with -check: one JSON document instead of text
     std::vector<std::string> files;  // arguments not starting with '-', in order
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog

@@ -1,0 +1,185 @@
+// check.cpp - the preflight check: figures, defects, fit and units hint per object.
+#include "shell/check.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "base/machine.h"
+#include "mesh/mesh.h"
+#include "mesh/vatfit.h"
+#include "operations/querytext.h"
+
+namespace {
+
+struct ReportFree {
+    void operator()(MESH_REPORT* r) const { FreeMeshReport(r); }
+};
+typedef std::unique_ptr<MESH_REPORT, ReportFree> ReportPtr;
+
+const char* KindName(int kind) {
+    switch (kind) {
+    case OBJ_STL: return "stl";
+    case OBJ_SLC: return "slc";
+    case OBJ_SLI: return "sli";
+    case OBJ_VEC: return "vec";
+    case OBJ_BFF: return "bff";
+    default: return "unknown";
+    }
+}
+
+// One object's (or "All"'s) findings.
+struct CHECKED {
+    QUERY_FIGURES figures;
+    int kind;               // -1 for "All"
+    ReportPtr report;       // STL objects only
+    bool reportFailed;      // the analysis could not run (out of memory)
+    bool fitApplies;        // STL and SLC geometry is in model units; slice files are not
+    VATFIT fit;
+};
+
+// Slice and vector files hold coordinates in their own slice units, which the vat
+// cannot be compared with; only STL and SLC objects are measured against it.
+bool FitApplies(int kind) { return kind == OBJ_STL || kind == OBJ_SLC; }
+
+nlohmann::json Triple(const float v[3]) { return nlohmann::json::array({v[0], v[1], v[2]}); }
+
+nlohmann::json NameOrNull(int machine) {
+    const char* n = MachineName(machine);
+    return n ? nlohmann::json(n) : nlohmann::json(nullptr);
+}
+
+nlohmann::json FitJson(const VATFIT& f) {
+    nlohmann::json models = nlohmann::json::object();
+    for (const VATFIT_MODEL& m : f.models)
+        models[MachineName(m.machine)] = {{"vat", Triple(m.vat)}, {"fits", m.fits}, {"excess", Triple(m.excess)}};
+    nlohmann::json j = {
+        {"size", Triple(f.size)},
+        {"machine", NameOrNull(f.configured)},
+        {"fits", f.fitsConfigured},
+        {"smallestMachine", NameOrNull(f.smallest)},
+        {"models", models},
+        {"text", VatFitText(f)},
+    };
+    if (f.hint == UNITS_HINT_NONE) {
+        j["unitsHint"] = nullptr;
+    } else {
+        j["unitsHint"] = {
+            {"looksLike", f.hint == UNITS_HINT_INCHES ? "inches" : "millimetres"},
+            {"convertedSize", Triple(f.convertedSize)},
+            {"fitsMachine", NameOrNull(f.convertedSmallest)},
+            {"text", UnitsHintText(f)},
+        };
+    }
+    return j;
+}
+
+nlohmann::json ObjectJson(const CHECKED& c) {
+    const QUERY_FIGURES& q = c.figures;
+    const EXTENTS& e = q.extents;
+    nlohmann::json j = {
+        {"name", q.name},
+        {"kind", c.kind < 0 ? "all" : KindName(c.kind)},
+        {"extents",
+         {{"x", {e.xmin, e.xmax}}, {"y", {e.ymin, e.ymax}}, {"z", {e.zmin, e.zmax}}}},
+    };
+    j["fit"] = c.fitApplies ? FitJson(c.fit) : nlohmann::json(nullptr);
+    if (q.stlInvolved) {
+        j["volume"] = q.volume;
+        j["area"] = q.area;
+        j["triangles"] = q.triangles;
+    }
+    if (q.layers) j["layers"] = q.layers;
+    if (c.report) {
+        nlohmann::json defects = nlohmann::json::object();
+        for (int k = 0; k < MESH_DEFECT_KINDS; k++) defects[MeshDefectName(k)] = c.report->defects[k].count;
+        j["defects"] = defects;
+        j["shells"] = c.report->shells;
+        j["closed"] = c.report->defects[MESH_OPEN_EDGES].count == 0;
+        j["consistent"] = c.report->defectTotal() == 0;
+    } else if (c.kind == OBJ_STL) {
+        j["defects"] = nullptr;  // the analysis could not run; reported on standard error
+    }
+    return j;
+}
+
+void PrintText(const CHECKED& c, FILE* out) {
+    for (const std::string& l : QueryFigureLines(c.figures)) fprintf(out, "%s\n", l.c_str());
+    if (c.report) {
+        fprintf(out, "Defects: %lld\n", static_cast<long long>(c.report->defectTotal()));
+        for (int k = 0; k < MESH_DEFECT_KINDS; k++)
+            fprintf(out, "  %s: %lld\n", MeshDefectName(k), static_cast<long long>(c.report->defects[k].count));
+        fprintf(out, "Shells: %d\n", c.report->shells);
+    } else if (c.kind == OBJ_STL) {
+        fprintf(out, "Defects: not checked\n");
+    }
+    if (!c.fitApplies) {
+        fprintf(out, "Fits: not checked (slice units)\n");
+        return;
+    }
+    fprintf(out, "%s\n", VatFitText(c.fit).c_str());
+    std::string hint = UnitsHintText(c.fit);
+    if (!hint.empty()) fprintf(out, "%s\n", hint.c_str());
+}
+
+bool HasFindings(const CHECKED& c) {
+    if (c.kind == OBJ_STL && (!c.report || c.report->defectTotal() > 0)) return true;
+    if (!c.fitApplies) return false;
+    return c.fit.configured ? !c.fit.fitsConfigured : c.fit.smallest == 0;
+}
+
+}  // namespace
+
+int RunPreflightCheck(VIEW_DATA* vd, int loadFailures, bool json, FILE* out) {
+    std::vector<CHECKED> checked;
+    checked.reserve(size_t(vd->objectCount) + 1);
+    for (int i = 0; i < vd->objectCount; i++) {
+        OBJ_HEADER* obj = vd->objects[i];
+        CHECKED c{GatherQueryFigures(vd, obj), obj->kind, nullptr, false, FitApplies(obj->kind), {}};
+        if (obj->kind == OBJ_STL) {
+            c.report.reset(NewMeshReportOfObject(reinterpret_cast<STL_OBJ*>(obj), nullptr));
+            c.reportFailed = !c.report;
+        }
+        c.fit = ComputeVatFit(obj->extents, viewConfig);
+        checked.push_back(std::move(c));
+    }
+    // "All" fits when the union of the measurable objects does.
+    EXTENTS measured;
+    ResetExtents(&measured);
+    bool anyMeasured = false;
+    for (int i = 0; i < vd->objectCount; i++) {
+        const EXTENTS& e = vd->objects[i]->extents;
+        if (!FitApplies(vd->objects[i]->kind)) continue;
+        anyMeasured = true;
+        WidenExtents(&measured, e.xmin, e.ymin, e.zmin);
+        WidenExtents(&measured, e.xmax, e.ymax, e.zmax);
+    }
+    CHECKED all{GatherQueryFigures(vd, nullptr), -1, nullptr, false, anyMeasured, {}};
+    all.fit = ComputeVatFit(measured, viewConfig);
+
+    int status = CHECK_OK;
+    for (const CHECKED& c : checked)
+        if (HasFindings(c)) status = CHECK_FINDINGS;
+    if (loadFailures) status = CHECK_LOAD_FAILED;
+
+    if (json) {
+        nlohmann::json doc = {
+            {"units", viewConfig.units == UNITS_IN ? "in" : "mm"},
+            {"machine", NameOrNull(viewConfig.machineType)},
+            {"objects", nlohmann::json::array()},
+            {"all", ObjectJson(all)},
+            {"loadFailures", loadFailures},
+            {"status", status},
+        };
+        for (const CHECKED& c : checked) doc["objects"].push_back(ObjectJson(c));
+        fprintf(out, "%s\n", doc.dump(2).c_str());
+    } else {
+        for (const CHECKED& c : checked) {
+            PrintText(c, out);
+            fprintf(out, "\n");
+        }
+        PrintText(all, out);
+    }
+    fflush(out);
+    return status;
+}

@@ -1,0 +1,174 @@
+// The preflight check as a user runs it: `kelmo -check [-json] FILE...` on small
+// fixtures with known defects, written at test time.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::array<float, 3> P;
+struct Tri {
+    P a, b, c;
+};
+
+// A cube of side s at offset o, facets wound outwards.
+std::vector<Tri> Cube(float s, P o = {0, 0, 0}) {
+    auto v = [&](int x, int y, int z) { return P{o[0] + x * s, o[1] + y * s, o[2] + z * s}; };
+    return {
+        {v(0, 0, 0), v(0, 1, 0), v(1, 1, 0)}, {v(0, 0, 0), v(1, 1, 0), v(1, 0, 0)},  // bottom
+        {v(0, 0, 1), v(1, 0, 1), v(1, 1, 1)}, {v(0, 0, 1), v(1, 1, 1), v(0, 1, 1)},  // top
+        {v(0, 0, 0), v(1, 0, 0), v(1, 0, 1)}, {v(0, 0, 0), v(1, 0, 1), v(0, 0, 1)},  // front
+        {v(0, 1, 0), v(0, 1, 1), v(1, 1, 1)}, {v(0, 1, 0), v(1, 1, 1), v(1, 1, 0)},  // back
+        {v(0, 0, 0), v(0, 0, 1), v(0, 1, 1)}, {v(0, 0, 0), v(0, 1, 1), v(0, 1, 0)},  // left
+        {v(1, 0, 0), v(1, 1, 0), v(1, 1, 1)}, {v(1, 0, 0), v(1, 1, 1), v(1, 0, 1)},  // right
+    };
+}
+
+std::string Dir() {
+    std::string d = std::string(KELMO_TEST_OUT_DIR) + "/check";
+    mkdir(d.c_str(), 0755);
+    return d;
+}
+
+std::string WriteStl(const std::string& name, const std::vector<Tri>& tris) {
+    std::string path = Dir() + "/" + name;
+    std::ofstream f(path);
+    f << "solid " << name << "\n";
+    for (const Tri& t : tris) {
+        P u{t.b[0] - t.a[0], t.b[1] - t.a[1], t.b[2] - t.a[2]};
+        P w{t.c[0] - t.a[0], t.c[1] - t.a[1], t.c[2] - t.a[2]};
+        P n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        f << " facet normal " << n[0] << " " << n[1] << " " << n[2] << "\n  outer loop\n";
+        for (const P& p : {t.a, t.b, t.c}) f << "   vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
+        f << "  endloop\n endfacet\n";
+    }
+    f << "endsolid " << name << "\n";
+    return path;
+}
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+// Runs a command line made here from fixed paths (no outside input reaches it).
+RunResult Exec(const std::string& cmd) {
+    RunResult r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+RunResult Check(const std::string& args) {
+    return Exec("cd '" + Dir() + "' && ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' -check " + args +
+                " 2>/dev/null");
+}
+
+std::vector<Tri> Without(std::vector<Tri> t, size_t i) {
+    t.erase(t.begin() + long(i));
+    return t;
+}
+std::vector<Tri> Plus(std::vector<Tri> a, const std::vector<Tri>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::vector<Tri> Flipped(std::vector<Tri> t, size_t i) {
+    std::swap(t[i].b, t[i].c);
+    return t;
+}
+
+}  // namespace
+
+TEST(PreflightCheck, DefectCountsFitAndExitStatusOfTheFixtures) {
+    std::vector<Tri> cube = Cube(10);
+    std::vector<Tri> zeroArea = cube;
+    zeroArea.push_back({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}});  // on an edge: zero area, no new edges closed
+    struct Case {
+        const char* file;
+        std::vector<Tri> tris;
+        int status;
+        std::vector<std::string> lines;  // expected among the output lines
+    } cases[] = {
+        {"cube.stl", cube, 0, {"Defects: 0", "Shells: 1", "Fits: KB (smallest machine: KA)"}},
+        {"missing.stl", Without(cube, 3), 2, {"  open edges: 3", "Shells: 1"}},
+        {"flipped.stl", Flipped(cube, 5), 2, {"  flipped edges: 3", "  open edges: 0"}},
+        {"two_shells.stl", Plus(cube, Cube(10, {20, 0, 0})), 0, {"Defects: 0", "Shells: 2"}},
+        {"shared_edge.stl", Plus(cube, Cube(10, {10, 10, 0})), 2, {"  non-manifold edges: 1", "  open edges: 0"}},
+        {"duplicate.stl", Plus(cube, {cube[7]}), 2, {"  duplicate facets: 1"}},
+        {"zero_area.stl", zeroArea, 2, {"  degenerate facets: 1"}},
+        {"too_big.stl", Cube(300), 2, {"Defects: 0", "Does not fit KB: too big by X 39.6500 mm Y 39.6500 mm Z 39.6500 mm; fits KC"}},
+        {"inches.stl", Cube(2), 0, {"Units: looks like inches; converted size X 50.8000 Y 50.8000 Z 50.8000 mm, fits KA"}},
+    };
+    for (const Case& c : cases) {
+        WriteStl(c.file, c.tris);
+        RunResult r = Check(c.file);
+        EXPECT_EQ(r.status, c.status) << c.file << "\n" << r.out;
+        for (const std::string& l : c.lines)
+            EXPECT_NE(r.out.find("\n" + l + "\n"), std::string::npos) << c.file << ": " << l << "\n" << r.out;
+    }
+    EXPECT_EQ(Check("missing.stl no_such_file.stl").status, 1);  // a failed load outranks findings
+}
+
+TEST(PreflightCheck, JsonIsOneDocumentWithTheSameFigures) {
+    WriteStl("j_cube.stl", Cube(10));
+    WriteStl("j_missing.stl", Without(Cube(10), 0));
+    RunResult r = Check("-json j_cube.stl j_missing.stl");
+    ASSERT_EQ(r.status, 2) << r.out;
+    nlohmann::json doc = nlohmann::json::parse(r.out);  // throws on anything but one document
+    ASSERT_EQ(doc["objects"].size(), 2u);
+    EXPECT_EQ(doc["status"], 2);
+    EXPECT_EQ(doc["machine"], "KB");
+    EXPECT_EQ(doc["units"], "mm");
+    const auto& cube = doc["objects"][0];
+    EXPECT_EQ(cube["name"], "j_cube.stl");
+    EXPECT_EQ(cube["triangles"], 12);
+    EXPECT_NEAR(cube["volume"].get<double>(), 1000.0, 1e-3);
+    EXPECT_EQ(cube["closed"], true);
+    EXPECT_EQ(cube["fit"]["fits"], true);
+    EXPECT_EQ(cube["fit"]["smallestMachine"], "KA");
+    EXPECT_TRUE(cube["fit"]["unitsHint"].is_null());
+    const auto& missing = doc["objects"][1];
+    EXPECT_EQ(missing["defects"]["open edges"], 3);
+    EXPECT_EQ(missing["closed"], false);
+    EXPECT_EQ(doc["all"]["kind"], "all");
+}
+
+// admesh counts, per facet, edges with no exactly matching neighbour; on fixtures
+// without non-manifold edges that sum is our open-edge count.
+TEST(PreflightCheck, OpenEdgesAgreeWithAdmesh) {
+    if (Exec("command -v admesh >/dev/null 2>&1 && echo yes").out != "yes\n") GTEST_SKIP() << "admesh not installed";
+    struct Case {
+        const char* file;
+        std::vector<Tri> tris;
+    } cases[] = {
+        {"a_missing.stl", Without(Cube(10), 3)},
+        {"a_two_missing.stl", Without(Without(Cube(10), 3), 6)},
+        {"a_cube.stl", Cube(10)},
+    };
+    for (const Case& c : cases) {
+        std::string path = WriteStl(c.file, c.tris);
+        RunResult a = Exec("admesh '" + path + "' 2>&1");
+        long sum = 0;
+        for (int k = 1; k <= 3; k++) {
+            std::string key = "Facets with " + std::to_string(k) + " disconnected edge";
+            size_t at = a.out.find(key);
+            ASSERT_NE(at, std::string::npos) << a.out;
+            sum += k * std::stol(a.out.substr(a.out.find(':', at) + 1));
+        }
+        RunResult r = Check(std::string("-json ") + c.file);
+        nlohmann::json doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(doc["objects"][0]["defects"]["open edges"].get<long>(), sum) << c.file;
+    }
+}
