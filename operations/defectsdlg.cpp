@@ -117,11 +117,11 @@ static void RefreshReports(DEFECTS_STATE* st, VIEW_DATA* vd) {
 }
 
 // [SECTION] Rows
-static const int ROW_LEN = 48;  // the indent, the longest kind name and a count
+static const int ROW_LEN = 43;  // the indent, the longest kind name and a count
 
 static std::string KindRow(int kind, int64_t count, const char* indent) {
     char buf[96];
-    snprintf(buf, sizeof buf, "%s%-34s %7lld", indent, MeshDefectName(kind), (long long)count);
+    snprintf(buf, sizeof buf, "%s%-34s %6lld", indent, MeshDefectName(kind), (long long)count);
     return buf;
 }
 
@@ -370,7 +370,7 @@ static void InstallMarksHook() {
 }
 
 // [SECTION] Dialog
-static const int DD_W = 420, DD_H = 330, DD_BORDER = 3;
+static const int DD_W = 450, DD_H = 330, DD_BORDER = 3;
 static const int DD_X = 6, DD_ROW_H = 20;
 static const int DD_LIST_Y = 50, DD_LIST_H = 170;
 static const int DD_BUTTON_W = 100, DD_BUTTON_H = 28;

@@ -100,7 +100,7 @@ static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) {
     if (id == MID_DEFECTS) {
         WINDOW* view = ViewOfItem(item);
         VIEW_DATA* vd = ViewDataOf(view);
-        if (vd && vd->objectCount > 0) ShowViewDialog(view, VDLG_DEFECTS, MakeDefectsDlg, 740, 600, 1);
+        if (vd && vd->objectCount > 0) ShowViewDialog(view, VDLG_DEFECTS, MakeDefectsDlg, 735, 600, 1);
         return 1;
     }
     return MH_Query(id, menuWin, item);
