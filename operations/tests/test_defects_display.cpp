@@ -148,6 +148,14 @@ TEST_F(DefectsDialog, ChoosingOpenEdgesDrawsThemOverThePartAndAimsTheView) {
     EXPECT_EQ(DefectsChoice(dlg, nullptr, nullptr), nullptr);
     EXPECT_EQ(TextOf(dd->position), "");
     EXPECT_EQ(DrawnPixels(DefectItemColor), 0);
+
+    // Its close box frees it, and the marks go with it.
+    ChooseRow(MESH_OPEN_EDGES);
+    EXPECT_GT(DrawnPixels(DefectItemColor), 50);
+    Click(dlg->frame.x + dlg->closeBoxX + dlg->closeBox->width / 2,
+          dlg->frame.y + dlg->closeBoxY + dlg->closeBox->height / 2, GFX_RIGHTMOUSE);
+    EXPECT_EQ(vd->dialogs[VDLG_DEFECTS], nullptr);
+    EXPECT_EQ(DrawnPixels(DefectItemColor), 0);
 }
 
 TEST_F(DefectsDialog, TheReportFollowsChangedGeometryAndGoesWithTheDialog) {
