@@ -379,13 +379,18 @@ WINDOW* MakeDefectsDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
     InstallMarksHook();
+    DEFECTS_STATE* state = new (std::nothrow) DEFECTS_STATE;
+    if (!state) return nullptr;
     DEFECTS_DLG* dd = static_cast<DEFECTS_DLG*>(NewDialogRecord(sizeof(DEFECTS_DLG)));
-    if (!dd) return nullptr;
+    if (!dd) {
+        delete state;
+        return nullptr;
+    }
     dd->view = view;
-    dd->state = new (std::nothrow) DEFECTS_STATE;
+    dd->state = state;
     WINDOW* dlg = BeginDesignDialog(x, y, DD_W, DD_H, WF_CLOSEBOX, " Defects", DD_BORDER, EF_Defects, dd);
     if (!dlg) {
-        delete dd->state;  // the record itself went with the failure
+        delete state;  // the record itself went with the failure
         return nullptr;
     }
     dd->dialog = dlg;
@@ -405,10 +410,7 @@ WINDOW* MakeDefectsDlg(WINDOW* view, int x, int y) {
     dd->next = MakeButton(dlg, innerW - DD_X - 20 - DD_BUTTON_W, by, DD_BUTTON_W, DD_BUTTON_H, BTN_ROUNDBORDER,
                           "Next", DEFECTS_NEXT, dd, CB_Defects);
     WINDOW* parts[] = {dd->name, dd->summary, dd->list, dd->position, dd->detail, dd->previous, dd->next};
-    if (!dd->state) {
-        // Out of memory: let EndDesignDialog free everything.
-        parts[0] = nullptr;
-    }
+    // On failure the dialog's dispose deletes the state with the record.
     if (!EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;
     dd->list->auxData = dd;
     SetTextListUserCallFunc(dd->list, CB_Defects);
