@@ -256,6 +256,25 @@ static void PlaceObject(const VIEW_PASS& p, VIEW_DATA* vd, OBJ_HEADER* obj, bool
     TransformMatrix(&obj->transform, &obj->extents, vd);
 }
 
+// The marks hook over every object drawn, each in its own modelling transformation.
+static void DrawObjectMarks(VIEW_DATA* vd, const VIEW_PASS& p, const float projection[4][4]) {
+    gfx_lmbind(GFX_LMODEL, 0);
+    for (int i = 0; i < vd->objectCount; i++) {
+        OBJ_HEADER* obj = vd->objects[i];
+        if (SkipObject(p, obj)) continue;
+        gfx_mmode(GFX_MPROJECTION);
+        gfx_loadmatrix(projection);
+        gfx_mmode(GFX_MVIEWING);
+        gfx_pushmatrix();
+        TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
+        TransformMatrix(&obj->transform, &obj->extents, vd);
+        renderHooks.drawObjectMarks(vd, obj);
+        gfx_mmode(GFX_MVIEWING);
+        gfx_popmatrix();
+    }
+    gfx_linewidth(1);
+}
+
 // Display mode: projection and viewing matrices kept apart so that the light stays in
 // eye coordinates; the vat, the axes, and every object in its draw mode, or as its box
 // while the view is dragged.
@@ -314,6 +333,7 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
     }
 
     SetZBufOff(vd);
+    if (renderHooks.drawObjectMarks) DrawObjectMarks(vd, p, projection);
     // The hit triangle is shown for one display draw, also when its object has left the
     // list since the pick (the mode must not outlive it).
     if (p.hitMode) {

@@ -53,6 +53,11 @@ struct RENDER_HOOKS {
     // at the mouse position (SLI, VEC, BFF only).
     void (*drawSliced)(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj);
     void (*pickSlicedLayer)(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, int mouseX, int mouseY);
+    // Marks over one object (the defects dialog's offending edges and facets), display
+    // mode only: called for every object drawn, after the whole scene, inside the
+    // object's modelling transformation, unlit and with the z-buffer off so that they
+    // show through the part and are not covered by objects drawn later.
+    void (*drawObjectMarks)(VIEW_DATA* vd, OBJ_HEADER* obj);
 };
 
 // Copies hooks in (null clears them all).

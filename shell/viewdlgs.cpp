@@ -8,10 +8,12 @@
 #include <string>
 
 #include "toolkit/button.h"
+#include "mesh/vatfit.h"
 #include "operations/colordlg.h"
 #include "operations/csect.h"
 #include "operations/triangles.h"
 #include "operations/vents.h"
+#include "operations/defectsdlg.h"
 #include "toolkit/colors.h"
 #include "operations/dlgview.h"
 #include "operations/layersdlg.h"
@@ -222,10 +224,75 @@ static int CB_ChangeView(int id, WINDOW*, void* record) {
 
 // [SECTION] Configuration
 
-static const int CF_W = 210, CF_H = 460;
+static const int CF_W = 210, CF_H = 625;
 static const int CF_X = 10, CF_VALUE_X = 96;   // labels, and what they name
 static const int CF_INNER_W = CF_W - 2 * 3;
 static const int CF_TEXT_W = CF_INNER_W - 2 * CF_X;
+
+static const int CF_FIT_LEN = 120;  // characters of one fit line
+
+std::vector<std::string> WrapDesignText(const std::string& text, int font, int width, int maxLines) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    bool cut = false;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') i++;
+        size_t j = text.find(' ', i);
+        if (j == std::string::npos) j = text.size();
+        if (i >= j) break;
+        const std::string word = text.substr(i, j - i);
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (line.empty() || DesignTextWidth(joined.c_str(), font) <= width) {
+            line = joined;
+        } else {
+            if (int(lines.size()) + 1 == maxLines) {
+                cut = true;
+                break;
+            }
+            lines.push_back(line);
+            line = word;
+        }
+        i = j;
+    }
+    if (!line.empty() && maxLines > 0) lines.push_back(cut ? line + " ..." : line);
+    return lines;
+}
+
+// The fit of the current object, or of the view's bounds under "All"; nothing for an
+// empty view. No drawing.
+static void ShowConfigFit(CONFIG_DLG* cd) {
+    VIEW_DATA* vd = DialogViewData(cd->view);
+    std::vector<std::string> lines;
+    std::string name;
+    if (vd && vd->objectCount > 0) {
+        const OBJ_HEADER* obj = vd->current;
+        if (!obj) GetViewBounds(vd);
+        const VATFIT f = ComputeVatFit(obj ? obj->extents : vd->bounds, viewConfig);
+        name = std::string("Fit of ") + (obj ? obj->name : "All") + ":";
+        const int font = IDEF(ID_CBFont);
+        lines = WrapDesignText(VatFitText(f), font, CF_TEXT_W - 4, CONFIG_FIT_LINES);
+        const std::string hint = UnitsHintText(f);
+        const int left = CONFIG_FIT_LINES - int(lines.size());
+        if (!hint.empty() && left > 0)
+            for (const std::string& l : WrapDesignText(hint, font, CF_TEXT_W - 4, left)) lines.push_back(l);
+    }
+    TD_SetText(cd->fitName, name.c_str());
+    for (int i = 0; i < CONFIG_FIT_LINES; i++)
+        TD_SetText(cd->fit[i], size_t(i) < lines.size() ? lines[size_t(i)].c_str() : "");
+}
+
+static CONFIG_DLG* ConfigOf(WINDOW* dialog) {
+    return dialog && dialog->eventFunc == EF_ConfigView ? static_cast<CONFIG_DLG*>(dialog->userData) : nullptr;
+}
+
+void UpdateConfigFit(WINDOW* dialog) {
+    CONFIG_DLG* cd = ConfigOf(dialog);
+    if (!cd) return;
+    ShowConfigFit(cd);
+    TK_Redraw(cd->fitName);
+    for (WINDOW* line : cd->fit) TK_Redraw(line);
+}
 
 static void ShowVatTexts(CONFIG_DLG* cd) {
     const char* texts[3] = {viewConfig.vatXText, viewConfig.vatYText, viewConfig.vatZText};
@@ -293,9 +360,19 @@ WINDOW* MakeConfigDlg(WINDOW* view, int x, int y) {
     row += 12;
     cd->snapToOrigin =
         CheckBox(dlg, CF_X, row, "Snap to origin", CFG_SNAP, cd, CB_ConfigView, viewConfig.snapToOrigin);
+    row += ROW_H + 18;
+    cd->fitName = MakeTextDsp(dlg, CF_X, row, CF_TEXT_W, ROW_H, "", OBJ_NAME_LEN + 12, IDEF(ID_CBFont),
+                              int(SYSCLR[7]), 0);
+    row += ROW_H;
+    for (WINDOW*& line : cd->fit) {
+        line = MakeTextDsp(dlg, CF_X, row, CF_TEXT_W, ROW_H - 4, "", CF_FIT_LEN, IDEF(ID_CBFont), int(SYSCLR[7]), 0);
+        row += ROW_H - 4;
+    }
     WINDOW* parts[] = {machineLabel, cd->machine, unitsLabel,    cd->units,     vatLabel,      cd->vat[0],
                        cd->vat[1],   cd->vat[2],  cd->vatDisplay, snapLabel,    axisLabels[0], cd->snap[0],
-                       axisLabels[1], cd->snap[1], axisLabels[2], cd->snap[2],  cd->snapToOrigin};
+                       axisLabels[1], cd->snap[1], axisLabels[2], cd->snap[2],  cd->snapToOrigin, cd->fitName,
+                       cd->fit[0], cd->fit[1], cd->fit[2], cd->fit[3], cd->fit[4], cd->fit[5], cd->fit[6]};
+    static_assert(CONFIG_FIT_LINES == 7, "the parts list names every fit line");
     if (!cd->machine) {
         // MakeMenuButton took the items only when it succeeded.
         while (items) {
@@ -304,7 +381,9 @@ WINDOW* MakeConfigDlg(WINDOW* view, int x, int y) {
             items = next;
         }
     }
-    return EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0])) ? dlg : nullptr;
+    if (!EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;
+    ShowConfigFit(cd);
+    return dlg;
 }
 
 static int EF_ConfigView(int event, WINDOW* win, void*) {
@@ -321,6 +400,7 @@ static int CB_ConfigView(int id, WINDOW* w, void* record) {
         SetViewConfig(id, viewConfig.units);
         RedrawDialogView(cd->view);
         ShowVatTexts(cd);
+        UpdateConfigFit(cd->dialog);
         return 0;
     }
     if (w && w == cd->units) {
@@ -331,6 +411,7 @@ static int CB_ConfigView(int id, WINDOW* w, void* record) {
         SetViewConfig(viewConfig.machineType, strcmp(name, "in") == 0 ? UNITS_IN : UNITS_MM);
         RedrawDialogView(cd->view);
         ShowVatTexts(cd);
+        UpdateConfigFit(cd->dialog);
         return 0;
     }
     switch (id) {
@@ -390,6 +471,14 @@ static void RefreshTriangles(WINDOW* view) {
     if (VIEW_DATA* vd = DialogViewData(view)) UpdateTriQuery(vd->dialogs[VDLG_TRIANGLES]);
 }
 
+static void RefreshDefects(WINDOW* view) {
+    if (VIEW_DATA* vd = DialogViewData(view)) UpdateDefectsDlg(vd->dialogs[VDLG_DEFECTS]);
+}
+
+static void RefreshConfigFit(WINDOW* view) {
+    if (VIEW_DATA* vd = DialogViewData(view)) UpdateConfigFit(vd->dialogs[VDLG_CONFIG]);
+}
+
 void InstallViewDialogHooks() {
     VIEW_EVENT_HOOKS* h = ViewEventHooks();
     h->update[VDU_CROSS_SECTION] = RefreshCSect;
@@ -402,5 +491,7 @@ void InstallViewDialogHooks() {
     h->update[VDU_QUERY] = RefreshQuery;
     h->update[VDU_COLORS] = RefreshColors;
     h->update[VDU_LAYERS] = RefreshLayers;
+    h->update[VDU_DEFECTS] = RefreshDefects;
+    h->update[VDU_CONFIG] = RefreshConfigFit;
     SetColorDlgViewRefresh(UpdateViewDialogs);
 }

@@ -12,6 +12,9 @@
 // (dlgview; query and colour dialogs for the hooks), formats (scene, viewConfig).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/machine.h"
 #include "render/viewrec.h"
 struct WINDOW;
@@ -54,6 +57,8 @@ void SetFlatShade(VIEW_DATA* vd, bool on);
 // [SECTION] Configuration
 enum { CFG_UNITS_IN = 1, CFG_UNITS_MM = 2, CFG_VAT = 3, CFG_SNAP = 4, CFG_SNAP_X = 5, CFG_SNAP_Y = 6, CFG_SNAP_Z = 7 };
 
+constexpr int CONFIG_FIT_LINES = 7;
+
 struct CONFIG_DLG {
     WINDOW* dialog;
     WINDOW* view;
@@ -63,11 +68,22 @@ struct CONFIG_DLG {
     WINDOW* vatDisplay;    // "Vat display"
     WINDOW* snap[3];       // snap origin X, Y, Z, -10000 ... 10000
     WINDOW* snapToOrigin;  // "Snap to origin"
+    WINDOW* fitName;       // "Fit of All:" or "Fit of <object>:"
+    WINDOW* fit[CONFIG_FIT_LINES];  // the fit and the units hint, wrapped to the width
 };
 
-// " Configuration", 210 x 460 at (x, y) in the design space, or null. Sets the snap
-// origin to (0, 0, 0).
+// " Configuration", 210 x 625 at (x, y) in the design space, or null. Sets the snap
+// origin to (0, 0, 0). Below the settings it shows how the current object (or, under
+// "All", the view's bounds) fits the vats (VatFitText, then UnitsHintText when there
+// is a hint), wrapped at spaces over CONFIG_FIT_LINES lines.
 WINDOW* MakeConfigDlg(WINDOW* view, int x, int y);
+// Shows the fit again: after a change of the selection, the objects, the machine or
+// the units. Redraws the lines.
+void UpdateConfigFit(WINDOW* dialog);
+// Splits text at spaces into lines of at most width design pixels in font (a word
+// longer than the width gets a line of its own); at most maxLines, the last one
+// ending in "..." when the text did not fit.
+std::vector<std::string> WrapDesignText(const std::string& text, int font, int width, int maxLines);
 
 // [SECTION] Hooks
 // Installs what the view's interaction and refreshes need from the dialogs: the

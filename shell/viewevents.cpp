@@ -220,7 +220,8 @@ void UpdateViewDialogs(WINDOW* view) {
     VIEW_DATA* vd = ViewOf(view);
     if (!vd) return;
     static const int dialogOf[VDU_COUNT] = {VDLG_OBJECT_TRANSFORM, VDLG_COPY, VDLG_CROSS_SECTION,
-                                            VDLG_QUERY, VDLG_COLORS, VDLG_LAYERS, VDLG_TRIANGLES};
+                                            VDLG_QUERY, VDLG_COLORS, VDLG_LAYERS, VDLG_TRIANGLES,
+                                            VDLG_DEFECTS, VDLG_CONFIG};
     for (int i = 0; i < VDU_COUNT; i++) CallUpdater(view, vd, i, dialogOf[i]);
 }
 

@@ -42,6 +42,8 @@ enum {
     VDU_COLORS,            // UpdateCrampsDlg
     VDU_LAYERS,            // UpdateBlockDlg
     VDU_TRIANGLES,         // UpdateTriQuery
+    VDU_DEFECTS,           // UpdateDefectsDlg
+    VDU_CONFIG,            // the configuration dialog's fit of the selection
     VDU_COUNT
 };
 typedef void (*VIEW_DIALOG_UPDATER)(WINDOW* view);

@@ -14,6 +14,7 @@
 #include "operations/objxform.h"
 #include "operations/layersdlg.h"
 #include "render/layerdraw.h"
+#include "operations/defectsdlg.h"
 #include "platform/gfx.h"
 #include "shell/loadmnu.h"
 #include "shell/main.h"
@@ -61,6 +62,7 @@ struct DIALOG_PLACE {
 static DIALOG_PLACE places[VIEW_DIALOGS] = {
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+    {-1, -1},
 };
 // The modify and layer selection dialogs share one remembered position.
 static int PlaceSlot(int slot) { return slot == VDLG_LAYERS ? VDLG_MODIFY : slot; }
@@ -101,7 +103,15 @@ static TK_ITEM* Item(TK_ITEM* list, const char* text, short flags, short id, MEN
 
 static int MH_LoadItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Load(id, menuWin, item); }
 static int MH_UnixItem(int, WINDOW*, TK_ITEM* item) { return MH_Unix(ViewOfItem(item)); }
-static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Query(id, menuWin, item); }
+static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) {
+    if (id == MID_DEFECTS) {
+        WINDOW* view = ViewOfItem(item);
+        VIEW_DATA* vd = ViewDataOf(view);
+        if (vd && vd->objectCount > 0) ShowViewDialog(view, VDLG_DEFECTS, MakeDefectsDlg, 735, 600, 1);
+        return 1;
+    }
+    return MH_Query(id, menuWin, item);
+}
 
 static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     VIEW_DATA* vd = ViewDataOf(view);
@@ -141,6 +151,7 @@ static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     keep[VMI_CROSS_SECTION] = Item(query, " Cross Section", MI_DISABLED, MID_CROSS_SECTION, MH_QueryItem, nullptr, view);
     keep[VMI_TRIANGLES] = Item(query, " Triangles ", MI_DISABLED, MID_TRIANGLES, MH_QueryItem, nullptr, view);
     keep[VMI_LAYERS] = Item(query, " Layers ", MI_DISABLED, MID_LAYERS, MH_Object, nullptr, view);
+    keep[VMI_DEFECTS] = Item(query, " Defects ", MI_DISABLED, MID_DEFECTS, MH_QueryItem, nullptr, view);
 
     TK_ITEM* bar = Item(nullptr, " File", MI_MAINFONT, 0, nullptr, file, view);
     Item(bar, " View", MI_MAINFONT, 0, nullptr, viewMenu, view);
@@ -182,11 +193,14 @@ static void BuildSelObjMenu(VIEW_DATA* vd) {
     if (TK_MENU* m = MenuOf(sel->submenu)) m->parentItem = sel;
 }
 
-// The object list changed: the Select menu and the query dialog follow it.
+// The object list changed: the Select menu, the query and defects dialogs and the
+// configuration dialog's fit follow it.
 // The first object also makes the light dialog (unmapped) so that its record exists.
 static void ViewChanged(VIEW_DATA* vd, int added) {
     BuildSelObjMenu(vd);
     if (vd->window && vd->dialogs[VDLG_QUERY]) UpdateObjDlg(vd->dialogs[VDLG_QUERY]);
+    if (vd->window && vd->dialogs[VDLG_DEFECTS]) UpdateDefectsDlg(vd->dialogs[VDLG_DEFECTS]);
+    if (vd->window && vd->dialogs[VDLG_CONFIG]) UpdateConfigFit(vd->dialogs[VDLG_CONFIG]);
     if (added && vd->window && !vd->dialogs[VDLG_LIGHT])
         MH_Light(MID_LIGHT, nullptr, vd->menuItems[VMI_LIGHT]);
 }
@@ -283,7 +297,7 @@ void EnableViewMenus(WINDOW* view, int kind) {
     if (stl || sli) Enable(m[VMI_CROSS_SECTION], true);
     if (layered) Enable(m[VMI_LAYERS], true);
     if (stl || slc) Enable(m[VMI_OBJECT_TRANSFORM], true);
-    for (int e : {VMI_OBJECTS, VMI_COLORS, VMI_LIGHT, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR}) Enable(m[e], true);
+    for (int e : {VMI_OBJECTS, VMI_COLORS, VMI_LIGHT, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_DEFECTS}) Enable(m[e], true);
 
     // Open dialogs are shown again so that they show the new objects.
     auto shown = [](WINDOW* d) { return d && (d->state & WS_MAPPED) && !WinClosed(d); };
@@ -300,7 +314,8 @@ static void EmptyView(WINDOW* view) {
     if (!vd) return;
     static const int needObjects[] = {VMI_LIGHT, VMI_COLORS, VMI_SELECT, VMI_LAYERS, VMI_TRIANGLES,
                                       VMI_OBJECT_TRANSFORM, VMI_COPY, VMI_MODIFY, VMI_OBJECTS,
-                                      VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS};
+                                      VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
+                                      VMI_DEFECTS};
     for (int e : needObjects) Enable(vd->menuItems[e], false);
     static const struct {
         int slot;
@@ -310,7 +325,7 @@ static void EmptyView(WINDOW* view) {
         {VDLG_VENTS, 0x40, true},  {VDLG_OBJECT_TRANSFORM, 0x20, true}, {VDLG_COPY, 0x1000, true},
         {VDLG_QUERY, 0x8, false},  {VDLG_COLORS, 0x100, true},         {VDLG_LIGHT, 0x200, true},
         {VDLG_MODIFY, 0x80, false}, {VDLG_CROSS_SECTION, 0x10, false}, {VDLG_TRIANGLES, 0x4, false},
-        {VDLG_LAYERS, 0x2, true},
+        {VDLG_LAYERS, 0x2, true},  {VDLG_DEFECTS, 0x2000, false},
     };
     for (const auto& d : objectDialogs) {
         WINDOW* dlg = vd->dialogs[d.slot];
