@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/tkerrors.h"
+#include "render/viewcolor.h"  // VENT_COLOR, DRAIN_COLOR
 #include "render/viewrec.h"
 
 struct WINDOW;
@@ -23,7 +24,6 @@ enum {
     VENT_CREATE = 2, VENT_RADIUS = 3, DRAIN_RADIUS = 4, VENT_SAVE = 5, VENT_OPEN = 6, VENT_CLEAR = 7,
     VENT_SHOW_UP = 8, VENT_SHOW_DOWN = 9, VENT_X = 10, VENT_Y = 11, VENT_Z = 12,
 };
-constexpr uint32_t VENT_COLOR = 0xffff00, DRAIN_COLOR = 0x00ffff;
 constexpr int VENT_CIRCLE_POINTS = 256;
 
 struct VENT_DLG_DATA {
