@@ -329,6 +329,7 @@ void gfxDrawInit() {
 void gfxDrawShutdown() {
     gfxPresent(0);
     FreeFontLists();
+    gfxForgetLineBuffers();
     if (D.fb.use) {
         gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
         DeleteFB(&D.fb);

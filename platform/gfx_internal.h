@@ -47,6 +47,7 @@ void* gfxDisplayHandle();  // the shared Display* (null while the display is not
 // [SECTION] Drawing hooks (gfx_draw.cpp)
 void gfxDrawInit();      // GL context just made current: apply the whole drawing state
 void gfxDrawShutdown();  // GL context about to go: forget GL objects (lists)
+void gfxForgetLineBuffers();  // the context goes and takes the line buffers (gfx_linebuf.cpp)
 void gfxDrawReset();     // back to the start state (after gfx_winclose)
 void gfxFlushBatch();    // hand collected primitives to GL
 void gfxPresent(int force);  // show the front buffer if it changed (or anyway)
