@@ -1,6 +1,10 @@
 // stledges.cpp - edge buffers of the outline display, built by a background join.
 #include "render/stledges.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -98,6 +102,10 @@ static uint64_t MarksHash(const STL_OBJ* obj, size_t triangles) {
 }
 
 static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles) {
+    // Background work in earnest: the software rasteriser's threads, drawing the first
+    // frame per triangle meanwhile, must not share their cores with the join. (Linux
+    // gives each thread its own nice value.)
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
     MESH_OPTIONS opt = {0.0f, 1, 0};  // one thread: the main thread keeps the other core
     MESH_JOIN* join = NewMeshJoin(v, triangles, &opt);
     if (join) {
