@@ -409,3 +409,44 @@ TEST_F(StlTest, AsciiNumbersReadAsAtofReadsThem) {
         EXPECT_EQ(std::signbit(v[i].x), std::signbit(want)) << words[i];
     }
 }
+
+// A closed box of many chunks' worth of triangles (the figures are summed per chunk,
+// on two threads): every triangle counted once, moved once, its normal set.
+TEST(FinishSTLObject, ManyTrianglesGiveTheBoxFiguresAndAreMovedOnce) {
+    STL_OBJ* o = NewSTLObj();
+    const int n = 120;  // 6 faces x n x n quads x 2 = 172800 triangles
+    auto quad = [o](VERTEX a, VERTEX b, VERTEX c, VERTEX d) {
+        o->vertices.insert(o->vertices.end(), {a, b, c, a, c, d});
+        o->normals.insert(o->normals.end(), {{0, 0, 0}, {0, 0, 0}});
+    };
+    const float s = 1.0f / n;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const float u0 = i * s, u1 = (i + 1) * s, v0 = j * s, v1 = (j + 1) * s;
+            quad({u0, v0, 1}, {u1, v0, 1}, {u1, v1, 1}, {u0, v1, 1});  // top, outward
+            quad({u0, v0, 0}, {u0, v1, 0}, {u1, v1, 0}, {u1, v0, 0});  // bottom
+            quad({u0, 0, v0}, {u1, 0, v0}, {u1, 0, v1}, {u0, 0, v1});  // y = 0
+            quad({u0, 1, v0}, {u0, 1, v1}, {u1, 1, v1}, {u1, 1, v0});  // y = 1
+            quad({0, u0, v0}, {0, u0, v1}, {0, u1, v1}, {0, u1, v0});  // x = 0
+            quad({1, u0, v0}, {1, u1, v0}, {1, u1, v1}, {1, u0, v1});  // x = 1
+        }
+    ResetExtents(&o->head.extents);
+    WidenExtents(&o->head.extents, 0, 0, 0);
+    WidenExtents(&o->head.extents, 1, 1, 1);
+    LOAD_OPTIONS snap = {1, {10, 20, 30}};
+    FinishSTLobject(o, 0, &snap);
+    EXPECT_NEAR(o->area, 6.0f, 1e-4f);
+    EXPECT_NEAR(o->volume, 1.0f, 1e-4f);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const VERTEX& v : o->vertices)
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], (&v.x)[k]);
+            hi[k] = std::max(hi[k], (&v.x)[k]);
+        }
+    EXPECT_EQ(lo[0], 10.0f);
+    EXPECT_EQ(hi[2], 31.0f);
+    EXPECT_EQ(o->normals.back().x, 1.0f);  // the last triangle, on x = 1
+    EXPECT_EQ(o->normals[o->normals.size() / 2].z, 1.0f);
+    EXPECT_EQ(o->marks.size(), size_t(6 * n * n * 2));
+    FreeSTLObj(o);
+}
