@@ -48,7 +48,9 @@ struct ObjEdges {
     uint64_t failedShape = 0;
 };
 
-std::unordered_map<const STL_OBJ*, ObjEdges> edgeTable;
+// Never destroyed: a join still running when the program exits must not meet a
+// destructor of its std::thread (that would abort); the process ends under it.
+std::unordered_map<const STL_OBJ*, ObjEdges>& edgeTable = *new std::unordered_map<const STL_OBJ*, ObjEdges>;
 STL_FREE_HOOK chainedFreeHook = nullptr;
 bool hookInstalled = false;
 }  // namespace
