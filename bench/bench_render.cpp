@@ -7,23 +7,32 @@
 //                         matrices, light and culling, background cleared, GL called
 //                         directly (the bar the full redraw is held to: 1.3 x);
 //   BM_DrawViewFlat       a full redraw through DrawView (clear, axes, the object);
-//   BM_DrawViewOutlines   the same in outline mode (informative);
+//   BM_BaselineEdgesIBO   the outline picture's bar: the part's unique edges (the mesh
+//                         module's join) from a GL vertex buffer and index buffer,
+//                         DrawView's matrices, GL called directly;
+//   BM_DrawViewOutlines   a full redraw in outline mode once the background join has
+//                         filled the edge buffers (goal: at most 1.15 x the bar);
 //   BM_DrawViewDragging   a frame while the view is dragged (bounding boxes only);
 //   BM_TrianglePick       a control + right click on the part (goal: under 100 ms).
 // A frame ends when the picture is finished (gfx_finish / glFinish). The CPU column is
 // the whole process's (the software rasteriser's threads included): on a shared machine
 // it compares the work of two benchmarks better than the wall time does.
-// Run under a display: DISPLAY=:93 bench_render.
+// Run under a display: DISPLAY=:93 bench_render (KELMO_BENCH_5M=1 for 5 million).
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
+#include "mesh/mesh.h"
 #include "render/drawview.h"
+#include "render/stledges.h"
 #include "platform/gfx.h"
 #include "render/trackball.h"
 #include "render/viewcolor.h"
@@ -78,7 +87,9 @@ Scene& TheScene() {
     gfx_prefposition(0, kW - 1, 1024 - kH, 1023);
     if (gfx_winopen("bench_render") <= 0) return s;
     s.vd = AllocViewData();
-    s.part = MakePart(500, 1000);
+    // KELMO_BENCH_5M=1: a part of 5,000,000 triangles instead.
+    const char* big = getenv("KELMO_BENCH_5M");
+    s.part = big && *big == '1' ? MakePart(1000, 2500) : MakePart(500, 1000);
     AppendViewObject(s.vd, &s.part->head);
     GetViewBounds(s.vd);
     s.vd->aspect = float(kW) / kH;
@@ -182,8 +193,79 @@ void BM_DrawViewFlat(benchmark::State& st) {
     Frame(sc.vd, DF_LIGHTING | DF_BACKFACE, st);
 }
 
+// DrawView's matrices for the part (projection, view, scene and object transforms).
+void ViewMatrices(VIEW_DATA* vd, const STL_OBJ* o) {
+    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    gfx_mmode(GFX_MPROJECTION);
+    gfx_loadmatrix(id);
+    SetupViewVolume(vd, VIEW_DRAW_DISPLAY);
+    gfx_scale(vd->zoom[0], vd->zoom[1], vd->zoom[2]);
+    gfx_translate(vd->pan[0], vd->pan[1], vd->pan[2]);
+    TransCenterOfExtents(vd, -1);
+    gfx_mmode(GFX_MVIEWING);
+    gfx_loadmatrix(id);
+    TransformMatrix1(vd);
+    TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
+    TransformMatrix(&o->head.transform, &o->head.extents, vd);
+}
+
+void BM_BaselineEdgesIBO(benchmark::State& st) {
+    NEED_SCENE(st);
+    VIEW_DATA* vd = sc.vd;
+    const STL_OBJ* o = sc.part;
+    MESH_JOIN* join = NewMeshJoinOfObject(o, nullptr);
+    if (!join) {
+        st.SkipWithError("join failed");
+        return;
+    }
+    GLuint buf[2] = {0, 0};
+    glGenBuffers(2, buf);
+    glBindBuffer(GL_ARRAY_BUFFER, buf[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(join->points.size() * sizeof(VERTEX)), join->points.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buf[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(join->edgeEnds.size() * sizeof(uint32_t)),
+                 join->edgeEnds.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const GLsizei indices = GLsizei(join->edgeEnds.size());
+    FreeMeshJoin(join);
+    for (auto _ : st) {
+        ClearWindow();
+        ViewMatrices(vd, o);
+        SetViewColor(2, 0);
+        // A degenerate segment through the layer hands its matrices and state to GL.
+        const float z[3] = {0, 0, 0};
+        gfx_bgnline();
+        gfx_v3f(z);
+        gfx_v3f(z);
+        gfx_endline();
+        gfx_gflush();
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, buf[0]);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buf[1]);
+        glDrawElements(GL_LINES, indices, GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        gfx_mmode(GFX_MSINGLE);
+        glFinish();
+    }
+    st.counters["edges"] = double(indices / 2);
+    glDeleteBuffers(2, buf);
+}
+
 void BM_DrawViewOutlines(benchmark::State& st) {
     NEED_SCENE(st);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (STLOutlineEdgesState(sc.part, 1, 1) != STL_EDGES_READY) {
+        if (std::chrono::steady_clock::now() > end) {
+            st.SkipWithError("edge buffers not built");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     Frame(sc.vd, DF_VECTORS, st);
 }
 
@@ -210,6 +292,7 @@ void BM_TrianglePick(benchmark::State& st) {
 
 BENCHMARK(BM_BaselineVBO)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
 BENCHMARK(BM_DrawViewFlat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_BaselineEdgesIBO)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
 BENCHMARK(BM_DrawViewOutlines)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
 BENCHMARK(BM_DrawViewDragging)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(1.0);
 BENCHMARK(BM_TrianglePick)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(1.0);

@@ -70,8 +70,17 @@ STL_OBJ* NewSTLObj() {
     return o;
 }
 
+static STL_FREE_HOOK stlFreeHook = nullptr;
+
+STL_FREE_HOOK SetSTLObjFreeHook(STL_FREE_HOOK hook) {
+    STL_FREE_HOOK old = stlFreeHook;
+    stlFreeHook = hook;
+    return old;
+}
+
 void FreeSTLObj(STL_OBJ* obj) {
     if (!obj || --obj->head.refCount > 0) return;
+    if (stlFreeHook) stlFreeHook(obj);
     for (drain* d = obj->drains; d;) {
         drain* next = d->next;
         free(d);

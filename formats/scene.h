@@ -127,6 +127,10 @@ inline bool IsSlicedKind(int kind) { return kind >= OBJ_VEC && kind <= OBJ_SLC; 
 
 STL_OBJ* NewSTLObj();
 void FreeSTLObj(STL_OBJ* obj);
+// Called by FreeSTLObj just before an object's arrays go, for data kept beside the
+// object in higher layers (the outline display's edge buffers). Returns the old hook.
+typedef void (*STL_FREE_HOOK)(STL_OBJ* obj);
+STL_FREE_HOOK SetSTLObjFreeHook(STL_FREE_HOOK hook);
 SLC_OBJ* NewSLCObj();
 void FreeSLCObj(SLC_OBJ* obj);
 SLI_OBJ* NewSLIObj();

@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "formats/byteorder.h"
 #include "base/tkerrors.h"
@@ -93,6 +96,8 @@ int STLFileType(const char* path) {
 static const char* const kKeywords[] = {"VERTEX", "FACET", "OUTER", "OUTERLOOP",
                                         "ENDLOOP", "ENDFACET", "ENDSOLID", "SOLID"};
 enum { KW_VERTEX, KW_FACET, KW_NONE = -1 };
+// ASCII files from this size up are read by two threads.
+static constexpr size_t kAsciiSplitBytes = size_t(4) << 20;
 
 static const unsigned char kKeywordLen[] = {6, 5, 5, 9, 7, 8, 8, 5};
 
@@ -178,27 +183,41 @@ static void ReportNonFinite(const char* path, size_t facet, long line) {
     EMF_REPORT(ERR_STL_NONFINITE, detail);
 }
 
-int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* name,
-                  std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
-                  char* header, PROGRESS* progress) {
-    if (header) snprintf(header, OBJ_HEADER_LEN, "Originally an ASCII STL file: %s", name);
-    verts.clear();
-    normals.clear();
+// What parsing one range of an ASCII file gives.
+namespace {
+struct ASCII_PART {
+    std::vector<VERTEX>* verts;
+    std::vector<NORMAL>* normals;
+    EXTENTS extents;
+    int lines = 0;               // pieces read (the line numbers of the reports)
+    int failed = 0;              // 1: parse error (errLine, errText), 2: no memory, 3: cancelled,
+                                 // 4: a coordinate not a finite number (errLine, errFacet)
+    int errLine = 0;             // within the range
+    size_t errFacet = 0;         // within the range
+    char errText[STL_LINE_MAX + 1];
+};
+}  // namespace
+
+// Parses the whole lines of [begin, end) of data; reports nothing (the caller does,
+// in file order). progress (may be null) is set from positions scaled by progressScale.
+// stop, when non-null, is polled: non-zero ends the range as cancelled.
+static void ParseAsciiRange(const char* data, size_t begin, size_t end, size_t vcap, ASCII_PART* out,
+                            PROGRESS* progress, double progressScale, const std::atomic<int>* stop) {
+    std::vector<VERTEX>& verts = *out->verts;
+    std::vector<NORMAL>& normals = *out->normals;
+    EXTENTS* extents = &out->extents;
     ResetExtents(extents);
-    // Sized from the file so that most files never grow; growth is geometric with
-    // at least the classic steps of 3000 vertices and 1000 normals.
-    size_t vcap = len / 250 + 100, ncap = vcap;
+    size_t ncap = vcap;
     try {
         verts.reserve(vcap);
         normals.reserve(ncap);
     } catch (const std::bad_alloc&) {
-        EMF_REPORT(ERR_STL_NOMEM, path);
-        return 1;
+        out->failed = 2;
+        return;
     }
-    size_t pos = 0, nextPoint = 100000;
+    size_t pos = begin, nextPoint = begin + 100000;
     int lineNo = 0;
-    char line[STL_LINE_MAX + 1];
-    while (pos < len) {
+    while (pos < end) {
         if (verts.size() >= vcap || normals.size() >= ncap) {
             fprintf(stderr, "Reallocating ... %ld\n", long(vcap));
             try {
@@ -207,23 +226,28 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
                 verts.reserve(vcap);
                 normals.reserve(ncap);
             } catch (const std::bad_alloc&) {
-                EMF_REPORT(ERR_STL_REALLOC, path);
-                verts.clear();
-                normals.clear();
-                return 1;
+                out->failed = 2;
+                return;
             }
         }
-        if (progress && pos > nextPoint) {
-            ProgressSet(progress, long(pos));
+        if (pos > nextPoint) {
             nextPoint = pos + 100000;
-            if (ProgressCancelled(progress)) {
-                std::vector<VERTEX>().swap(verts);
-                std::vector<NORMAL>().swap(normals);
-                return 1;
+            if (progress) {
+                ProgressSet(progress, long(double(pos) * progressScale));
+                if (ProgressCancelled(progress)) {
+                    out->failed = 3;
+                    return;
+                }
+            }
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                out->failed = 3;
+                return;
             }
         }
-        // One line, or a piece of at most STL_LINE_MAX characters of a longer one.
-        size_t room = len - pos < STL_LINE_MAX ? len - pos : STL_LINE_MAX;
+        // One line, or a piece of at most STL_LINE_MAX characters of a longer one. A
+        // piece never runs past a newline, so a range that starts after one splits the
+        // lines as reading from the start of the file does.
+        size_t room = end - pos < STL_LINE_MAX ? end - pos : STL_LINE_MAX;
         const char* s = data + pos;
         const char* nl = static_cast<const char*>(memchr(s, '\n', room));
         size_t n = nl ? size_t(nl - s) + 1 : room;
@@ -243,10 +267,10 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
             float c[3];
             for (float& v : c) p = NumberWord(p, t, &v);
             if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) {
-                ReportNonFinite(path, verts.size() / 3, lineNo);
-                std::vector<VERTEX>().swap(verts);
-                std::vector<NORMAL>().swap(normals);
-                return 1;
+                out->errFacet = verts.size() / 3;
+                out->errLine = lineNo;
+                out->failed = 4;
+                return;
             }
             verts.push_back(VERTEX{c[0], c[1], c[2]});
             WidenExtents(extents, c[0], c[1], c[2]);
@@ -256,24 +280,119 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
             for (float& v : c) p = NumberWord(p, t, &v);
             normals.push_back(NORMAL{c[0], c[1], c[2]});
         } else if (kw == KW_NONE) {
-            memcpy(line, s, size_t(t - s));
-            line[t - s] = 0;
-            EMF_REPORT(ERR_STL_PARSE, line);
-            fprintf(stderr, "unable to parse line # %d:\n'%s'\n", lineNo, line);
-            std::vector<VERTEX>().swap(verts);
-            std::vector<NORMAL>().swap(normals);
-            return 1;
+            memcpy(out->errText, s, size_t(t - s));
+            out->errText[t - s] = 0;
+            out->errLine = lineNo;
+            out->failed = 1;
+            return;
         }
         lineNo++;
     }
-    fprintf(stderr, "read %d verts and %d lines\n", int(verts.size()), lineNo);
-    if (verts.empty() || verts.size() % 3 != 0 || normals.size() != verts.size() / 3 ||
-        verts.size() > size_t(INT32_MAX)) {
-        EMF_REPORT(ERR_STL_BOGUS, path);
+    out->lines = lineNo;
+}
+
+// Where the second thread starts: the beginning of the first line at or after the
+// middle whose first word is a facet keyword; 0 for none (one thread reads it all).
+static size_t AsciiSplitPoint(const char* data, size_t len) {
+    size_t pos = len / 2;
+    while (pos < len) {
+        const char* nl = static_cast<const char*>(memchr(data + pos, '\n', len - pos));
+        if (!nl) return 0;
+        pos = size_t(nl - data) + 1;
+        const char* e = data + (len - pos < STL_LINE_MAX ? len : pos + STL_LINE_MAX);
+        const char* lineEnd = static_cast<const char*>(memchr(data + pos, '\n', size_t(e - (data + pos))));
+        if (lineEnd) e = lineEnd;
+        while (e > data + pos && e[-1] == '\r') e--;
+        const char *ws, *we;
+        NextWord(data + pos, e, &ws, &we);
+        if (MatchKeyword(ws, size_t(we - ws)) == KW_FACET) return pos;
+    }
+    return 0;
+}
+
+int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* name,
+                  std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
+                  char* header, PROGRESS* progress) {
+    if (header) snprintf(header, OBJ_HEADER_LEN, "Originally an ASCII STL file: %s", name);
+    verts.clear();
+    normals.clear();
+    ResetExtents(extents);
+    // Big files are read by two threads, the second from a facet line near the middle;
+    // the halves are joined in file order, so the object is the one reading from the
+    // start gives. Arrays are sized from the file so that most files never grow;
+    // growth is geometric with at least the classic steps of 3000 vertices and 1000
+    // normals ("Reallocating" says so).
+    const size_t mid = len >= kAsciiSplitBytes && std::thread::hardware_concurrency() >= 2
+                           ? AsciiSplitPoint(data, len) : 0;
+    ASCII_PART first, second;
+    first.verts = &verts;
+    first.normals = &normals;
+    std::vector<VERTEX> verts2;
+    std::vector<NORMAL> normals2;
+    second.verts = &verts2;
+    second.normals = &normals2;
+    if (mid == 0) {
+        ParseAsciiRange(data, 0, len, len / 250 + 100, &first, progress, 1.0, nullptr);
+    } else {
+        std::atomic<int> stop{0};
+        std::thread other;
+        try {
+            other = std::thread(ParseAsciiRange, data, mid, len, (len - mid) / 250 + 100, &second,
+                                nullptr, 1.0, &stop);
+        } catch (const std::system_error&) {
+        }
+        // The whole file's room here, so that joining the second half does not move it.
+        ParseAsciiRange(data, 0, mid, len / 250 + 100, &first, progress, double(len) / double(mid), nullptr);
+        if (other.joinable()) {
+            if (first.failed) stop.store(1);
+            other.join();
+        } else {
+            ParseAsciiRange(data, mid, len, (len - mid) / 250 + 100, &second, nullptr, 1.0, nullptr);
+        }
+    }
+    auto fail = [&](int code, const char* detail) {
+        if (code) EMF_REPORT(code, detail);
         std::vector<VERTEX>().swap(verts);
         std::vector<NORMAL>().swap(normals);
         return 1;
+    };
+    // Reported in file order: the first half's fault comes first.
+    for (ASCII_PART* part : {&first, &second}) {
+        if (part->failed == 3) return fail(0, nullptr);
+        if (part->failed == 2) return fail(verts.empty() ? ERR_STL_NOMEM : ERR_STL_REALLOC, path);
+        if (part->failed == 4) {
+            const bool later = part == &second;
+            ReportNonFinite(path, part->errFacet + (later ? first.verts->size() / 3 : 0),
+                            part->errLine + (later ? first.lines : 0));
+            return fail(0, nullptr);
+        }
+        if (part->failed == 1) {
+            const int lineNo = part->errLine + (part == &second ? first.lines : 0);
+            EMF_REPORT(ERR_STL_PARSE, part->errText);
+            fprintf(stderr, "unable to parse line # %d:\n'%s'\n", lineNo, part->errText);
+            return fail(0, nullptr);
+        }
+        if (mid == 0) break;
     }
+    *extents = first.extents;
+    if (mid) {
+        try {
+            verts.insert(verts.end(), verts2.begin(), verts2.end());
+            normals.insert(normals.end(), normals2.begin(), normals2.end());
+        } catch (const std::bad_alloc&) {
+            return fail(ERR_STL_REALLOC, path);
+        }
+        const EXTENTS& x = second.extents;
+        if (!verts2.empty()) {
+            WidenExtents(extents, x.xmin, x.ymin, x.zmin);
+            WidenExtents(extents, x.xmax, x.ymax, x.zmax);
+        }
+    }
+    const int lineNo = first.lines + second.lines;
+    fprintf(stderr, "read %d verts and %d lines\n", int(verts.size()), lineNo);
+    if (verts.empty() || verts.size() % 3 != 0 || normals.size() != verts.size() / 3 ||
+        verts.size() > size_t(INT32_MAX))
+        return fail(ERR_STL_BOGUS, path);
     return 0;
 }
 

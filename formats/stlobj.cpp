@@ -1,14 +1,20 @@
 // stlobj.cpp - building an STL object from a file.
 #include "formats/stlobj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "formats/stl.h"
 
 bool STLVolumeComputed(const char* header) {
     return !strstr(header, "ZEL-ASG") && !strstr(header, "BWSTL") && !strstr(header, "Magics");
 }
+
+static constexpr size_t kFinishChunk = 65536;  // triangles per partial sum
 
 float area_triangle(const float* tri) {
     const float* A = tri;
@@ -64,24 +70,50 @@ void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
     }
     obj->head.initialExtents = e;
     bool computeVolume = STLVolumeComputed(obj->header);
-    bool move = d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f;
-    // Both sums in double: a float running sum of a million small areas drifts by
-    // parts in ten thousand, far more than the figures shown.
-    double area = 0.0;
-    double volume = 0.0;
-    size_t triangles = obj->vertices.size() / 3;
-    VERTEX* v = obj->vertices.data();
-    NORMAL* n = obj->normals.data();
-    for (size_t t = 0; t < triangles; t++, v += 3) {
-        if (move)
-            for (int k = 0; k < 3; k++) {
-                v[k].x += d[0];
-                v[k].y += d[1];
-                v[k].z += d[2];
+    const bool move = d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f;
+    const size_t triangles = obj->vertices.size() / 3;
+    // Area and volume are summed per chunk of kFinishChunk triangles in double, then
+    // the chunks in order: the same figures whether one thread or two did the work.
+    const size_t chunks = (triangles + kFinishChunk - 1) / kFinishChunk;
+    std::vector<double> areas(chunks, 0.0), volumes(chunks, 0.0);
+    VERTEX* vs = obj->vertices.data();
+    NORMAL* ns = obj->normals.data();
+    auto work = [&](size_t c0, size_t c1) {
+        for (size_t c = c0; c < c1; c++) {
+            const size_t t1 = std::min(triangles, (c + 1) * kFinishChunk);
+            double area = 0.0, volume = 0.0;
+            for (size_t t = c * kFinishChunk; t < t1; t++) {
+                VERTEX* v = vs + 3 * t;
+                if (move)
+                    for (int k = 0; k < 3; k++) {
+                        v[k].x += d[0];
+                        v[k].y += d[1];
+                        v[k].z += d[2];
+                    }
+                area += area_triangle(&v[0].x);
+                if (computeVolume) volume += CalcTriVolume(v);
+                ComputeNormal(v, &ns[t].x, &ns[t].y, &ns[t].z);  // a collapsed one keeps its normal
             }
-        area += area_triangle(&v[0].x);
-        if (computeVolume) volume += CalcTriVolume(v);
-        ComputeNormal(v, &n[t].x, &n[t].y, &n[t].z);  // a collapsed one keeps its normal
+            areas[c] = area;
+            volumes[c] = volume;
+        }
+    };
+    // A second thread from two chunks up; without one (none to be had) all on this one.
+    bool split = chunks >= 2 && std::thread::hardware_concurrency() >= 2;
+    if (split) {
+        try {
+            std::thread other(work, chunks / 2, chunks);
+            work(0, chunks / 2);
+            other.join();
+        } catch (const std::system_error&) {
+            split = false;
+        }
+    }
+    if (!split) work(0, chunks);
+    double area = 0.0, volume = 0.0;
+    for (size_t c = 0; c < chunks; c++) {
+        area += areas[c];
+        volume += volumes[c];
     }
     obj->volume = float(volume);
     obj->area = float(area);

@@ -1,5 +1,6 @@
 // objxform.cpp - object transformation: matrices, baking, extents, the dialog.
 #include "operations/objxform.h"
+#include "render/stledges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,8 @@ static inline void XformPoint(const float m[4][4], float x, float y, float z, fl
 
 void ApplyMatrix(STL_OBJ* obj, VERTEX* vertices, const float m[4][4]) {
     if (!obj || !vertices) return;
+    // The outline edges' background join may be reading these vertices.
+    if (vertices == obj->vertices.data()) ForgetSTLOutlineEdges(obj);
     const size_t n = obj->vertices.size();
     for (size_t i = 0; i < n; i++) {
         VERTEX& v = vertices[i];
@@ -170,6 +173,7 @@ void ApplyMatrixToSLC(SLC_OBJ* obj, const float m[4][4]) {
 
 void ReverseTriangles(STL_OBJ* obj) {
     if (!obj) return;
+    ForgetSTLOutlineEdges(obj);
     const size_t tris = obj->vertices.size() / 3;
     for (size_t t = 0; t < tris; t++) std::swap(obj->vertices[3 * t], obj->vertices[3 * t + 1]);
     if (obj->vertexNormals.size() == obj->vertices.size())

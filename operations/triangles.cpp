@@ -1,5 +1,6 @@
 // triangles.cpp - Query Triangles and Modify Triangles.
 #include "operations/triangles.h"
+#include "render/stledges.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,7 @@ int ModifyMode(const MOD_DLG_DATA* md, bool byRegion) {
 }
 
 static void Turn(STL_OBJ* o, size_t t) {
+    ForgetSTLOutlineEdges(o);  // the outline edges' background join may be reading them
     std::swap(o->vertices[3 * t + 1], o->vertices[3 * t + 2]);
     NORMAL& n = o->normals[t];
     n.x = -n.x;
@@ -126,6 +128,7 @@ void RecomputeSTLFigures(STL_OBJ* obj) {
 }
 
 int ApplyRemovals(STL_OBJ* o) {
+    ForgetSTLOutlineEdges(o);  // the arrays close up under the outline edges' join
     const size_t n = Triangles(o);
     const bool withVolume = STLVolumeComputed(o->header);
     const bool vnormals = o->vertexNormals.size() >= 3 * n;

@@ -411,10 +411,37 @@ void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
 // left out. Unlike gfx_poly, the vertex pixels are not drawn as points: each segment
 // covers what OpenGL's line rules give it (at most an end pixel fewer, and a triangle's
 // corners are shared by two of its segments), which is what makes this several times
-// faster on meshes of millions of triangles. Under a line style and inside a pick
+// faster on meshes of millions of triangles. Each segment runs from its lower end
+// (gfx_lowerpoint), so a shared edge gives the same pixels from either triangle. Under a line style and inside a pick
 // bracket the triangles are handed to gfx_poly one at a time instead.
 void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
                           int step);
+// The order of segment ends the outline paths use: p before q when p is lower in x,
+// then y, then z (-0 and 0 equal; with a NaN coordinate false both ways).
+inline bool gfx_lowerpoint(const float p[3], const float q[3]) {
+    return p[0] < q[0] || (p[0] == q[0] && (p[1] < q[1] || (p[1] == q[1] && p[2] < q[2])));
+}
+
+// [SECTION] Retained line buffers
+// Line drawings that stay the same over many frames (a mesh's edges: millions of
+// segments) kept on the graphics side: n points (x, y, z) and m indices into them, taken
+// in pairs as GL_LINES segments, each covering what OpenGL's line rules give it (as in
+// gfx_triangleoutlines). gfx_newlinebuffer copies both arrays into buffer objects and
+// returns a handle > 0, or 0 (reported: no window, bad arguments, an index >= n, out of
+// memory; m odd drops the last index). gfx_setlinebufferindices replaces the index list
+// (the same checks; 0, or -1 and the handle draws nothing until a list is loaded).
+// gfx_drawlinebuffer draws the segments in the current colour, line width and normal,
+// under the current matrices, and returns 0; under a line style or inside a pick
+// bracket it draws nothing and returns -1, and the caller draws its lines the immediate
+// way. gfx_freelinebuffer releases the buffers (0 and unknown handles are ignored);
+// closing the window frees them all and their handles become unknown. Called on the
+// thread that opened the window, as every gfx_ call.
+// Segments drawn from the lower end as gfx_lowerpoint(p, q) orders them give the pixels
+// of gfx_triangleoutlines' segments.
+int gfx_newlinebuffer(const float points[][3], size_t n, const uint32_t* indices, size_t m);
+int gfx_setlinebufferindices(int handle, const uint32_t* indices, size_t m);
+int gfx_drawlinebuffer(int handle);
+void gfx_freelinebuffer(int handle);
 
 // [SECTION] Retained line buffers
 // Vertex arrays kept by the graphics side, for line work drawn again and again unchanged

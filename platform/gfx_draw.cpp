@@ -242,11 +242,14 @@ static void ResizeFB(int w, int h) {
     DeleteFB(&D.fb);
     D.fb = n;
     D.fb.dirty = 1;
+    D.fb.dirtyAll = 1;
     gl.bindFramebuffer(GL_FRAMEBUFFER, D.fb.fbo);
     ApplyDrawBuffer();
 }
 
-// Copies the front colour buffer to the window and shows it.
+// Copies the front colour buffer to the window and shows it. When only part of the
+// window changed (a progress bar while a file loads), only that rectangle is copied
+// and shown: a whole-window copy costs milliseconds under a software renderer.
 void gfxi::Present(int force) {
     if (!D.glReady || !D.fb.use) return;
     FollowWindowSize();
@@ -261,13 +264,27 @@ void gfxi::Present(int force) {
     glReadBuffer(GL_COLOR_ATTACHMENT0 + D.fb.shown);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
-    gl.blitFramebuffer(0, 0, D.fb.w, D.fb.h, 0, 0, D.fb.w, D.fb.h, GL_COLOR_BUFFER_BIT,
-                       GL_NEAREST);
-    gfxSwapBuffersX();
+    const int W = D.fb.w, H = D.fb.h;
+    int x0 = D.fb.dx0 < 0 ? 0 : D.fb.dx0, y0 = D.fb.dy0 < 0 ? 0 : D.fb.dy0;
+    int x1 = D.fb.dx1 > W ? W : D.fb.dx1, y1 = D.fb.dy1 > H ? H : D.fb.dy1;
+    bool part = !force && !D.fb.dirtyAll && (x1 - x0) * (y1 - y0) < W * H / 2;
+    if (part && x1 > x0 && y1 > y0) {
+        GLint r[4];
+        ToGLRect(x0, y0, x1 - x0, y1 - y0, r);
+        gl.blitFramebuffer(r[0], r[1], r[0] + r[2], r[1] + r[3], r[0], r[1], r[0] + r[2],
+                           r[1] + r[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glFlush();
+        part = gfxCopySubBufferX(r[0], r[1], r[2], r[3]) != 0;
+    }  // else part with an empty rectangle: the drawing landed outside the window
+    if (!part) {
+        gl.blitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gfxSwapBuffersX();
+    }
     gl.bindFramebuffer(GL_FRAMEBUFFER, D.fb.fbo);
     glEnable(GL_SCISSOR_TEST);
     ApplyDrawBuffer();
     D.fb.dirty = 0;
+    D.fb.dirtyAll = 0;
 }
 
 int gfxDrawOwnBuffers() { return D.fb.use; }
@@ -319,6 +336,7 @@ void gfxDrawShutdown() {
     gfxPresent(0);
     FreeFontLists();
     gfxLineBufShutdown();
+    gfxForgetLineBuffers();
     if (D.fb.use) {
         gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
         DeleteFB(&D.fb);

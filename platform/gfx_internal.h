@@ -38,6 +38,9 @@ struct GfxWindowGeom {
 const GfxWindowGeom& gfxGeom();
 int gfxWindowOpen();  // 1 while the window (and its GL context) exists
 void gfxSwapBuffersX();
+// Copies a rectangle of the back buffer to the window (bottom-up GL pixels) without a
+// swap; 0 when the server's GLX cannot (the caller then swaps the whole window).
+int gfxCopySubBufferX(int x, int y, int w, int h);
 void gfxFlushX();     // XFlush
 void gfxSyncX();      // XSync
 void* gfxDisplayHandle();  // the shared Display* (null while the display is not open)
@@ -54,6 +57,7 @@ void* gfxEglProc(const char* name);
 // [SECTION] Drawing hooks (gfx_draw.cpp)
 void gfxDrawInit();      // GL context just made current: apply the whole drawing state
 void gfxDrawShutdown();  // GL context about to go: forget GL objects (lists)
+void gfxForgetLineBuffers();  // the context goes and takes the line buffers (gfx_linebuf.cpp)
 void gfxDrawReset();     // back to the start state (after gfx_winclose)
 void gfxFlushBatch();    // hand collected primitives to GL
 void gfxPresent(int force);  // show the front buffer if it changed (or anyway)
@@ -146,6 +150,10 @@ struct FrameBuffers {
     int w = 0, h = 0;
     int shown = 0;           // which colour buffer is the front
     int dirty = 0;           // the front changed since it was last shown
+    // What changed, top-down window pixels, while dirty: the union of the screen masks
+    // drawing went through (nothing can land outside the scissor).
+    int dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0;  // left, top; right, bottom (exclusive)
+    int dirtyAll = 0;        // the whole window must be shown (resize, expose, swap)
 };
 
 struct DrawState {
@@ -215,7 +223,18 @@ extern DrawState D;  // the one drawing state of the layer (gfx_draw.cpp)
 
 // Something went into the front buffer: it must be shown again.
 inline void MarkDrawn() {
-    if (D.front) D.fb.dirty = 1;
+    if (!D.front) return;
+    FrameBuffers& f = D.fb;
+    const int x1 = D.sx + D.sw, y1 = D.sy + D.sh;
+    if (!f.dirty) {
+        f.dirty = 1;
+        f.dx0 = D.sx, f.dy0 = D.sy, f.dx1 = x1, f.dy1 = y1;
+        return;
+    }
+    if (D.sx < f.dx0) f.dx0 = D.sx;
+    if (D.sy < f.dy0) f.dy0 = D.sy;
+    if (x1 > f.dx1) f.dx1 = x1;
+    if (y1 > f.dy1) f.dy1 = y1;
 }
 
 // gfx_draw.cpp

@@ -444,6 +444,16 @@ void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
     }
 }
 
+// OpenGL's line rules give a segment from p to q other end pixels than one from q to p.
+// Each segment is drawn from its lower end (x, then y, then z) so that an edge two
+// triangles share looks the same whichever draws it, and a list of the shared edges
+// drawn once the same way (gfx_drawlinebuffer) gives the same pixels.
+static inline void AddSegment(std::vector<float>& seg, const float* p, const float* q) {
+    if (gfx_lowerpoint(q, p)) std::swap(p, q);
+    const float e[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
+    seg.insert(seg.end(), e, e + 6);
+}
+
 void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
                           int step) {
     if (n <= 0 || !v || InsidePrimitive(__func__)) return;
@@ -480,9 +490,9 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
         const float* a = v[3 * size_t(i)];
         const float* b = a + 3;
         const float* c = a + 6;
-        const float e[18] = {a[0], a[1], a[2], b[0], b[1], b[2], b[0], b[1], b[2],
-                             c[0], c[1], c[2], c[0], c[1], c[2], a[0], a[1], a[2]};
-        seg.insert(seg.end(), e, e + 18);
+        AddSegment(seg, a, b);
+        AddSegment(seg, b, c);
+        AddSegment(seg, c, a);
         if (seg.size() >= kChunk) drawChunk();
     }
     drawChunk();

@@ -784,6 +784,22 @@ void gfxSwapBuffersX() {
     if (X.win) glXSwapBuffers(X.dpy, X.win);
 }
 
+int gfxCopySubBufferX(int x, int y, int w, int h) {
+    typedef void (*CopySubFn)(Display*, GLXDrawable, int, int, int, int);
+    static int looked = 0;
+    static CopySubFn copySub = nullptr;
+    if (!X.win) return 0;
+    if (!looked) {
+        looked = 1;
+        const char* ext = glXQueryExtensionsString(X.dpy, DefaultScreen(X.dpy));
+        if (ext && strstr(ext, "GLX_MESA_copy_sub_buffer"))
+            copySub = (CopySubFn)glXGetProcAddressARB((const GLubyte*)"glXCopySubBufferMESA");
+    }
+    if (!copySub) return 0;
+    copySub(X.dpy, X.win, x, y, w, h);
+    return 1;
+}
+
 void gfxSyncX() {
     if (X.dpy) XSync(X.dpy, False);
 }

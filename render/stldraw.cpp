@@ -9,6 +9,7 @@
 #include "render/drawview.h"
 #include "platform/gfx.h"
 #include "render/refgeom.h"
+#include "render/stledges.h"
 #include "render/viewcolor.h"
 
 static void MarkTriVertecies(const VERTEX* a, const VERTEX* b, const VERTEX* c);
@@ -73,8 +74,10 @@ void DrawSTLObjVectors(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
     int step = 1;
     if ((vd->displayFlags & DF_STEP) && vd->triangleStep > 1) step = vd->triangleStep;
     // Selected triangles are left out here: DrawSTLSelectedTris outlines them next.
-    gfx_triangleoutlines(TriCount(obj), reinterpret_cast<const float(*)[3]>(obj->vertices.data()),
-                         MarksOf(obj), MARK_SELECTED | STL_HIDDEN_MARKS, step);
+    // Shared edges come from the edge buffers once their background join is done.
+    if (DrawSTLOutlineEdges(obj, step) != 0)
+        gfx_triangleoutlines(TriCount(obj), reinterpret_cast<const float(*)[3]>(obj->vertices.data()),
+                             MarksOf(obj), MARK_SELECTED | STL_HIDDEN_MARKS, step);
     DrawSTLSelectedTris(obj);
     SetViewColor(ObjColor(obj), ObjHilite(obj));
     if (GetRenderHooks()->drawUpDownTris) GetRenderHooks()->drawUpDownTris(obj, vd);

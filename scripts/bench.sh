@@ -7,6 +7,16 @@
 # Goals on a 2-core machine: 1M binary in at most 0.8 x `admesh -c`, 1M ASCII in at
 # most 0.3 x `admesh`. Other benchmarks (drawing, picking) are Google Benchmark
 # programs built with -DKELMO_BENCH=ON (see bench/).
+#
+# With a display ($DISPLAY, 1280 x 1024), the first frame: from process start to the
+# finished picture on the screen, Kelmo (outline display, its default) beside f3d (the
+# Debian package, default options) on the same binary STL. Method (bench/frameprobe.cpp):
+# each program is started once and left until the screen rectangle (100, 100) - (700,
+# 600), inside both programs' windows, has not changed for three seconds; that is its
+# finished picture. Then it is started RUNS more times, the rectangle is read with
+# XGetImage every 2 ms, and the time from fork() to the first read that shows exactly
+# the finished picture counts. Runs of the two programs alternate; medians and the
+# ratio Kelmo / f3d are printed (goals: 0.6 at 1M, 0.8 at 5M).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/kelmo-bench}
@@ -41,3 +51,24 @@ hyperfine -N --warmup 1 --runs 5 --export-markdown "snapshot_1000000.md" \
   "env -u DISPLAY $kelmo -snapshot snap.png torus_1000000_binary.stl" \
   "env -u DISPLAY $kelmo -snapshot snap_flat.png -flat torus_1000000_binary.stl" \
   2>/dev/null | grep -E "Time|±|faster|slower|^ "
+
+if [ -n "${DISPLAY:-}" ]; then
+  command -v f3d >/dev/null || apt-get install -y -qq f3d >/dev/null
+  g++ -O2 -o "$work/frameprobe" "$root/bench/frameprobe.cpp" -lX11
+  for n in 1000000 5000000; do
+    f="torus_${n}_binary.stl"
+    echo "== first frame, $n triangles"
+    k=(); g=()
+    for round in 1 2 3; do
+      k+=("$("$work/frameprobe" 1 100 100 600 500 -- "$kelmo" "$f" | awk '/median/ {print $2}')")
+      g+=("$("$work/frameprobe" 1 100 100 600 500 -- f3d "$f" | awk '/median/ {print $2}')")
+    done
+    python3 - "${k[*]}" "${g[*]}" <<'PY'
+import statistics, sys
+k = [float(x) for x in sys.argv[1].split()]
+g = [float(x) for x in sys.argv[2].split()]
+mk, mg = statistics.median(k), statistics.median(g)
+print(f"kelmo {k} median {mk:.0f} ms; f3d {g} median {mg:.0f} ms; ratio {mk / mg:.2f}")
+PY
+  done
+fi

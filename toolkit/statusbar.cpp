@@ -7,6 +7,7 @@
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
 #include "toolkit/events.h"
+#include "toolkit/evstate.h"
 #include "toolkit/focus.h"
 #include "toolkit/itemdefs.h"
 #include "base/progress.h"
@@ -132,11 +133,22 @@ static WINDOW* BarOf(WINDOW* dlg) {
     return StatusBarOf(bar) ? bar : nullptr;
 }
 
+// A reader calls this once per megabyte or so. Redrawing the bar (and showing the
+// window) each time cost more than the reading itself, so the bar is redrawn at most
+// every kStatbarRedrawMs, and at the end of the range; the input queue is still looked
+// at on every call, so Cancel stays live.
+static constexpr double kStatbarRedrawMs = 100;
+
 void SetStatbarDlgValue(WINDOW* dlg, float value) {
     WINDOW* bar = BarOf(dlg);
     if (!bar) return;
     SetStatusBarValue(bar, value);
-    TK_PartialRedraw(bar);
+    TK_STATUS_BAR* sb = StatusBarOf(bar);
+    const double now = WM_NowMs();
+    if (sb->shownMs <= 0 || now - sb->shownMs >= kStatbarRedrawMs || sb->value >= sb->max) {
+        sb->shownMs = now;
+        TK_PartialRedraw(bar);
+    }
     GetEvents(2);
 }
 

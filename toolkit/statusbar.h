@@ -21,6 +21,7 @@ struct TK_STATUS_BAR {
     float max, min;
     float value;       // min..max
     float perPixel;    // value units per pixel of the interior
+    double shownMs;    // WM_NowMs of the last redraw by SetStatbarDlgValue; 0: none yet
 };
 
 WINDOW* MakeStatusBar(WINDOW* parent, int x, int y, int w, int h, float min, float max, int vertical);

@@ -193,6 +193,69 @@ TEST_F(StlTest, AsciiLongLinesAreReadInPiecesAndGrowthKeepsEveryVertex) {
     EXPECT_EQ(last.xmax, 400.0f);
 }
 
+// Files of several megabytes are read by two threads from a facet line near the
+// middle: the object is the one the file gives in order (every facet once, extents
+// from both halves), whatever the case and line ends around the split; a fault in the
+// second half is reported, and only that one.
+TEST_F(StlTest, AsciiReadInTwoHalvesGivesTheFileInOrder) {
+    struct Case {
+        const char* name;
+        const char* facet;  // the facet keyword as written
+        const char* eol;
+        long badFacet;      // facet whose first vertex line is garbage; -1 for none
+    } cases[] = {
+        {"plain", "facet", "\n", -1},
+        {"upper case, CRLF", "FACET", "\r\n", -1},
+        {"fault in the second half", "facet", "\n", 25000},
+        {"fault in the first half", "facet", "\n", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = std::string("solid split") + c.eol;
+        const long facets = 40000;  // about 6 MB
+        for (long f = 0; f < facets; f++) {
+            text += std::string("  ") + c.facet + " normal 0 0 " + std::to_string(f) + c.eol + "    outer loop" + c.eol;
+            for (int k = 0; k < 3; k++) {
+                if (f == c.badFacet && k == 0) {
+                    text += std::string("    bogus line ") + std::to_string(f) + c.eol;
+                    continue;
+                }
+                text += "      vertex " + std::to_string(f) + ".5 " + std::to_string(k) + " " +
+                        std::to_string(-f) + c.eol;
+            }
+            text += std::string("    endloop") + c.eol + "  endfacet" + c.eol;
+        }
+        text += std::string("endsolid split") + c.eol;
+        ASSERT_GT(text.size(), size_t(4) << 20);  // big enough to be split
+        std::vector<VERTEX> v;
+        std::vector<NORMAL> n;
+        EXTENTS e;
+        capture.reports.clear();
+        int rc = ParseAsciiSTL(text.data(), text.size(), "split.stl", "split.stl", v, n, &e, nullptr, nullptr);
+        if (c.badFacet >= 0) {
+            EXPECT_EQ(rc, 1);
+            ASSERT_EQ(capture.reports.size(), 1u);
+            EXPECT_EQ(capture.reports[0].code, ERR_STL_PARSE);
+            EXPECT_NE(capture.reports[0].detail.find("bogus line " + std::to_string(c.badFacet)), std::string::npos)
+                << capture.reports[0].detail;
+            EXPECT_TRUE(v.empty());
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(v.size(), size_t(3 * facets));
+        ASSERT_EQ(n.size(), size_t(facets));
+        bool inOrder = true;
+        for (long f = 0; f < facets && inOrder; f++)
+            inOrder = n[size_t(f)].z == float(f) && v[size_t(3 * f + 2)].y == 2.0f &&
+                      v[size_t(3 * f)].x == float(f) + 0.5f;
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(e.xmin, 0.5f);
+        EXPECT_EQ(e.xmax, float(facets - 1) + 0.5f);
+        EXPECT_EQ(e.zmin, float(-(facets - 1)));
+        EXPECT_EQ(e.zmax, 0.0f);
+    }
+}
+
 // [SECTION] Binary
 TEST_F(StlTest, BinarySectionsJoinAndTheLastHeaderWins) {
     std::vector<VERTEX> c0 = Cube(), c5 = Cube(5);
@@ -522,4 +585,45 @@ TEST_F(StlTest, NonFiniteVertexRefusesTheFileNamingTheFirstFacet) {
         EXPECT_EQ(capture.reports[0].code, ERR_STL_NONFINITE);
         EXPECT_EQ(capture.reports[0].detail, Out(c.file) + ", " + c.facet);
     }
+}
+
+// A closed box of many chunks' worth of triangles (the figures are summed per chunk,
+// on two threads): every triangle counted once, moved once, its normal set.
+TEST(FinishSTLObject, ManyTrianglesGiveTheBoxFiguresAndAreMovedOnce) {
+    STL_OBJ* o = NewSTLObj();
+    const int n = 120;  // 6 faces x n x n quads x 2 = 172800 triangles
+    auto quad = [o](VERTEX a, VERTEX b, VERTEX c, VERTEX d) {
+        o->vertices.insert(o->vertices.end(), {a, b, c, a, c, d});
+        o->normals.insert(o->normals.end(), {{0, 0, 0}, {0, 0, 0}});
+    };
+    const float s = 1.0f / n;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const float u0 = i * s, u1 = (i + 1) * s, v0 = j * s, v1 = (j + 1) * s;
+            quad({u0, v0, 1}, {u1, v0, 1}, {u1, v1, 1}, {u0, v1, 1});  // top, outward
+            quad({u0, v0, 0}, {u0, v1, 0}, {u1, v1, 0}, {u1, v0, 0});  // bottom
+            quad({u0, 0, v0}, {u1, 0, v0}, {u1, 0, v1}, {u0, 0, v1});  // y = 0
+            quad({u0, 1, v0}, {u0, 1, v1}, {u1, 1, v1}, {u1, 1, v0});  // y = 1
+            quad({0, u0, v0}, {0, u0, v1}, {0, u1, v1}, {0, u1, v0});  // x = 0
+            quad({1, u0, v0}, {1, u1, v0}, {1, u1, v1}, {1, u0, v1});  // x = 1
+        }
+    ResetExtents(&o->head.extents);
+    WidenExtents(&o->head.extents, 0, 0, 0);
+    WidenExtents(&o->head.extents, 1, 1, 1);
+    LOAD_OPTIONS snap = {1, {10, 20, 30}};
+    FinishSTLobject(o, 0, &snap);
+    EXPECT_NEAR(o->area, 6.0f, 1e-4f);
+    EXPECT_NEAR(o->volume, 1.0f, 1e-4f);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const VERTEX& v : o->vertices)
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], (&v.x)[k]);
+            hi[k] = std::max(hi[k], (&v.x)[k]);
+        }
+    EXPECT_EQ(lo[0], 10.0f);
+    EXPECT_EQ(hi[2], 31.0f);
+    EXPECT_EQ(o->normals.back().x, 1.0f);  // the last triangle, on x = 1
+    EXPECT_EQ(o->normals[o->normals.size() / 2].z, 1.0f);
+    EXPECT_EQ(o->marks.size(), size_t(6 * n * n * 2));
+    FreeSTLObj(o);
 }

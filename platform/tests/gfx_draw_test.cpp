@@ -547,3 +547,46 @@ TEST_F(Draw, LineBuffersDrawTheirRunsAsStripsOrSegments) {
 }
 
 }  // namespace
+
+// A retained line buffer draws the pixels gfx_triangleoutlines gives the same segments;
+// replacing the indices changes what is drawn; bad input is refused and reported.
+TEST(LineBuffers, SamePixelsAsOutlinesIndicesReplacedBadInputRefused) {
+    ASSERT_NO_FATAL_FAILURE(testwin::Open());
+    const float tri[3][3] = {{10.3f, 10.6f, 0}, {60.2f, 22.7f, 0}, {25.5f, 70.1f, 0}};
+    gfx_cpack(kRed);
+    gfx_triangleoutlines(1, tri, nullptr, 0, 1);
+    const std::vector<uint32_t> outline = Pixels(0, 0, 80, 80);
+    gfx_cpack(0);
+    gfx_rectfi(0, 0, 99, 99);
+    const uint32_t all[6] = {0, 1, 2, 1, 0, 2};  // each from its lower x, as the outline runs
+    int h = gfx_newlinebuffer(tri, 3, all, 6);
+    ASSERT_GT(h, 0);
+    gfx_cpack(kRed);
+    EXPECT_EQ(gfx_drawlinebuffer(h), 0);
+    EXPECT_EQ(Pixels(0, 0, 80, 80), outline);
+
+    const uint32_t one[2] = {0, 1};
+    gfx_cpack(0);
+    gfx_rectfi(0, 0, 99, 99);
+    EXPECT_EQ(gfx_setlinebufferindices(h, one, 2), 0);
+    gfx_cpack(kGreen);
+    gfx_drawlinebuffer(h);
+    EXPECT_EQ(Pixel(31, 16), kGreen);  // on 0-1
+    EXPECT_EQ(Pixel(12, 16), 0u);      // on 2-0, no longer drawn
+
+    testwin::ErrorCatcher errors;
+    const uint32_t past[2] = {0, 3};
+    EXPECT_EQ(gfx_newlinebuffer(tri, 3, past, 2), 0);
+    EXPECT_EQ(gfx_setlinebufferindices(h, past, 2), -1);
+    EXPECT_EQ(gfx_setlinebufferindices(h + 1, one, 2), -1);
+    EXPECT_EQ(errors.codes.size(), 3u);
+    short buf[16];
+    gfx_pick(buf, 16);
+    EXPECT_EQ(gfx_drawlinebuffer(h), -1);  // picking tests segments one by one
+    gfx_endpick(buf);
+    gfx_freelinebuffer(h);
+    gfx_freelinebuffer(h);  // unknown by now: ignored
+    gfx_freelinebuffer(0);
+    EXPECT_EQ(gfx_drawlinebuffer(h), -1);
+    EXPECT_EQ(errors.codes.size(), 3u);
+}

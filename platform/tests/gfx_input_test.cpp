@@ -433,3 +433,33 @@ TEST(InputNoDisplay, WinopenFailsAndReports) {
 }
 
 }  // namespace
+
+TEST_F(Input, DrawingInPartOfTheWindowShowsThatPartAndKeepsTheRest) {
+    testwin::RaiseWindow();
+    auto screen = [](int x, int y) { return testwin::ScreenPixel(testwin::kLeft + x, testwin::kTop + y); };
+    gfx_cpack(0xFF0000);
+    gfx_rectfi(0, 0, testwin::kW - 1, testwin::kH - 1);
+    gfx_gflush();
+    EXPECT_EQ(screen(200, 150), 0xFF0000u);
+    // Two small masks, far apart: both show (the copied part is their union), the rest
+    // of the window keeps what was shown before.
+    gfx_scrmask(10, 10, 20, 20);
+    gfx_cpack(0x0000FF);
+    gfx_rectfi(0, 0, testwin::kW - 1, testwin::kH - 1);
+    gfx_scrmask(100, 60, 10, 10);
+    gfx_cpack(0x00FF00);
+    gfx_rectfi(0, 0, testwin::kW - 1, testwin::kH - 1);
+    gfx_gflush();
+    EXPECT_EQ(screen(15, 15), 0x0000FFu);
+    EXPECT_EQ(screen(105, 65), 0x00FF00u);
+    EXPECT_EQ(screen(60, 40), 0xFF0000u);
+    EXPECT_EQ(screen(300, 250), 0xFF0000u);
+    // The bottom-right corner: the y flip of the copied rectangle.
+    gfx_scrmask(testwin::kW - 5, testwin::kH - 5, 5, 5);
+    gfx_cpack(0xFFFFFF);
+    gfx_rectfi(0, 0, testwin::kW - 1, testwin::kH - 1);
+    gfx_gflush();
+    EXPECT_EQ(screen(testwin::kW - 1, testwin::kH - 1), 0xFFFFFFu);
+    EXPECT_EQ(screen(testwin::kW - 6, testwin::kH - 6), 0xFF0000u);
+    gfx_viewport(0, 0, testwin::kW, testwin::kH);
+}

@@ -114,6 +114,7 @@ TEST(BatchQuery, SamplePartFigures) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("part.stl\nExtents:\nX: 20.0000  min: -10.0000  max: 10.0000\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nAll\n"), std::string::npos);
+    // The area is summed in double (a float running sum drifted to 2354.6738).
     EXPECT_NE(r.out.find("Volume: 4704.8228\nSurface Area: 2354.6812\nTriangles: 512\n"), std::string::npos);
 }
 

@@ -1,0 +1,215 @@
+// stledges.cpp - edge buffers of the outline display, built by a background join.
+#include "render/stledges.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <unordered_map>
+#include <vector>
+
+#include "mesh/mesh.h"
+#include "platform/gfx.h"
+#include "render/stldraw.h"
+
+namespace {
+constexpr uint8_t kOutlineSkip = STL_HIDDEN_MARKS | MARK_SELECTED;
+
+// What a set of edge buffers is built for.
+struct EdgeKey {
+    uint64_t shape = 0;  // ShapeHash of the vertices
+    uint64_t marks = 0;  // MarksHash
+    int step = 1;
+    bool operator==(const EdgeKey& o) const { return shape == o.shape && marks == o.marks && step == o.step; }
+};
+
+// One background join with its input snapshot and its output.
+struct EdgeJob {
+    EdgeKey key;
+    std::vector<uint8_t> marks;   // snapshot taken on the main thread
+    std::vector<VERTEX> points;   // out: joined points
+    std::vector<uint32_t> lines;  // out: GL_LINES index pairs
+    int ok = 0;                   // out
+    std::atomic<int> done{0};
+    std::thread thread;
+};
+
+struct ObjEdges {
+    int handle = 0;   // gfx line buffer, 0: none
+    EdgeKey built;    // what handle shows
+    std::unique_ptr<EdgeJob> job;
+    bool failed = false;  // the join failed for failedShape: not tried again
+    uint64_t failedShape = 0;
+};
+
+// Never destroyed: a join still running when the program exits must not meet a
+// destructor of its std::thread (that would abort); the process ends under it.
+std::unordered_map<const STL_OBJ*, ObjEdges>& edgeTable = *new std::unordered_map<const STL_OBJ*, ObjEdges>;
+STL_FREE_HOOK chainedFreeHook = nullptr;
+bool hookInstalled = false;
+}  // namespace
+
+static inline uint64_t Mix(uint64_t h, uint64_t w) {
+    h ^= w;
+    h *= 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+static uint64_t ShapeHash(const STL_OBJ* obj) {
+    const size_t n = obj->vertices.size();
+    uint64_t h = Mix(0xcbf29ce484222325ull, n);
+    h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(obj->vertices.data())));
+    const size_t samples = n < 1024 ? n : 1024;
+    for (size_t i = 0; i < samples; i++) {
+        const VERTEX& v = obj->vertices[samples == n ? i : i * (n - 1) / (samples - 1)];
+        uint32_t w[3];
+        memcpy(w, &v, sizeof w);
+        h = Mix(h, uint64_t(w[0]) | uint64_t(w[1]) << 32);
+        h = Mix(h, w[2]);
+    }
+    return h;
+}
+
+// Only the mark bits the outline display reads count: a word at a time, as this runs
+// on every redraw (about half a millisecond for five million triangles).
+// A mark array shorter than the triangles is not used (as the per-triangle path does).
+static uint64_t MarksHash(const STL_OBJ* obj, size_t triangles) {
+    if (obj->marks.size() < triangles) return 0;
+    const size_t n = triangles;
+    const uint8_t* m = obj->marks.data();
+    const uint64_t mask = 0x0101010101010101ull * kOutlineSkip;
+    uint64_t h = Mix(0x84222325cbf29ce4ull, n), any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, m + i, 8);
+        w &= mask;
+        if (w) {
+            any = 1;
+            h = Mix(h, w ^ i);
+        }
+    }
+    for (; i < n; i++)
+        if (m[i] & kOutlineSkip) {
+            any = 1;
+            h = Mix(h, uint64_t(m[i] & kOutlineSkip) << 40 ^ i);
+        }
+    return any ? h : 0;  // 0: no triangle hidden or selected
+}
+
+static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles) {
+    // Background work in earnest: the software rasteriser's threads, drawing the first
+    // frame per triangle meanwhile, must not share their cores with the join. (Linux
+    // gives each thread its own nice value.)
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+    MESH_OPTIONS opt = {0.0f, 1, 0};  // one thread: the main thread keeps the other core
+    MESH_JOIN* join = NewMeshJoin(v, triangles, &opt);
+    if (join) {
+        ReleaseMeshCorners(join);
+        const uint8_t* marks = job->marks.empty() ? nullptr : job->marks.data();
+        if (MeshDrawEdges(join, marks, job->marks.size(), kOutlineSkip, job->key.step, 1, &job->lines) == 0) {
+            // From the lower end, as gfx_triangleoutlines draws each segment.
+            const float(*p)[3] = reinterpret_cast<const float(*)[3]>(join->points.data());
+            uint32_t* l = job->lines.data();
+            for (size_t i = 0, n = job->lines.size(); i < n; i += 2)
+                if (gfx_lowerpoint(p[l[i + 1]], p[l[i]])) std::swap(l[i], l[i + 1]);
+            job->points.swap(join->points);
+            job->ok = 1;
+        }
+        FreeMeshJoin(join);
+        std::vector<uint8_t>().swap(job->marks);
+    }
+    job->done.store(1, std::memory_order_release);
+}
+
+static void FreeHook(STL_OBJ* obj) {
+    ForgetSTLOutlineEdges(obj);
+    if (chainedFreeHook) chainedFreeHook(obj);
+}
+
+static void WaitJob(ObjEdges& e) {
+    if (!e.job) return;
+    if (e.job->thread.joinable()) e.job->thread.join();
+    e.job.reset();
+}
+
+void ForgetSTLOutlineEdges(STL_OBJ* obj) {
+    auto it = edgeTable.find(obj);
+    if (it == edgeTable.end()) return;
+    WaitJob(it->second);
+    gfx_freelinebuffer(it->second.handle);
+    edgeTable.erase(it);
+}
+
+// Brings e up to date with the object as far as can be done without waiting; the key
+// the buffers must have comes back in want.
+static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
+    if (!hookInstalled) {
+        chainedFreeHook = SetSTLObjFreeHook(FreeHook);
+        hookInstalled = true;
+    }
+    ObjEdges& e = edgeTable[obj];
+    const int32_t n = obj->triangleCount();
+    want->shape = ShapeHash(obj);
+    want->marks = MarksHash(obj, size_t(n));
+    want->step = step < 1 ? 1 : step;
+    if (e.job && upload && e.job->done.load(std::memory_order_acquire)) {
+        e.job->thread.join();
+        EdgeJob* job = e.job.get();
+        if (!job->ok) {
+            e.failed = true;
+            e.failedShape = job->key.shape;
+        } else if (job->key.shape == want->shape) {
+            gfx_freelinebuffer(e.handle);
+            e.handle = gfx_newlinebuffer(reinterpret_cast<const float(*)[3]>(job->points.data()),
+                                         job->points.size(), job->lines.data(), job->lines.size());
+            e.built = job->key;
+            if (!e.handle) {
+                e.failed = true;
+                e.failedShape = job->key.shape;
+            }
+        }
+        e.job.reset();
+    }
+    if (e.handle && !(e.built == *want) && e.built.shape != want->shape) {
+        gfx_freelinebuffer(e.handle);  // the vertices changed: the points are wrong
+        e.handle = 0;
+    }
+    const bool current = e.handle && e.built == *want;
+    if (!current && !e.job && !(e.failed && e.failedShape == want->shape) && n > 0 &&
+        n <= MESH_MAX_TRIANGLES) {
+        auto job = std::make_unique<EdgeJob>();
+        job->key = *want;
+        if (want->marks) job->marks.assign(obj->marks.begin(), obj->marks.begin() + n);
+        try {
+            job->thread = std::thread(RunJob, job.get(), obj->vertices.data(), n);
+            e.job = std::move(job);
+        } catch (const std::system_error&) {
+            e.failed = true;  // no thread to be had: per triangle it stays
+            e.failedShape = want->shape;
+        }
+    }
+    return e;
+}
+
+int DrawSTLOutlineEdges(STL_OBJ* obj, int step) {
+    if (!obj || obj->triangleCount() < 1) return -1;
+    EdgeKey want;
+    ObjEdges& e = Update(obj, step, 1, &want);
+    if (!e.handle || !(e.built == want)) return -1;
+    return gfx_drawlinebuffer(e.handle);
+}
+
+int STLOutlineEdgesState(STL_OBJ* obj, int step, int upload) {
+    if (!obj || obj->triangleCount() < 1) return STL_EDGES_NONE;
+    EdgeKey want;
+    ObjEdges& e = Update(obj, step, upload, &want);
+    if (e.handle && e.built == want) return STL_EDGES_READY;
+    return e.job ? STL_EDGES_BUILDING : STL_EDGES_NONE;
+}
