@@ -3,232 +3,22 @@
 // checked through screen pixels and the window description written on SIGUSR1.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
-#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "render/viewcolor.h"
+#include "shell/tests/e2e_harness.h"
+
+using namespace e2e;
 
 namespace {
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void Xdo(const std::string& args) {
-    std::string cmd = "xdotool " + args;
-    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-    Sleep(150);
-}
-
-struct Point {
-    int x = -1, y = -1;
-    bool ok() const { return x >= 0; }
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-class Kelmo {
-public:
-    std::string dir;
-    std::string stateFile;
-    pid_t pid = -1;
-    int status = -1;
-
-    explicit Kelmo(const std::string& name) : dir(std::string(KELMO_TEST_OUT_DIR) + "/" + name) {
-        mkdir(dir.c_str(), 0755);
-        stateFile = dir + "/state.txt";
-    }
-    void Start(const std::vector<std::string>& args) {
-        // SIGUSR1 sent before Kelmo installs its handler waits (blocked across exec).
-        sigset_t usr1, old;
-        sigemptyset(&usr1);
-        sigaddset(&usr1, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &usr1, &old);
-        pid = fork();
-        if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("ZELLIBDIR", KELMO_SOURCE_DIR "/lib", 1);
-            setenv("KELMO_STATE_FILE", stateFile.c_str(), 1);
-            unsetenv("VENT");
-            unsetenv("DRAIN");
-            unsetenv("ALT_COLOR_FOR_VENT");
-            unsetenv("ALT_COLOR_FOR_DRAIN");
-            std::vector<char*> argv{const_cast<char*>("kelmo")};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(KELMO_BIN, argv.data());
-            _exit(127);
-        }
-    }
-    // The window description once ok(description) holds (polled for a few seconds);
-    // the last one read otherwise.
-    std::string StateWhen(const std::function<bool(const std::string&)>& ok) {
-        std::string s;
-        for (int i = 0; i < 100; i++) {
-            remove(stateFile.c_str());
-            kill(pid, SIGUSR1);
-            for (int k = 0; k < 20; k++) {
-                Sleep(50);
-                std::ifstream f(stateFile);
-                if (!f) continue;
-                s.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-                if (!s.empty() && s.back() == '\n') break;
-            }
-            if (ok(s)) return s;
-        }
-        return s;
-    }
-    std::string State(const std::string& want = "") {
-        return StateWhen([&](const std::string& s) { return !s.empty() && s.find(want) != std::string::npos; });
-    }
-    ~Kelmo() {
-        if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-};
-
-Point Origin(const std::string& state) {
-    std::smatch m;
-    std::regex org(R"(S origin=(-?\d+),(-?\d+))");
-    if (std::regex_search(state, m, org)) return Point{std::stoi(m[1]), std::stoi(m[2])};
-    return Point{0, 0};
-}
-
-// Screen point of the last (topmost) line holding key: its "at=" point, or else the
-// centre of its window's interior.
-Point At(const std::string& state, const std::string& key) {
-    Point p;
-    const Point origin = Origin(state);
-    std::istringstream in(state);
-    std::string line;
-    std::regex at(R"(at=(-?\d+),(-?\d+))"), inner(R"(inner=(-?\d+),(-?\d+),(\d+),(\d+))");
-    while (std::getline(in, line)) {
-        if (line.find(key) == std::string::npos) continue;
-        std::smatch m;
-        if (std::regex_search(line, m, at)) p = Point{std::stoi(m[1]), std::stoi(m[2])};
-        else if (std::regex_search(line, m, inner))
-            p = Point{std::stoi(m[1]) + std::stoi(m[3]) / 2, std::stoi(m[2]) + std::stoi(m[4]) / 2};
-    }
-    if (p.ok()) p = Point{p.x + origin.x, p.y + origin.y};
-    return p;
-}
-
-// The lines of the window titled title and of everything inside it.
-std::string Block(const std::string& state, const std::string& title) {
-    std::istringstream in(state);
-    std::string line, out;
-    int depth = -1;
-    while (std::getline(in, line)) {
-        int d = -1;
-        if (line.rfind("W ", 0) == 0) d = std::stoi(line.substr(2));
-        if (depth < 0) {
-            if (line.find("title=\"" + title + "\"") != std::string::npos) {
-                depth = d;
-                out += line + "\n";
-            }
-            continue;
-        }
-        if (d >= 0 && d <= depth) break;
-        out += line + "\n";
-    }
-    return out;
-}
-
-// Texts of the list rows, in order.
-std::vector<std::string> Rows(const std::string& block) {
-    std::vector<std::string> rows;
-    std::regex row(R"re(^  row \d+ "(.*)" at=)re");
-    std::istringstream in(block);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, row)) rows.push_back(m[1]);
-    }
-    return rows;
-}
-
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    int n = 0;
-};
-
-// Pixels of a colour in a screen rectangle, with their bounding box.
-Box FindColour(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    Box box;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return box;
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (img) {
-        for (int j = 0; j < h; j++)
-            for (int i = 0; i < w; i++) {
-                unsigned long p = XGetPixel(img, i, j);
-                if (((p >> 16) & 0xff) != r || ((p >> 8) & 0xff) != g || (p & 0xff) != b) continue;
-                box.n++;
-                box.x0 = std::min(box.x0, x + i);
-                box.y0 = std::min(box.y0, y + j);
-                box.x1 = std::max(box.x1, x + i);
-                box.y1 = std::max(box.y1, y + j);
-            }
-        XDestroyImage(img);
-    }
-    XCloseDisplay(d);
-    return box;
-}
-
-// Polls until ok(count of colour in the rectangle) holds; the last count.
-int WaitColour(int x, int y, int w, int h, uint32_t rgb, const std::function<bool(int)>& ok) {
-    int n = -1;
-    for (int i = 0; i < 100; i++) {
-        n = FindColour(x, y, w, h, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)).n;
-        if (ok(n)) return n;
-        Sleep(50);
-    }
-    return n;
-}
-
-void ChooseMenu(Kelmo& k, const std::string& title, const std::string& item) {
-    std::string s = k.State("mitem \"" + title + "\"");
-    Point t = At(s, "mitem \"" + title + "\"");
-    ASSERT_TRUE(t.ok()) << s;
-    Xdo("mousemove " + std::to_string(t.x) + " " + std::to_string(t.y) + " mousedown 1");
-    s = k.State("mitem \"" + item + "\"");
-    Point p = At(s, "mitem \"" + item + "\"");
-    ASSERT_TRUE(p.ok()) << s;
-    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-    Xdo("mouseup 1");
-}
-
-void Click(const Point& p, const std::string& how = "click 1") {
-    ASSERT_TRUE(p.ok());
-    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + how);
-}
-
-void ClickButton(Kelmo& k, const std::string& label) {
-    const std::string key = "button=\"" + label + "\"";
-    std::string s = k.State(key);
-    Click(At(s, key));
-}
 
 const char* const kCube =
     "solid cube\n"
@@ -253,16 +43,19 @@ protected:
     void Open(const char* name) {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
         k.reset(new Kelmo(name));
+        k->env = {"VENT", "DRAIN", "ALT_COLOR_FOR_VENT", "ALT_COLOR_FOR_DRAIN"};  // the default colours
         std::ofstream(k->dir + "/cube.stl") << kCube;
         remove((k->dir + "/cube.V_D").c_str());
         k->Start({"cube.stl"});
         std::string s = k->State("title=\" Configuration\"");
         ASSERT_NE(s, "") << "no window description from kelmo";
         const VIEW_COLOR* c = ViewColorEntry(0, 0);
-        for (int i = 0; i < 100 && cube.n < 100; i++) {
-            cube = FindColour(10, 40, 700, 700, c->r, c->g, c->b);
-            Sleep(50);
-        }
+        WaitFor(
+            [&] {
+                cube = FindColour(10, 40, 700, 700, c->r, c->g, c->b);
+                return cube.n;
+            },
+            [](int n) { return n >= 100; }, 5);
         ASSERT_GT(cube.x1 - cube.x0, 100) << "the cube is drawn";
     }
     // Point at fraction (fx, fy) of the cube's outline, fy from the top.
@@ -274,10 +67,9 @@ protected:
     std::vector<std::string> PickTwo(int expectRows = 10) {
         Click(In(1.0 / 3, 1.0 / 3), "keydown ctrl click 3 keyup ctrl");
         Click(In(2.0 / 3, 2.0 / 3), "keydown ctrl click 3 keyup ctrl");
-        std::string s = k->StateWhen(
-            [&](const std::string& st) { return int(Rows(Block(st, " Query Triangles")).size()) == expectRows; });
-        return Rows(Block(s, " Query Triangles"));
+        return ListNow(expectRows);
     }
+    // The rows of the triangle list once there are expectRows of them.
     std::vector<std::string> ListNow(int expectRows) {
         std::string s = k->StateWhen(
             [&](const std::string& st) { return int(Rows(Block(st, " Query Triangles")).size()) == expectRows; });

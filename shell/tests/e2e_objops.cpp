@@ -4,194 +4,21 @@
 // by a second kelmo run (-query).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "formats/stl.h"
+#include "shell/tests/e2e_harness.h"
+
+using namespace e2e;
 
 namespace {
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// xdotool with an argument vector, no shell in between.
-void Xdo(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>("xdotool")};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp("xdotool", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[0];
-    Sleep(150);
-}
-
-struct Point {
-    int x = -1, y = -1;
-    bool ok() const { return x >= 0; }
-};
-
-// One run of the real program in its own folder.
-class Kelmo {
-public:
-    explicit Kelmo(const std::string& name) : dir(std::string(KELMO_TEST_OUT_DIR) + "/" + name) {
-        mkdir(dir.c_str(), 0755);
-        stateFile = dir + "/state.txt";
-    }
-    std::string dir, stateFile;
-    pid_t pid = -1;
-    int status = -1;
-
-    void Start(const std::vector<std::string>& args) {
-        // SIGUSR1 sent before Kelmo installs its handler waits instead of killing it.
-        sigset_t usr1, old;
-        sigemptyset(&usr1);
-        sigaddset(&usr1, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &usr1, &old);
-        pid = fork();
-        if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("ZELLIBDIR", KELMO_SOURCE_DIR "/lib", 1);
-            setenv("KELMO_STATE_FILE", stateFile.c_str(), 1);
-            if (!freopen("stdout.txt", "w", stdout)) _exit(125);
-            std::vector<char*> argv{const_cast<char*>("kelmo")};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(KELMO_BIN, argv.data());
-            _exit(127);
-        }
-    }
-    // The window description once it mentions want (polled with a deadline).
-    std::string State(const std::string& want = "") {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline) {
-            remove(stateFile.c_str());
-            kill(pid, SIGUSR1);
-            for (int k = 0; k < 20; k++) {
-                Sleep(50);
-                std::ifstream f(stateFile);
-                if (!f) continue;
-                std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-                if (want.empty() || s.find(want) != std::string::npos) return s;
-                break;
-            }
-        }
-        return "";
-    }
-    bool Exited(int ms) {
-        for (int i = 0; i < ms / 50; i++) {
-            if (waitpid(pid, &status, WNOHANG) == pid) return true;
-            Sleep(50);
-        }
-        return false;
-    }
-    ~Kelmo() {
-        if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-};
-
-Point Origin(const std::string& state) {
-    std::smatch m;
-    if (std::regex_search(state, m, std::regex(R"((?:^|\n)S origin=(-?\d+),(-?\d+))")))
-        return Point{std::stoi(m[1]), std::stoi(m[2])};
-    return Point{0, 0};
-}
-
-// Screen point of the n-th line holding key (and an "at=x,y") after the first line
-// holding anchor; the last such line when n is -1.
-Point At(const std::string& state, const std::string& key, const std::string& anchor = "", int n = -1) {
-    std::istringstream in(state);
-    std::string line;
-    bool after = anchor.empty();
-    Point p;
-    int seen = 0;
-    const std::regex at(R"(at=(-?\d+),(-?\d+))");
-    while (std::getline(in, line)) {
-        if (!after) {
-            after = line.find(anchor) != std::string::npos;
-            continue;
-        }
-        std::smatch m;
-        if (line.find(key) == std::string::npos || !std::regex_search(line, m, at)) continue;
-        p = Point{std::stoi(m[1]), std::stoi(m[2])};
-        if (n >= 0 && seen++ == n) break;
-    }
-    if (!p.ok()) return p;
-    const Point o = Origin(state);
-    return Point{p.x + o.x, p.y + o.y};
-}
-
-// Centre of the window on the line after the one holding key (a check box's toggle).
-Point ToggleOf(const std::string& state, const std::string& key) {
-    std::istringstream in(state);
-    std::string line;
-    const std::regex frame(R"(frame=(-?\d+),(-?\d+),(\d+),(\d+))");
-    while (std::getline(in, line)) {
-        if (line.find(key) == std::string::npos) continue;
-        std::smatch m;
-        if (!std::getline(in, line) || !std::regex_search(line, m, frame)) break;
-        const Point o = Origin(state);
-        return Point{o.x + std::stoi(m[1]) + std::stoi(m[3]) / 2, o.y + std::stoi(m[2]) + std::stoi(m[4]) / 2};
-    }
-    return Point{};
-}
-
-std::string N(int v) { return std::to_string(v); }
-
-void Click(const Point& p) {
-    ASSERT_TRUE(p.ok());
-    Xdo({"mousemove", N(p.x), N(p.y), "click", "1"});
-}
-
-// Press on a menu-bar title, drag onto the item (and into its submenu), release.
-void ChooseMenu(Kelmo& k, const std::string& title, const std::string& item, const std::string& sub = "",
-                std::string* menuState = nullptr) {
-    std::string s = k.State("mitem \"" + title + "\"");
-    Point t = At(s, "mitem \"" + title + "\"");
-    ASSERT_TRUE(t.ok()) << s;
-    Xdo({"mousemove", N(t.x), N(t.y), "mousedown", "1"});
-    s = k.State("mitem \"" + item + "\"");
-    Point p = At(s, "mitem \"" + item + "\"");
-    ASSERT_TRUE(p.ok()) << s;
-    Xdo({"mousemove", N(p.x), N(p.y)});
-    if (!sub.empty()) {
-        Xdo({"mousemove", N(p.x + 30), N(p.y)});
-        s = k.State("mitem \"" + sub + "\"");
-        p = At(s, "mitem \"" + sub + "\"");
-        ASSERT_TRUE(p.ok()) << s;
-        if (menuState) *menuState = s;
-        Xdo({"mousemove", N(p.x), N(p.y)});
-    }
-    Xdo({"mouseup", "1"});
-}
-
-// Replaces a field's text: click into it, clear it, type, Return.
-void TypeInto(const Point& field, const std::string& text) {
-    Click(field);
-    Xdo({"key", "End"});
-    for (int i = 0; i < 12; i++) Xdo({"key", "BackSpace"});
-    Xdo({"type", text});
-    Xdo({"key", "Return"});
-}
 
 // A closed cube from (0,0,0) to (10,10,10), outward facing.
 void WriteCube(const std::string& path) {
@@ -211,7 +38,7 @@ void WriteCube(const std::string& path) {
 // (the first run writes the file asynchronously to the test).
 std::string Query(const std::string& dir, const std::string& file, const std::string& want) {
     std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = After(10);
     while (std::chrono::steady_clock::now() < deadline) {
         int fds[2];
         if (pipe(fds) != 0) return "";
@@ -239,6 +66,7 @@ std::string Query(const std::string& dir, const std::string& file, const std::st
 }
 
 void StartOn(Kelmo& k, const std::string& file) {
+    k.stdoutFile = "stdout.txt";
     k.Start({file});
     const std::string s = k.State("title=\" Configuration\"");
     ASSERT_NE(s, "") << "no window description from kelmo";
@@ -294,10 +122,7 @@ TEST(ObjectOperationsE2E, MirroredAndAppliedCubeKeepsAPositiveVolume) {
 TEST(ObjectOperationsE2E, TwoCopiesAreNamedOneAndTwoAndQuitAsksTheStrongerQuestion) {
     ASSERT_NE(getenv("DISPLAY"), nullptr);
     Kelmo k("copy");
-    {
-        std::ifstream in(KELMO_SOURCE_DIR "/samples/part.stl", std::ios::binary);
-        std::ofstream(k.dir + "/part.stl", std::ios::binary) << in.rdbuf();
-    }
+    CopyFile(KELMO_SOURCE_DIR "/samples/part.stl", k.dir + "/part.stl");
     remove((k.dir + "/part_1.stl").c_str());
     remove((k.dir + "/part_2.stl").c_str());
     StartOn(k, "part.stl");
@@ -346,10 +171,7 @@ TEST(ObjectOperationsE2E, TwoCopiesAreNamedOneAndTwoAndQuitAsksTheStrongerQuesti
 TEST(ObjectOperationsE2E, SaveAsCleansTheTypedNameAndWritesTheObjectUnderIt) {
     ASSERT_NE(getenv("DISPLAY"), nullptr);
     Kelmo k("saveas");
-    {
-        std::ifstream in(KELMO_SOURCE_DIR "/samples/part.stl", std::ios::binary);
-        std::ofstream(k.dir + "/part.stl", std::ios::binary) << in.rdbuf();
-    }
+    CopyFile(KELMO_SOURCE_DIR "/samples/part.stl", k.dir + "/part.stl");
     remove((k.dir + "/my_part.stl").c_str());
     StartOn(k, "part.stl");
     ChooseMenu(k, " File", " SaveAs ");

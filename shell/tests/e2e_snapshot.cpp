@@ -4,78 +4,20 @@
 // the screen and is not part of the picture).
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "shell/tests/e2e_harness.h"
 #include "shell/tests/snaprun.h"
 
+using namespace e2e;
+
 namespace {
-
-struct Rect {
-    int x = -1, y = -1, w = 0, h = 0;
-};
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class Viewer {
-public:
-    std::string dir = std::string(KELMO_TEST_OUT_DIR) + "/viewer";
-    std::string stateFile = dir + "/state.txt";
-    pid_t pid = -1;
-    void Start(const std::vector<std::string>& args) {
-        mkdir(dir.c_str(), 0755);
-        sigset_t usr1, old;
-        sigemptyset(&usr1);
-        sigaddset(&usr1, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &usr1, &old);
-        pid = fork();
-        if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("ZELLIBDIR", KELMO_SOURCE_DIR "/lib", 1);
-            setenv("KELMO_STATE_FILE", stateFile.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>("kelmo")};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(KELMO_BIN, argv.data());
-            _exit(127);
-        }
-    }
-    // The window description once it mentions want (for a few seconds).
-    std::string State(const std::string& want) {
-        for (int i = 0; i < 100; i++) {
-            remove(stateFile.c_str());
-            kill(pid, SIGUSR1);
-            for (int k = 0; k < 20; k++) {
-                Sleep(50);
-                std::ifstream f(stateFile);
-                if (!f) continue;
-                std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-                if (s.find(want) != std::string::npos) return s;
-                break;
-            }
-        }
-        return "";
-    }
-    ~Viewer() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // From the description: the program window's origin on the screen, the view window's
 // interior and its menu bar's frame (program-window pixels). The menu bar is the
@@ -104,27 +46,6 @@ bool Parse(const std::string& state, Rect* origin, Rect* view, Rect* bar) {
     return false;
 }
 
-// Screen pixels of r (screen coordinates) as R, G, B bytes.
-std::vector<unsigned char> ScreenRGB(const Rect& r) {
-    std::vector<unsigned char> out;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return out;
-    XImage* img = XGetImage(d, DefaultRootWindow(d), r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
-    if (img) {
-        out.reserve(size_t(r.w) * size_t(r.h) * 3);
-        for (int j = 0; j < r.h; j++)
-            for (int i = 0; i < r.w; i++) {
-                unsigned long p = XGetPixel(img, i, j);
-                out.push_back((unsigned char)((p >> 16) & 0xFF));
-                out.push_back((unsigned char)((p >> 8) & 0xFF));
-                out.push_back((unsigned char)(p & 0xFF));
-            }
-        XDestroyImage(img);
-    }
-    XCloseDisplay(d);
-    return out;
-}
-
 TEST(SnapshotMatchesScreen, SamplePartPixelForPixel) {
     const std::string part = KELMO_SOURCE_DIR "/samples/part.stl";
     const std::string dir = std::string(KELMO_TEST_OUT_DIR) + "/snapshot";
@@ -133,7 +54,7 @@ TEST(SnapshotMatchesScreen, SamplePartPixelForPixel) {
     ASSERT_EQ(snap.status, 0) << snap.output;
     const std::vector<unsigned char> picture = PictureRGB(dir + "/part.png");
 
-    Viewer k;
+    Kelmo k("viewer");
     k.Start({part});
     const std::string state = k.State("mitem \" File\"");
     Rect origin, view, bar;
