@@ -9,6 +9,8 @@
 // 0x60004 null pointer freed - all through errorFunc.
 #pragma once
 
+#include <new>
+
 #include "base/tkerrors.h"
 
 #include <cstddef>
@@ -33,6 +35,20 @@ void SMBUF_Init();
 void* SMBUF_Allocate(int size);
 void SMBUF_Free(void* p);
 void SMBUF_Dispose();
+
+// A record of type T made in a small block, value-initialised (so its std::vector and
+// std::string members are constructed), or null; SMBUF_Delete destroys and frees it.
+template <typename T>
+T* SMBUF_New() {
+    void* m = SMBUF_Allocate(int(sizeof(T)));
+    return m ? new (m) T{} : nullptr;
+}
+template <typename T>
+void SMBUF_Delete(T* r) {
+    if (!r) return;
+    r->~T();
+    SMBUF_Free(r);
+}
 
 // [SECTION] Error codes of the small buffer memory management module (module 1)
 enum {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_part.h"
 #include "operations/triangles.h"
 #include "platform/gfx.h"
 #include "render/drawview.h"
@@ -25,36 +26,9 @@ namespace {
 
 const int kW = 730, kH = 772;
 
-STL_OBJ* MakePart(int bands, int sectors) {
-    STL_OBJ* o = NewSTLObj();
-    o->vertices.reserve(size_t(bands) * sectors * 6);
-    auto at = [&](int b, int s) {
-        double th = M_PI * b / bands, ph = 2 * M_PI * s / sectors;
-        return VERTEX{float(10 * std::sin(th) * std::cos(ph)), float(10 * std::sin(th) * std::sin(ph)),
-                      float(10 * std::cos(th))};
-    };
-    auto tri = [&](VERTEX a, VERTEX b, VERTEX c) {
-        float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-        float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (l == 0) l = 1;
-        o->vertices.insert(o->vertices.end(), {a, b, c});
-        o->normals.push_back(NORMAL{n[0] / l, n[1] / l, n[2] / l});
-    };
-    for (int b = 0; b < bands; b++)
-        for (int s = 0; s < sectors; s++) {
-            tri(at(b, s), at(b + 1, s), at(b + 1, s + 1));
-            tri(at(b, s), at(b + 1, s + 1), at(b, s + 1));
-        }
-    o->marks.assign(o->normals.size(), 0);
-    ResetExtents(&o->head.extents);
-    for (const VERTEX& v : o->vertices) WidenExtents(&o->head.extents, v.x, v.y, v.z);
-    o->head.initialExtents = o->head.extents;
-    return o;
-}
 
 STL_OBJ* ThePart() {
-    static STL_OBJ* part = MakePart(500, 1000);
+    static STL_OBJ* part = BenchSpherePart(500, 1000);
     return part;
 }
 

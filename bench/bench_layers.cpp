@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_part.h"
 #include "formats/slc.h"
 #include "formats/sliced.h"
 #include "platform/gfx.h"
@@ -76,13 +77,6 @@ Scene& TheScene() {
     return s;
 }
 
-void ClearWindow() {
-    gfx_viewport(0, 0, kW, kH);
-    gfx_mmode(GFX_MSINGLE);
-    gfx_ortho2(0, kW, kH, 0);
-    gfx_cpack(0x000000);
-    gfx_rectfi(0, 0, kW - 1, kH - 1);
-}
 
 #define NEED_SCENE(st)                          \
     Scene& sc = TheScene();                     \
@@ -95,7 +89,7 @@ void Frame(Scene& sc, uint32_t flags, benchmark::State& st) {
     VIEW_DATA* vd = sc.vd;
     for (auto _ : st) {
         vd->displayFlags = flags;
-        ClearWindow();
+        BenchClearWindow(kW, kH);
         DrawView(nullptr, vd, nullptr, VIEW_DRAW_DISPLAY);
         gfx_finish();
     }
@@ -126,7 +120,7 @@ void BM_LayersBaselineVBO(benchmark::State& st) {
     const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     vd->displayFlags = DF_VECTORS;
     for (auto _ : st) {
-        ClearWindow();
+        BenchClearWindow(kW, kH);
         SetZBufOn(vd);
         gfx_zclear();
         gfx_mmode(GFX_MPROJECTION);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_part.h"
 #include "formats/byteorder.h"
 #include "operations/objxform.h"
 #include "render/viewrec.h"
@@ -29,27 +30,6 @@
 namespace {
 
 // Latitude-longitude sphere of radius 10, bands x sectors quads of two triangles.
-STL_OBJ* MakePart(int bands, int sectors) {
-    STL_OBJ* o = NewSTLObj();
-    o->vertices.reserve(size_t(bands) * sectors * 6);
-    auto at = [&](int b, int s) {
-        double th = M_PI * b / bands, ph = 2 * M_PI * s / sectors;
-        return VERTEX{float(10 * std::sin(th) * std::cos(ph)), float(10 * std::sin(th) * std::sin(ph)),
-                      float(10 * std::cos(th))};
-    };
-    for (int b = 0; b < bands; b++)
-        for (int s = 0; s < sectors; s++) {
-            o->vertices.insert(o->vertices.end(), {at(b, s), at(b + 1, s), at(b + 1, s + 1)});
-            o->vertices.insert(o->vertices.end(), {at(b, s), at(b + 1, s + 1), at(b, s + 1)});
-        }
-    o->normals.assign(o->vertices.size() / 3, NORMAL{0, 0, 1});
-    o->marks.assign(o->normals.size(), 0);
-    ResetExtents(&o->head.extents);
-    for (const VERTEX& v : o->vertices) WidenExtents(&o->head.extents, v.x, v.y, v.z);
-    o->head.initialExtents = o->head.extents;
-    snprintf(o->header, sizeof o->header, "bench sphere");
-    return o;
-}
 
 std::string OutPath(const char* name) {
     const char* dir = getenv("KELMO_BENCH_DIR");
@@ -65,7 +45,7 @@ Scene& TheScene() {
     static Scene s;
     if (!s.vd) {
         s.vd = AllocViewData();
-        s.part = MakePart(500, 1000);
+        s.part = BenchSpherePart(500, 1000);
         AppendViewObject(s.vd, &s.part->head);
         GetViewBounds(s.vd);
         s.part->path = OutPath("bench_objxform_save.stl");

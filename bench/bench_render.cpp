@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_part.h"
 #include "mesh/mesh.h"
 #include "render/drawview.h"
 #include "render/stledges.h"
@@ -44,34 +45,6 @@ const int kW = 730, kH = 772;
 
 // Latitude-longitude sphere of radius 10 with bands x sectors quads of two triangles,
 // counter-clockwise from outside, facet normals.
-STL_OBJ* MakePart(int bands, int sectors) {
-    STL_OBJ* o = NewSTLObj();
-    o->vertices.reserve(size_t(bands) * sectors * 6);
-    auto at = [&](int b, int s) {
-        double th = M_PI * b / bands, ph = 2 * M_PI * s / sectors;
-        return VERTEX{float(10 * std::sin(th) * std::cos(ph)), float(10 * std::sin(th) * std::sin(ph)),
-                      float(10 * std::cos(th))};
-    };
-    auto tri = [&](VERTEX a, VERTEX b, VERTEX c) {
-        float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-        float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (l == 0) l = 1;
-        o->vertices.insert(o->vertices.end(), {a, b, c});
-        o->normals.push_back(NORMAL{n[0] / l, n[1] / l, n[2] / l});
-    };
-    for (int b = 0; b < bands; b++)
-        for (int s = 0; s < sectors; s++) {
-            tri(at(b, s), at(b + 1, s), at(b + 1, s + 1));
-            tri(at(b, s), at(b + 1, s + 1), at(b, s + 1));
-        }
-    o->marks.assign(o->normals.size(), 0);
-    ResetExtents(&o->head.extents);
-    for (const VERTEX& v : o->vertices) WidenExtents(&o->head.extents, v.x, v.y, v.z);
-    o->head.initialExtents = o->head.extents;
-    o->color = 2;
-    return o;
-}
 
 struct Scene {
     VIEW_DATA* vd = nullptr;
@@ -89,7 +62,7 @@ Scene& TheScene() {
     s.vd = AllocViewData();
     // KELMO_BENCH_5M=1: a part of 5,000,000 triangles instead.
     const char* big = getenv("KELMO_BENCH_5M");
-    s.part = big && *big == '1' ? MakePart(1000, 2500) : MakePart(500, 1000);
+    s.part = big && *big == '1' ? BenchSpherePart(1000, 2500) : BenchSpherePart(500, 1000);
     AppendViewObject(s.vd, &s.part->head);
     GetViewBounds(s.vd);
     s.vd->aspect = float(kW) / kH;
@@ -102,18 +75,11 @@ Scene& TheScene() {
     return s;
 }
 
-void ClearWindow() {
-    gfx_viewport(0, 0, kW, kH);
-    gfx_mmode(GFX_MSINGLE);
-    gfx_ortho2(0, kW, kH, 0);
-    gfx_cpack(0x000000);
-    gfx_rectfi(0, 0, kW - 1, kH - 1);
-}
 
 void Frame(VIEW_DATA* vd, uint32_t flags, benchmark::State& st) {
     for (auto _ : st) {
         vd->displayFlags = flags;
-        ClearWindow();
+        BenchClearWindow(kW, kH);
         DrawView(nullptr, vd, nullptr, VIEW_DRAW_DISPLAY);
         gfx_finish();
     }
@@ -148,7 +114,7 @@ void BM_BaselineVBO(benchmark::State& st) {
     const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     vd->displayFlags = DF_LIGHTING | DF_BACKFACE;
     for (auto _ : st) {
-        ClearWindow();
+        BenchClearWindow(kW, kH);
         // DrawView's state: z-buffer and culling, projection, view and object matrices,
         // the light bound in eye coordinates, the object's colour.
         SetZBufOn(vd);
@@ -231,7 +197,7 @@ void BM_BaselineEdgesIBO(benchmark::State& st) {
     const GLsizei indices = GLsizei(join->edgeEnds.size());
     FreeMeshJoin(join);
     for (auto _ : st) {
-        ClearWindow();
+        BenchClearWindow(kW, kH);
         ViewMatrices(vd, o);
         SetViewColor(2, 0);
         // A degenerate segment through the layer hands its matrices and state to GL.

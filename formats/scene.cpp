@@ -49,20 +49,8 @@ void ResetExtents(EXTENTS* e) {
 }
 
 // [SECTION] Objects
-template <typename T>
-static T* NewRecord() {
-    void* m = SMBUF_Allocate(int(sizeof(T)));
-    if (!m) return nullptr;
-    return new (m) T{};
-}
-template <typename T>
-static void ReleaseRecord(T* r) {
-    r->~T();
-    SMBUF_Free(r);
-}
-
 STL_OBJ* NewSTLObj() {
-    STL_OBJ* o = NewRecord<STL_OBJ>();
+    STL_OBJ* o = SMBUF_New<STL_OBJ>();
     if (!o) return nullptr;
     o->head.kind = OBJ_STL;
     o->head.refCount = 1;
@@ -86,7 +74,7 @@ void FreeSTLObj(STL_OBJ* obj) {
         free(d);
         d = next;
     }
-    ReleaseRecord(obj);
+    SMBUF_Delete(obj);
 }
 
 void FreeObject(OBJ_HEADER* obj) {

@@ -19,9 +19,8 @@
 // [SECTION] Records
 template <typename T>
 static T* NewSliced(int kind) {
-    void* m = SMBUF_Allocate(int(sizeof(T)));
-    if (!m) return nullptr;
-    T* o = new (m) T{};
+    T* o = SMBUF_New<T>();
+    if (!o) return nullptr;
     o->head.kind = int16_t(kind);
     o->head.refCount = 1;
     ClearTransform(&o->head.transform, 0);
@@ -31,8 +30,7 @@ static T* NewSliced(int kind) {
 template <typename T>
 static void FreeSliced(T* o) {
     if (!o || --o->head.refCount > 0) return;
-    o->~T();
-    SMBUF_Free(o);
+    SMBUF_Delete(o);
 }
 
 SLC_OBJ* NewSLCObj() { return NewSliced<SLC_OBJ>(OBJ_SLC); }

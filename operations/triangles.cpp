@@ -104,8 +104,8 @@ int ModifyMode(const MOD_DLG_DATA* md, bool byRegion) {
     return MOD_BY_PICK;
 }
 
+// The caller drops the outline edges first (their background join reads the vertices).
 static void Turn(STL_OBJ* o, size_t t) {
-    ForgetSTLOutlineEdges(o);  // the outline edges' background join may be reading them
     std::swap(o->vertices[3 * t + 1], o->vertices[3 * t + 2]);
     NORMAL& n = o->normals[t];
     n.x = -n.x;
@@ -176,6 +176,7 @@ void modtri(VIEW_DATA* vd, MOD_DLG_DATA* md, int op, int mode) {
         STL_OBJ* o = AsSTL(vd->objects[i]);
         if (!o) continue;
         const size_t n = Triangles(o);
+        if (op == MOD_INVERT || op == MOD_RESET) ForgetSTLOutlineEdges(o);  // Turn writes vertices
         switch (op) {
         case MOD_REMOVE:
         case MOD_BLANK:

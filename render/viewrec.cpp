@@ -9,18 +9,6 @@
 
 #include "base/smallbuf.h"
 
-// The record comes zero-filled from the small-block allocator, like the objects.
-template <typename T>
-static T* NewRecord() {
-    void* m = SMBUF_Allocate(int(sizeof(T)));
-    if (!m) return nullptr;
-    return new (m) T{};
-}
-template <typename T>
-static void ReleaseRecord(T* r) {
-    r->~T();
-    SMBUF_Free(r);
-}
 
 static void BuildRotationMatrix(VIEW_DATA* vd) {
     const float* q = vd->rotationQuat;
@@ -53,11 +41,11 @@ void SetLightNormal(VIEW_DATA* vd, float x, float y, float z) {
 }
 
 VIEW_DATA* AllocViewData() {
-    VIEW_DATA* vd = NewRecord<VIEW_DATA>();
+    VIEW_DATA* vd = SMBUF_New<VIEW_DATA>();
     if (!vd) return nullptr;
     vd->objects = static_cast<OBJ_HEADER**>(calloc(VIEW_MAX_OBJECTS, sizeof(OBJ_HEADER*)));
     if (!vd->objects) {
-        ReleaseRecord(vd);
+        SMBUF_Delete(vd);
         return nullptr;
     }
     snprintf(vd->name, sizeof vd->name, "NewView");
@@ -88,7 +76,7 @@ void ReleaseViewData(VIEW_DATA* vd) {
     if (!vd) return;
     for (int i = 0; i < vd->objectCount; i++) FreeObject(vd->objects[i]);
     free(vd->objects);
-    ReleaseRecord(vd);
+    SMBUF_Delete(vd);
 }
 
 void SetSTLColors(VIEW_DATA* vd, STL_OBJ* obj) {
