@@ -17,7 +17,9 @@ static constexpr ERROR_ENTRY testModuleTable[] = {
 static const bool testTableRegistered = EMF_AddErrorTable(testModuleTable);
 
 static std::string ReportToLog(int code, const char* text, const char* file, int line) {
-    std::string path = std::string(KELMO_TEST_OUT_DIR) + "/errlog.txt";
+    // ctest runs each case as its own process, in parallel: one log file per case.
+    std::string path = std::string(KELMO_TEST_OUT_DIR) + "/errlog_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     remove(path.c_str());
     EMF_SetErrorLog(path.c_str(), 'w');
     EMF_StdErr(code, text, file, line);
