@@ -20,9 +20,22 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
+failed=$(mktemp)
+trap 'kill $xvfb 2>/dev/null || true; rm -f "$failed"' EXIT
+# Runs ctest in a build folder; a failure is remembered with the names of what failed.
+run_ctest() {
+  local dir=$1; shift
+  if ! (cd "$dir" && ctest "$@"); then
+    status=1
+    local log="$dir/Testing/Temporary/LastTestsFailed.log"
+    if [ -s "$log" ]; then sed "s|^|$(basename "$dir"): |" "$log" >>"$failed"
+    else echo "$(basename "$dir"): ctest $*" >>"$failed"; fi
+  fi
+}
+
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build-test"
-(cd "$root/build-test" && ctest -j2 --output-on-failure --timeout 300) || status=1
+run_ctest "$root/build-test" -j2 --output-on-failure --timeout 300
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 "$root/scripts/build.sh" "$root/build-asan" -DKELMO_SANITIZE=ON
@@ -30,6 +43,12 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 # memory that it never frees and unloads itself when the window closes, so its
 # leaks cannot even be named for a suppression: tests with a window run with
 # AddressSanitizer's other checks but without the leak check.
-(cd "$root/build-asan" && ctest -j2 --output-on-failure --timeout 600 -LE display) || status=1
-(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest -j2 --output-on-failure --timeout 600 -L display) || status=1
+run_ctest "$root/build-asan" -j2 --output-on-failure --timeout 600 -LE display
+ASAN_OPTIONS=detect_leaks=0 run_ctest "$root/build-asan" -j2 --output-on-failure --timeout 600 -L display
+
+# Name what failed at the end, where the tail of a long log shows it.
+if [ $status -ne 0 ]; then
+  echo "== failed"
+  cat "$failed"
+fi
 exit $status
