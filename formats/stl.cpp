@@ -103,6 +103,9 @@ static const unsigned char kKeywordLen[] = {6, 5, 5, 9, 7, 8, 8, 5};
 
 // Index of the first keyword that the word abbreviates, or KW_NONE.
 static int MatchKeyword(const char* w, size_t n) {
+    // The words of nearly every line, as exporters write them, first.
+    if (n == 6 && memcmp(w, "vertex", 6) == 0) return KW_VERTEX;
+    if (n == 5 && memcmp(w, "facet", 5) == 0) return KW_FACET;
     char up[10];
     if (n == 0 || n > 9) return KW_NONE;
     for (size_t i = 0; i < n; i++) up[i] = (w[i] >= 'a' && w[i] <= 'z') ? char(w[i] - 32) : w[i];
@@ -134,16 +137,26 @@ static const char* NumberWord(const char* p, const char* e, float* out) {
     const char* s = p;
     bool neg = false;
     if (p < e && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    // Leading zeros carry nothing; then up to 19 digits fit the 64-bit mantissa
+    // without overflow (more go to strtod below).
+    const char* q = p;
+    while (q < e && *q == '0') q++;
+    bool any = q != p;
+    p = q;
     uint64_t mant = 0;
     int digits = 0, scale = 0;
-    bool any = false;
-    for (; p < e && unsigned(*p - '0') < 10; p++, any = true) {
-        if (digits < 19) mant = mant * 10 + unsigned(*p - '0'), digits += mant != 0;
-        else scale++;
+    for (; p < e && unsigned(*p - '0') < 10; p++) mant = mant * 10 + unsigned(*p - '0'), digits++;
+    if (p < e && *p == '.') {
+        const char* f = ++p;
+        if (digits == 0)  // zeros right after the point only shift the scale
+            while (p < e && *p == '0') p++;
+        const char* fd = p;
+        for (; p < e && unsigned(*p - '0') < 10; p++) mant = mant * 10 + unsigned(*p - '0');
+        digits += int(p - fd);
+        scale = -int(p - f);
+        any = any || p != f;
     }
-    if (p < e && *p == '.')
-        for (p++; p < e && unsigned(*p - '0') < 10; p++, any = true)
-            if (digits < 19) mant = mant * 10 + unsigned(*p - '0'), digits += mant != 0, scale--;
+    any = any || digits > 0;
     if (any && p < e && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
         bool eneg = false;
@@ -156,7 +169,7 @@ static const char* NumberWord(const char* p, const char* e, float* out) {
     }
     const char* we = p;
     while (we < e && *we != ' ') we++;
-    bool simple = any && mant < (uint64_t(1) << 53) && scale >= -22 && scale <= 22 &&
+    bool simple = any && digits <= 19 && mant < (uint64_t(1) << 53) && scale >= -22 && scale <= 22 &&
                   (p == we || (*p != 'x' && *p != 'X'));
     if (simple) {
         double v = double(mant);
@@ -207,7 +220,7 @@ static void ParseAsciiRange(const char* data, size_t begin, size_t end, size_t v
     std::vector<NORMAL>& normals = *out->normals;
     EXTENTS* extents = &out->extents;
     ResetExtents(extents);
-    size_t ncap = vcap;
+    size_t ncap = vcap / 3 + 100;
     try {
         verts.reserve(vcap);
         normals.reserve(ncap);
@@ -310,6 +323,10 @@ static size_t AsciiSplitPoint(const char* data, size_t len) {
     return 0;
 }
 
+// Vertices that bytes of ASCII text hold at most as exporters write them (three
+// vertex lines and four others a facet, about 80 bytes a vertex).
+static size_t VertexRoom(size_t bytes) { return bytes / 80 + 100; }
+
 int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* name,
                   std::vector<VERTEX>& verts, std::vector<NORMAL>& normals, EXTENTS* extents,
                   char* header, PROGRESS* progress) {
@@ -319,9 +336,10 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
     ResetExtents(extents);
     // Big files are read by two threads, the second from a facet line near the middle;
     // the halves are joined in file order, so the object is the one reading from the
-    // start gives. Arrays are sized from the file so that most files never grow;
-    // growth is geometric with at least the classic steps of 3000 vertices and 1000
-    // normals ("Reallocating" says so).
+    // start gives. Arrays are sized from the file so that most files never grow (a
+    // facet as exporters write it takes about 250 bytes; room for more is only address
+    // space until it is written); growth is geometric with at least the classic steps
+    // of 3000 vertices and 1000 normals ("Reallocating" says so).
     const size_t mid = len >= kAsciiSplitBytes && std::thread::hardware_concurrency() >= 2
                            ? AsciiSplitPoint(data, len) : 0;
     ASCII_PART first, second;
@@ -332,22 +350,22 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
     second.verts = &verts2;
     second.normals = &normals2;
     if (mid == 0) {
-        ParseAsciiRange(data, 0, len, len / 250 + 100, &first, progress, 1.0, nullptr);
+        ParseAsciiRange(data, 0, len, VertexRoom(len), &first, progress, 1.0, nullptr);
     } else {
         std::atomic<int> stop{0};
         std::thread other;
         try {
-            other = std::thread(ParseAsciiRange, data, mid, len, (len - mid) / 250 + 100, &second,
+            other = std::thread(ParseAsciiRange, data, mid, len, VertexRoom(len - mid), &second,
                                 nullptr, 1.0, &stop);
         } catch (const std::system_error&) {
         }
         // The whole file's room here, so that joining the second half does not move it.
-        ParseAsciiRange(data, 0, mid, len / 250 + 100, &first, progress, double(len) / double(mid), nullptr);
+        ParseAsciiRange(data, 0, mid, VertexRoom(len), &first, progress, double(len) / double(mid), nullptr);
         if (other.joinable()) {
             if (first.failed) stop.store(1);
             other.join();
         } else {
-            ParseAsciiRange(data, mid, len, (len - mid) / 250 + 100, &second, nullptr, 1.0, nullptr);
+            ParseAsciiRange(data, mid, len, VertexRoom(len - mid), &second, nullptr, 1.0, nullptr);
         }
     }
     auto fail = [&](int code, const char* detail) {

@@ -45,6 +45,24 @@ for n in 1000000 5000000; do
   hyperfine -N --warmup 1 --runs $runs --export-markdown "ascii_$n.md" \
     "$kelmo -query torus_${n}_ascii.stl" "admesh torus_${n}_ascii.stl" 2>/dev/null | grep -E "Time|±|faster|slower|^ "
 done
+# The 250 MB ASCII file beside the single-threaded reader Kelmo had before it read
+# with two threads (commit 3598f9d, built once into $work/ref; goal: at most 0.6 x).
+ref=3598f9d
+if [ ! -x "$work/ref/bin/kelmo" ] && git -C "$root" cat-file -e "$ref^{commit}" 2>/dev/null; then
+  rm -rf "$work/ref-src"
+  git -C "$root" worktree add -f "$work/ref-src" "$ref" >/dev/null 2>&1 &&
+    cmake -S "$work/ref-src" -B "$work/ref" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMO_TESTS=OFF >/dev/null &&
+    cmake --build "$work/ref" --target kelmo -j"$(nproc)" >/dev/null
+  git -C "$root" worktree remove --force "$work/ref-src" >/dev/null 2>&1 || true
+fi
+if [ -x "$work/ref/bin/kelmo" ]; then
+  echo "== 1000000 triangles, ASCII (254 MB), beside the single-threaded reader of $ref"
+  hyperfine -N --warmup 2 --runs 10 --export-markdown "ascii_ref.md" \
+    "$work/ref/bin/kelmo -query torus_1000000_ascii.stl" "$kelmo -query torus_1000000_ascii.stl" \
+    2>/dev/null | grep -E "Time|±|faster|slower|^ "
+else
+  echo "== (no history to build the reader of $ref from: ASCII reference skipped)"
+fi
 echo "== snapshot of 1000000 triangles (no display) beside the load alone"
 hyperfine -N --warmup 1 --runs 5 --export-markdown "snapshot_1000000.md" \
   "$kelmo -query torus_1000000_binary.stl" \
