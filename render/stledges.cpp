@@ -103,17 +103,26 @@ static uint64_t MarksHash(const STL_OBJ* obj, size_t triangles) {
     return any ? h : 0;  // 0: no triangle hidden or selected
 }
 
-static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles) {
+// The join of a mesh this big that has no buffers yet is done at once, on every core,
+// before its first outline draw: joining and drawing each edge once beats drawing each
+// triangle's three sides from about this size up (a million triangles: 70 ms of join
+// and edge list against 130 ms saved in the draw; five million: 350 ms against 750).
+constexpr int32_t kJoinAtOnceTriangles = 200000;
+
+// threads 0: all cores, on the calling thread; 1: one thread at low priority (a
+// background join while the main thread draws).
+static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles, int threads) {
     // Background work in earnest: the software rasteriser's threads, drawing the first
     // frame per triangle meanwhile, must not share their cores with the join. (Linux
     // gives each thread its own nice value.)
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
-    MESH_OPTIONS opt = {0.0f, 1, 0};  // one thread: the main thread keeps the other core
+    if (threads == 1) setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+    MESH_OPTIONS opt = {0.0f, threads, 0};
     MESH_JOIN* join = NewMeshJoin(v, triangles, &opt);
     if (join) {
         ReleaseMeshCorners(join);
         const uint8_t* marks = job->marks.empty() ? nullptr : job->marks.data();
-        if (MeshDrawEdges(join, marks, job->marks.size(), kOutlineSkip, job->key.step, 1, &job->lines) == 0) {
+        if (MeshDrawEdges(join, marks, job->marks.size(), kOutlineSkip, job->key.step, threads,
+                          &job->lines) == 0) {
             // From the lower end, as gfx_triangleoutlines draws each segment.
             const float(*p)[3] = reinterpret_cast<const float(*)[3]>(join->points.data());
             uint32_t* l = job->lines.data();
@@ -159,8 +168,17 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
     want->shape = ShapeHash(obj);
     want->marks = MarksHash(obj, size_t(n));
     want->step = step < 1 ? 1 : step;
+    // A big mesh without buffers: join it now (the per-triangle picture is the slower).
+    if (upload && !e.job && !e.handle && n >= kJoinAtOnceTriangles && n <= MESH_MAX_TRIANGLES &&
+        !(e.failed && e.failedShape == want->shape)) {
+        auto job = std::make_unique<EdgeJob>();
+        job->key = *want;
+        if (want->marks) job->marks.assign(obj->marks.begin(), obj->marks.begin() + n);
+        RunJob(job.get(), obj->vertices.data(), n, 0);
+        e.job = std::move(job);
+    }
     if (e.job && upload && e.job->done.load(std::memory_order_acquire)) {
-        e.job->thread.join();
+        if (e.job->thread.joinable()) e.job->thread.join();
         EdgeJob* job = e.job.get();
         if (!job->ok) {
             e.failed = true;
@@ -188,7 +206,7 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
         job->key = *want;
         if (want->marks) job->marks.assign(obj->marks.begin(), obj->marks.begin() + n);
         try {
-            job->thread = std::thread(RunJob, job.get(), obj->vertices.data(), n);
+            job->thread = std::thread(RunJob, job.get(), obj->vertices.data(), n, 1);
             e.job = std::move(job);
         } catch (const std::system_error&) {
             e.failed = true;  // no thread to be had: per triangle it stays

@@ -1,9 +1,12 @@
 // stledges.h - the outline display of big meshes from their shared edges: each edge
 // two triangles share drawn once, from line buffers kept on the graphics side.
 //
-// The first outline draw of an object starts the corner join (mesh/mesh.h) on a
-// thread of its own and answers "not drawn": the caller draws each triangle's outline
-// itself meanwhile. A later draw that finds the join done uploads the points and the
+// The first outline draw of a big object (200,000 triangles and more) joins its
+// corners (mesh/mesh.h) at once on every core and draws from the edges: that is
+// quicker than drawing each triangle's sides. For smaller objects, and whenever the
+// buffers must be built again (marks, step or vertices changed), the draw starts the
+// join on a thread of its own and answers "not drawn": the caller draws each
+// triangle's outline itself meanwhile. A later draw that finds the join done uploads the points and the
 // edge list (gfx_newlinebuffer; the join's own arrays are then freed, so only the
 // graphics side holds the edges) and draws from them from then on. The picture is the
 // one of the per-triangle outlines: the same segments, an edge drawn while any shown

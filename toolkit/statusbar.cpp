@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
@@ -168,36 +169,66 @@ void SetStatbarDlgMsg(WINDOW* dlg, const char* message) {
 // [SECTION] The readers' progress hook
 
 namespace {
+// The dialog of an operation appears only once it has run kProgressShowAfterMs: most
+// files load quicker than that, and making and drawing the dialog would cost them more
+// than the reading. Until then the event loop waits too (there is nothing to press
+// yet), so that the window's first picture is not presented in the middle of a load.
+constexpr double kProgressShowAfterMs = 250;
+
 struct ProgressDlg {
     WINDOW* dlg;
     int cancelled;
+    WINDOW* parent;
+    int x, y;
+    std::string title;
+    float lo, hi, value;
+    int cancelAllowed;
+    double openedMs;
 };
+
+// Makes and maps the dialog once the operation has lasted long enough.
+void Show(ProgressDlg* p) {
+    if (p->dlg || WM_NowMs() - p->openedMs < kProgressShowAfterMs) return;
+    if (!rootWindow || (p->parent && !TK_WindowInTree(p->parent))) return;
+    p->dlg = StatbarDlg(p->x, p->y, p->lo, p->hi, p->title.c_str(), p->cancelAllowed ? "Cancel" : nullptr,
+                        &p->cancelled);
+    if (!p->dlg) return;
+    if (p->parent) AddRelWindow(p->parent, p->dlg);
+    else AddWindow(p->dlg);
+    if (WINDOW* bar = BarOf(p->dlg)) SetStatusBarValue(bar, p->value);
+    MapWindow(p->dlg);
+}
 
 void* HookOpen(WINDOW* parent, int x, int y, const char* title, long lo, long hi, int cancelAllowed) {
     if (!rootWindow) return nullptr;
-    ProgressDlg* p = new ProgressDlg{nullptr, 0};
-    p->dlg = StatbarDlg(x, y, float(lo), float(hi), title, cancelAllowed ? "Cancel" : nullptr, &p->cancelled);
-    if (!p->dlg) {
-        delete p;
-        return nullptr;
-    }
-    if (parent) AddRelWindow(parent, p->dlg);
-    else AddWindow(p->dlg);
-    MapWindow(p->dlg);
-    return p;
+    return new ProgressDlg{nullptr, 0, parent, x, y, title ? title : "", float(lo), float(hi), float(lo),
+                           cancelAllowed, WM_NowMs()};
 }
 
-void HookSetRange(void* h, long lo, long hi) { SetStatbarDlgRange(static_cast<ProgressDlg*>(h)->dlg, float(lo), float(hi)); }
-void HookSet(void* h, long value) { SetStatbarDlgValue(static_cast<ProgressDlg*>(h)->dlg, float(value)); }
+void HookSetRange(void* h, long lo, long hi) {
+    ProgressDlg* p = static_cast<ProgressDlg*>(h);
+    p->lo = float(lo);
+    p->hi = float(hi);
+    if (p->dlg) SetStatbarDlgRange(p->dlg, float(lo), float(hi));
+}
+
+void HookSet(void* h, long value) {
+    ProgressDlg* p = static_cast<ProgressDlg*>(h);
+    p->value = float(value);
+    Show(p);
+    if (p->dlg) SetStatbarDlgValue(p->dlg, float(value));
+}
 
 int HookCancelled(void* h) {
-    GetEvents(2);
-    return static_cast<ProgressDlg*>(h)->cancelled;
+    ProgressDlg* p = static_cast<ProgressDlg*>(h);
+    Show(p);
+    if (p->dlg) GetEvents(2);
+    return p->cancelled;
 }
 
 void HookClose(void* h) {
     ProgressDlg* p = static_cast<ProgressDlg*>(h);
-    if (TK_WindowInTree(p->dlg)) DeleteWindow(p->dlg, 1);  // also gives up the event focus
+    if (p->dlg && TK_WindowInTree(p->dlg)) DeleteWindow(p->dlg, 1);  // also gives up the event focus
     delete p;
 }
 

@@ -5,7 +5,8 @@
 // value update redraws the bar and lets the event loop handle one queued event
 // (GetEvents(2)), so that the button and redraws stay live during a long operation.
 // The module also installs the progress hook through which the file readers, which
-// cannot depend on the toolkit, open such a dialog (TKSTB_InstallProgressHook).
+// cannot depend on the toolkit, open such a dialog (TKSTB_InstallProgressHook); the
+// hook's dialog appears only once the operation has run a quarter of a second.
 // Depends on: window, windraw, events, focus, colors, itemdefs, textdisplay, button,
 // tkwidget, toolkit/base (progress hook, small blocks).
 #pragma once

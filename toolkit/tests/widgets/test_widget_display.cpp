@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -604,7 +605,15 @@ TEST_F(Widgets, ProgressDialogCancelStaysLiveDuringAnOperation) {
     TKSTB_InstallProgressHook();
     PROGRESS* p = ProgressOpen(view, 100, 100, "Reading part.stl", 0, 1000, 1);
     ASSERT_NE(p, nullptr);
+    // A quick operation shows no dialog; one that goes on gets it.
+    ProgressSet(p, 10);
+    WINDOW* before = rootWindow->child;
+    EXPECT_EQ(before, view);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (rootWindow->child == before && std::chrono::steady_clock::now() < deadline) ProgressSet(p, 50);
     WINDOW* dlg = rootWindow->child;
+    ASSERT_NE(dlg, before);
+    EXPECT_EQ(StatusBarOf(static_cast<WINDOW*>(dlg->userData))->value, 50.0f);
     WINDOW* cancel = nullptr;
     for (WINDOW* c = dlg->child; c; c = c->next)
         if (ButtonOf(c)) cancel = c;
