@@ -23,7 +23,7 @@ work=${1:-/tmp/kelmo-bench}
 mkdir -p "$work"
 "$root/scripts/setup.sh"
 command -v hyperfine >/dev/null || apt-get install -y -qq hyperfine >/dev/null
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DKELMO_BENCH=ON
 g++ -O2 -o "$work/mkmesh" "$root/bench/mkmesh.cpp"
 for n in 1000000 5000000; do
   for kind in binary ascii; do
@@ -71,6 +71,30 @@ hyperfine -N --warmup 1 --runs 5 --export-markdown "snapshot_1000000.md" \
   2>/dev/null | grep -E "Time|±|faster|slower|^ "
 
 if [ -n "${DISPLAY:-}" ]; then
+  # Loading in the viewer (progress dialog, the window open and idle) beside the batch
+  # load of the same file (goal: at most 1.3 x).
+  for n in 1000000 5000000; do
+    echo "== load in the viewer beside -query's load, $n triangles"
+    KELMO_BENCH_STL="$work/torus_${n}_binary.stl" "$root/build/bin/bench_viewload" 2>/dev/null | grep BM_
+  done
+  # Memory: the viewer's resident size with the 5M part shown in outlines (edge
+  # buffers built) less the empty viewer's, per triangle (goal: at most 90 bytes).
+  rss_settled() {  # resident kB of a started viewer once it stops changing
+    "$kelmo" "$@" >/dev/null 2>&1 &
+    local pid=$! last=-1 now=0
+    for _ in $(seq 60); do
+      sleep 1
+      now=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
+      [ "$now" = "$last" ] && break
+      last=$now
+    done
+    kill $pid; wait $pid 2>/dev/null || true
+    echo "$now"
+  }
+  empty=$(rss_settled)
+  full=$(rss_settled torus_5000000_binary.stl)
+  python3 -c "import sys; e, f = int(sys.argv[1]), int(sys.argv[2]); print(f'== memory: empty viewer {e // 1024} MB, with 5M triangles {f // 1024} MB: {(f - e) * 1024 / 4999696:.0f} bytes per triangle')" "$empty" "$full"
+
   command -v f3d >/dev/null || apt-get install -y -qq f3d >/dev/null
   g++ -O2 -o "$work/frameprobe" "$root/bench/frameprobe.cpp" -lX11
   for n in 1000000 5000000; do
