@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_part.h"
+#include "bench/bench_view.h"
 #include "formats/slc.h"
 #include "formats/sliced.h"
 #include "platform/gfx.h"
@@ -117,23 +118,12 @@ void BM_LayersBaselineVBO(benchmark::State& st) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pts.size() * sizeof(float)), pts.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     vd->displayFlags = DF_VECTORS;
     for (auto _ : st) {
         BenchClearWindow(kW, kH);
         SetZBufOn(vd);
         gfx_zclear();
-        gfx_mmode(GFX_MPROJECTION);
-        gfx_loadmatrix(id);
-        SetupViewVolume(vd, VIEW_DRAW_DISPLAY);
-        gfx_scale(vd->zoom[0], vd->zoom[1], vd->zoom[2]);
-        gfx_translate(vd->pan[0], vd->pan[1], vd->pan[2]);
-        TransCenterOfExtents(vd, -1);
-        gfx_mmode(GFX_MVIEWING);
-        gfx_loadmatrix(id);
-        TransformMatrix1(vd);
-        TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
-        TransformMatrix(&o->head.transform, &o->head.extents, vd);
+        BenchViewMatrices(vd, &o->head);
         SetViewColor(2, 0);
         // A point-sized line through the layer hands its matrices and state to GL.
         const float z[3] = {0, 0, 0};

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_part.h"
+#include "bench/bench_view.h"
 #include "mesh/mesh.h"
 #include "render/drawview.h"
 #include "render/stledges.h"
@@ -111,7 +112,6 @@ void BM_BaselineVBO(benchmark::State& st) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(inter.size() * sizeof(float)), inter.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     vd->displayFlags = DF_LIGHTING | DF_BACKFACE;
     for (auto _ : st) {
         BenchClearWindow(kW, kH);
@@ -119,18 +119,7 @@ void BM_BaselineVBO(benchmark::State& st) {
         // the light bound in eye coordinates, the object's colour.
         SetZBufOn(vd);
         gfx_zclear();
-        gfx_mmode(GFX_MPROJECTION);
-        gfx_loadmatrix(id);
-        SetupViewVolume(vd, VIEW_DRAW_DISPLAY);
-        gfx_scale(vd->zoom[0], vd->zoom[1], vd->zoom[2]);
-        gfx_translate(vd->pan[0], vd->pan[1], vd->pan[2]);
-        TransCenterOfExtents(vd, -1);
-        gfx_mmode(GFX_MVIEWING);
-        gfx_loadmatrix(id);
-        Bindlight(VIEW_LIGHT, 0.5f, 0.5f, 0.5f, vd->lightAmbient, vd->lightIntensity, 2, 0);
-        TransformMatrix1(vd);
-        TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
-        TransformMatrix(&o->head.transform, &o->head.extents, vd);
+        BenchViewMatrices(vd, &o->head, true);
         gfx_shademodel(GFX_FLAT);
         SetViewColor(2, 0);
         // A degenerate triangle through the layer hands its matrices and state to GL.
@@ -159,22 +148,6 @@ void BM_DrawViewFlat(benchmark::State& st) {
     Frame(sc.vd, DF_LIGHTING | DF_BACKFACE, st);
 }
 
-// DrawView's matrices for the part (projection, view, scene and object transforms).
-void ViewMatrices(VIEW_DATA* vd, const STL_OBJ* o) {
-    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    gfx_mmode(GFX_MPROJECTION);
-    gfx_loadmatrix(id);
-    SetupViewVolume(vd, VIEW_DRAW_DISPLAY);
-    gfx_scale(vd->zoom[0], vd->zoom[1], vd->zoom[2]);
-    gfx_translate(vd->pan[0], vd->pan[1], vd->pan[2]);
-    TransCenterOfExtents(vd, -1);
-    gfx_mmode(GFX_MVIEWING);
-    gfx_loadmatrix(id);
-    TransformMatrix1(vd);
-    TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
-    TransformMatrix(&o->head.transform, &o->head.extents, vd);
-}
-
 void BM_BaselineEdgesIBO(benchmark::State& st) {
     NEED_SCENE(st);
     VIEW_DATA* vd = sc.vd;
@@ -198,7 +171,7 @@ void BM_BaselineEdgesIBO(benchmark::State& st) {
     FreeMeshJoin(join);
     for (auto _ : st) {
         BenchClearWindow(kW, kH);
-        ViewMatrices(vd, o);
+        BenchViewMatrices(vd, &o->head);
         SetViewColor(2, 0);
         // A degenerate segment through the layer hands its matrices and state to GL.
         const float z[3] = {0, 0, 0};
