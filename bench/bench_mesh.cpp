@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/tkerrors.h"
+#include "bench/torus.h"
 #include "formats/stlobj.h"
 #include "mesh/mesh.h"
 
@@ -77,39 +78,8 @@ std::string& PartPath() {
     return path;
 }
 
-// The torus of bench/mkmesh.cpp: 2 n m triangles, exact seams, binary STL.
-bool WriteTorus(const std::string& path, long want) {
-    long m = long(std::sqrt(want / 4.0));
-    long n = 2 * m;
-    const double R = 50.0, r = 15.0;
-    auto P = [&](long i, long j) {
-        double u = 2 * M_PI * double(i % n) / double(n), v = 2 * M_PI * double(j % m) / double(m);
-        return VERTEX{float((R + r * cos(v)) * cos(u)), float((R + r * cos(v)) * sin(u)), float(r * sin(v))};
-    };
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    char head[80] = "torus benchmark mesh";
-    uint32_t count = uint32_t(2 * n * m);
-    fwrite(head, 1, 80, f);
-    fwrite(&count, 4, 1, f);
-    auto emit = [&](VERTEX a, VERTEX b, VERTEX c) {
-        float ex = b.x - a.x, ey = b.y - a.y, ez = b.z - a.z, fx = c.x - a.x, fy = c.y - a.y, fz = c.z - a.z;
-        float nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
-        float l = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (l > 0) nx /= l, ny /= l, nz /= l;
-        float rec[12] = {nx, ny, nz, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
-        uint16_t attr = 0;
-        fwrite(rec, 4, 12, f);
-        fwrite(&attr, 2, 1, f);
-    };
-    for (long i = 0; i < n; i++)
-        for (long j = 0; j < m; j++) {
-            VERTEX a = P(i, j), b = P(i + 1, j), c = P(i + 1, j + 1), d = P(i, j + 1);
-            emit(a, b, c);
-            emit(a, c, d);
-        }
-    return fclose(f) == 0;
-}
+// The torus of bench/mkmesh.cpp, binary.
+bool WriteTorus(const std::string& path, long want) { return WriteTorusSTL(path.c_str(), want, false) >= 0; }
 
 STL_OBJ* Load() { return LoadSTLobject(nullptr, PartPath().c_str(), PartFolder().c_str(), nullptr); }
 
