@@ -125,13 +125,7 @@ void BM_LayersBaselineVBO(benchmark::State& st) {
         gfx_zclear();
         BenchViewMatrices(vd, &o->head);
         SetViewColor(2, 0);
-        // A point-sized line through the layer hands its matrices and state to GL.
-        const float z[3] = {0, 0, 0};
-        gfx_bgnline();
-        gfx_v3f(z);
-        gfx_v3f(z);
-        gfx_endline();
-        gfx_gflush();
+        BenchHandStateToGL(false);
         glDisableClientState(GL_NORMAL_ARRAY);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);

@@ -1,6 +1,7 @@
 // bench_part.h - what the benchmarks that draw or edit a part share: a closed sphere
-// mesh of 2 x bands x sectors triangles (radius 10, facet normals, colour 2) and the
-// clearing of the view window's area between frames.
+// mesh of 2 x bands x sectors triangles (radius 10, facet normals, colour 2), the
+// clearing of the view window's area between frames, and the hand-over of the layer's
+// state to GL before a baseline draws.
 #pragma once
 
 #include <cmath>
@@ -45,4 +46,24 @@ inline void BenchClearWindow(int w, int h) {
     gfx_ortho2(0, w, h, 0);
     gfx_cpack(0x000000);
     gfx_rectfi(0, 0, w - 1, h - 1);
+}
+
+// Hands the layer's matrices and state to GL before a baseline draws with GL directly:
+// a degenerate triangle (polygon, with its normal and lighting) or segment through the
+// layer, flushed.
+inline void BenchHandStateToGL(bool polygon) {
+    const float z[3] = {0, 0, 0};
+    if (polygon) {
+        gfx_bgnpolygon();
+        gfx_v3f(z);
+        gfx_v3f(z);
+        gfx_v3f(z);
+        gfx_endpolygon();
+    } else {
+        gfx_bgnline();
+        gfx_v3f(z);
+        gfx_v3f(z);
+        gfx_endline();
+    }
+    gfx_gflush();
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_part.h"
 #include "platform/gfx.h"
 
 namespace {
@@ -184,14 +185,7 @@ void BM_DirectVBO(benchmark::State& st) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     for (auto _ : st) {
         SceneSetup();
-        // A degenerate triangle through the layer hands its matrices and state to GL.
-        const float z[3] = {0, 0, 0};
-        gfx_bgnpolygon();
-        gfx_v3f(z);
-        gfx_v3f(z);
-        gfx_v3f(z);
-        gfx_endpolygon();
-        gfx_gflush();
+        BenchHandStateToGL(true);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glVertexPointer(3, GL_FLOAT, 24, (const void*)0);
         glNormalPointer(GL_FLOAT, 24, (const void*)12);

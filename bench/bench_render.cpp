@@ -122,14 +122,7 @@ void BM_BaselineVBO(benchmark::State& st) {
         BenchViewMatrices(vd, &o->head, true);
         gfx_shademodel(GFX_FLAT);
         SetViewColor(2, 0);
-        // A degenerate triangle through the layer hands its matrices and state to GL.
-        const float z[3] = {0, 0, 0};
-        gfx_bgnpolygon();
-        gfx_v3f(z);
-        gfx_v3f(z);
-        gfx_v3f(z);
-        gfx_endpolygon();
-        gfx_gflush();
+        BenchHandStateToGL(true);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glVertexPointer(3, GL_FLOAT, 24, nullptr);
         glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
@@ -173,13 +166,7 @@ void BM_BaselineEdgesIBO(benchmark::State& st) {
         BenchClearWindow(kW, kH);
         BenchViewMatrices(vd, &o->head);
         SetViewColor(2, 0);
-        // A degenerate segment through the layer hands its matrices and state to GL.
-        const float z[3] = {0, 0, 0};
-        gfx_bgnline();
-        gfx_v3f(z);
-        gfx_v3f(z);
-        gfx_endline();
-        gfx_gflush();
+        BenchHandStateToGL(false);
         glDisableClientState(GL_NORMAL_ARRAY);
         glBindBuffer(GL_ARRAY_BUFFER, buf[0]);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);

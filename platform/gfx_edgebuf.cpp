@@ -111,21 +111,15 @@ int gfx_setlinebufferindices(int handle, const uint32_t* indices, size_t m) {
 int gfx_drawlinebuffer(int handle) {
     LineBuffer* b = Find(handle);
     if (!b || gfxPicking() || D.curStyle != 0) return -1;
-    gfxFlushBatch();
-    SyncGL();
     if (b->indices == 0) return 0;
-    MarkDrawn();
-    SetGLColour(D.colour);
-    // The lines take the current normal, as gfx_poly's and gfx_triangleoutlines' do.
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glNormal3f(D.normal[0], D.normal[1], D.normal[2]);
+    BeginPlainLines();
     glBindBuffer(GL_ARRAY_BUFFER, b->vbo);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->ibo);
     glDrawElements(GL_LINES, GLsizei(b->indices), GL_UNSIGNED_INT, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableClientState(GL_NORMAL_ARRAY);
+    EndPlainLines();
     return 0;
 }
 

@@ -253,6 +253,11 @@ void ApplyLightingEnable();
 // gfx_prim.cpp
 void ApplyLineStyle();
 void ApplyPattern();
+// Plain lines from vertex arrays or buffers in the current colour: the layer's batch and
+// state go to GL, the front buffer is marked, and the lines take the current normal (as
+// gfx_poly's do) with the normal array off until EndPlainLines.
+void BeginPlainLines();
+void EndPlainLines();
 // gfx_text.cpp
 void FreeFontLists();
 void DefineDefaultFont();

@@ -100,15 +100,10 @@ void gfx_linebuf_draw(int id, int strips, int n, const int* first, const int* co
         count = c.data();
         n = int(f.size());
     }
-    gfxFlushBatch();
-    SyncGL();
-    MarkDrawn();
-    SetGLColour(D.colour);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glNormal3f(D.normal[0], D.normal[1], D.normal[2]);
+    BeginPlainLines();
     glBindBuffer(GL_ARRAY_BUFFER, b->vbo);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glMultiDrawArrays(strips ? GL_LINE_STRIP : GL_LINES, first, count, n);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableClientState(GL_NORMAL_ARRAY);
+    EndPlainLines();
 }

@@ -454,6 +454,17 @@ static inline void AddSegment(std::vector<float>& seg, const float* p, const flo
     seg.insert(seg.end(), e, e + 6);
 }
 
+void gfxi::BeginPlainLines() {
+    gfxFlushBatch();
+    SyncGL();
+    MarkDrawn();
+    SetGLColour(D.colour);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glNormal3f(D.normal[0], D.normal[1], D.normal[2]);
+}
+
+void gfxi::EndPlainLines() { glEnableClientState(GL_NORMAL_ARRAY); }
+
 void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
                           int step) {
     if (n <= 0 || !v || InsidePrimitive(__func__)) return;
@@ -467,14 +478,8 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
         return;
     }
     if (!D.glReady) return;
-    gfxFlushBatch();
-    SyncGL();
-    MarkDrawn();
-    SetGLColour(D.colour);
-    // Plain segments from the caller's vertices, without normals: the lines take the
-    // current normal, as gfx_poly's do. Chunks keep the copy small and in cache.
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glNormal3f(D.normal[0], D.normal[1], D.normal[2]);
+    // Plain segments from the caller's vertices. Chunks keep the copy small and in cache.
+    BeginPlainLines();
     std::vector<float>& seg = D.scratch;  // big meshes are drawn again and again
     const size_t kChunk = 18 * 8192;  // floats of 8192 triangles' segments
     seg.clear();
@@ -496,5 +501,5 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
         if (seg.size() >= kChunk) drawChunk();
     }
     drawChunk();
-    glEnableClientState(GL_NORMAL_ARRAY);
+    EndPlainLines();
 }

@@ -350,6 +350,31 @@ void InvalidateLayerDraw(const OBJ_HEADER* obj) {
 }
 
 // [SECTION] Display drawing
+// Calls visit(i, code) for each entry the filter shows (in range, of a shown type and
+// class, every step-th of those), in layer order.
+template <class VISIT>
+static void ForShownEntries(const LAYER_CACHE* c, OBJ_HEADER* obj, const LAYER_FILTER& f, VISIT visit) {
+    long considered = 0;
+    for (long i = 0; i < c->entryCount; i++) {
+        const float level = c->level[size_t(i)];
+        if (level < f.lo) continue;
+        if (level > f.hi) break;
+        const int code = SlicedEntryCode(obj, i);
+        if (!Considered(obj->kind, f, code)) continue;
+        if (considered++ % f.step != 0) continue;
+        visit(i, code);
+    }
+}
+
+// Draws the first `used` colour groups of groupStore.
+static void DrawGroups(LAYER_CACHE* c, size_t used) {
+    for (size_t g = 0; g < used; g++) {
+        const RUN_GROUP& r = groupStore[g];
+        SetViewColor(r.colour, r.hilite);
+        DrawRuns(c, false, int(r.first.size()), r.first.data(), r.count.data());
+    }
+}
+
 // SLI, VEC and BFF: the filtered walk, entries grouped by colour; BFF draws its marked
 // entries again, twice as wide.
 static void DrawBlocks(VIEW_DATA* vd, OBJ_HEADER* obj) {
@@ -361,45 +386,23 @@ static void DrawBlocks(VIEW_DATA* vd, OBJ_HEADER* obj) {
     const int objHilite = (obj->flags & OBJF_HILITE) ? 1 : 0;
     const bool markable = sel->marks.size() >= size_t(c->entryCount);
     size_t used = 0;
-    long considered = 0;
     bool anyMarked = false;
-    for (long i = 0; i < c->entryCount; i++) {
-        const float level = c->level[size_t(i)];
-        if (level < f.lo) continue;
-        if (level > f.hi) break;
-        const int code = SlicedEntryCode(obj, i);
-        if (!Considered(kind, f, code)) continue;
-        if (considered++ % f.step != 0) continue;
+    ForShownEntries(c, obj, f, [&](long i, int code) {
         const bool marked = markable && (sel->marks[size_t(i)] & ENTRY_MARK_PICKED);
         anyMarked |= marked;
         const int hilite = objHilite || (marked && kind != OBJ_BFF) ? 1 : 0;
         AddRun(&groupStore, &used, EntryColour(kind, sel, code), hilite, c->first[size_t(i)],
                c->count[size_t(i)]);
-    }
-    for (size_t g = 0; g < used; g++) {
-        const RUN_GROUP& r = groupStore[g];
-        SetViewColor(r.colour, r.hilite);
-        DrawRuns(c, false, int(r.first.size()), r.first.data(), r.count.data());
-    }
+    });
+    DrawGroups(c, used);
     if (kind != OBJ_BFF || !anyMarked || sel->markedCount <= 0) return;
     used = 0;
-    considered = 0;
-    for (long i = 0; i < c->entryCount; i++) {
-        const float level = c->level[size_t(i)];
-        if (level < f.lo) continue;
-        if (level > f.hi) break;
-        const int code = SlicedEntryCode(obj, i);
-        if (!Considered(kind, f, code)) continue;
-        if (considered++ % f.step != 0) continue;
-        if (!(sel->marks[size_t(i)] & ENTRY_MARK_PICKED)) continue;
-        AddRun(&groupStore, &used, EntryColour(kind, sel, code), 1, c->first[size_t(i)], c->count[size_t(i)]);
-    }
+    ForShownEntries(c, obj, f, [&](long i, int code) {
+        if (sel->marks[size_t(i)] & ENTRY_MARK_PICKED)
+            AddRun(&groupStore, &used, EntryColour(kind, sel, code), 1, c->first[size_t(i)], c->count[size_t(i)]);
+    });
     gfx_linewidth(2);
-    for (size_t g = 0; g < used; g++) {
-        const RUN_GROUP& r = groupStore[g];
-        SetViewColor(r.colour, 1);
-        DrawRuns(c, false, int(r.first.size()), r.first.data(), r.count.data());
-    }
+    DrawGroups(c, used);
     gfx_linewidth(1);
 }
 
