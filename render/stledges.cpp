@@ -156,6 +156,14 @@ void ForgetSTLOutlineEdges(STL_OBJ* obj) {
     edgeTable.erase(it);
 }
 
+// A job for the key, with the snapshot of the marks it is built for.
+static std::unique_ptr<EdgeJob> NewJob(const STL_OBJ* obj, const EdgeKey& key, int32_t n) {
+    auto job = std::make_unique<EdgeJob>();
+    job->key = key;
+    if (key.marks) job->marks.assign(obj->marks.begin(), obj->marks.begin() + n);
+    return job;
+}
+
 // Brings e up to date with the object as far as can be done without waiting; the key
 // the buffers must have comes back in want.
 static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
@@ -171,11 +179,8 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
     // A big mesh without buffers: join it now (the per-triangle picture is the slower).
     if (upload && !e.job && !e.handle && n >= kJoinAtOnceTriangles && n <= MESH_MAX_TRIANGLES &&
         !(e.failed && e.failedShape == want->shape)) {
-        auto job = std::make_unique<EdgeJob>();
-        job->key = *want;
-        if (want->marks) job->marks.assign(obj->marks.begin(), obj->marks.begin() + n);
-        RunJob(job.get(), obj->vertices.data(), n, 0);
-        e.job = std::move(job);
+        e.job = NewJob(obj, *want, n);
+        RunJob(e.job.get(), obj->vertices.data(), n, 0);
     }
     if (e.job && upload && e.job->done.load(std::memory_order_acquire)) {
         if (e.job->thread.joinable()) e.job->thread.join();
@@ -202,9 +207,7 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
     const bool current = e.handle && e.built == *want;
     if (!current && !e.job && !(e.failed && e.failedShape == want->shape) && n > 0 &&
         n <= MESH_MAX_TRIANGLES) {
-        auto job = std::make_unique<EdgeJob>();
-        job->key = *want;
-        if (want->marks) job->marks.assign(obj->marks.begin(), obj->marks.begin() + n);
+        auto job = NewJob(obj, *want, n);
         try {
             job->thread = std::thread(RunJob, job.get(), obj->vertices.data(), n, 1);
             e.job = std::move(job);
