@@ -383,6 +383,35 @@ TEST(MeshReport, ResultDoesNotDependOnThreadCount) {
     }
 }
 
+// [SECTION] Clean parts
+// What a technician loads most: closed, consistent parts report nothing, and the
+// finer the part the more chances a join or a shell count has to go wrong.
+TEST(MeshReport, ShippedPartAndAMillionFacetSphereHaveNoDefects) {
+    EMF_SetErrorHandler([](int, const char* msg, const char* where, int) {
+        ADD_FAILURE() << where << ": " << msg;
+    });
+    STL_OBJ* part = LoadSTLobject(nullptr, KELMO_SOURCE_DIR "/samples/part.stl", KELMO_SOURCE_DIR "/samples", nullptr);
+    EMF_SetErrorHandler(nullptr);
+    ASSERT_NE(part, nullptr);
+    TEST_MESH sphere;
+    sphere.Icosphere(8, 40.0);  // 1,310,720 facets
+    ASSERT_EQ(sphere.tris(), 1310720);
+    for (int threads : {1, 2}) {
+        MESH_OPTIONS opt{0, threads, 0};
+        ReportPtr r(NewMeshReportOfObject(part, &opt));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->facets, part->triangleCount());
+        EXPECT_EQ(r->shells, 1);
+        EXPECT_EQ(r->defectTotal(), 0) << "samples/part.stl, threads " << threads;
+
+        ReportPtr s = Check(sphere, threads);
+        // Euler: a closed sphere of F facets has F / 2 + 2 points and 3 F / 2 edges.
+        ExpectFigures(s.get(), {1310720, 1310720 / 2 + 2, 1310720 * 3 / 2, 1, {0, 0, 0, 0, 0, 0, 0}},
+                      "sphere, threads " + std::to_string(threads));
+    }
+    FreeSTLObj(part);
+}
+
 // [SECTION] Real-world files
 // Runs the check over the collected files. Where the figures can be compared with
 // admesh's exact check (open edges = its disconnected edges, shells = its parts with
