@@ -20,6 +20,21 @@ static bool SizesValid(const EXTENTS& e) {
     return e.xmax >= e.xmin && e.ymax >= e.ymin && e.zmax >= e.zmin;
 }
 
+bool VatFitApplies(int kind) { return kind == OBJ_STL || kind == OBJ_SLC; }
+
+bool MeasurableExtents(OBJ_HEADER* const* objects, int count, EXTENTS* out) {
+    ResetExtents(out);
+    bool any = false;
+    for (int i = 0; i < count; i++) {
+        if (!objects[i] || !VatFitApplies(objects[i]->kind)) continue;
+        const EXTENTS& e = objects[i]->extents;
+        WidenExtents(out, e.xmin, e.ymin, e.zmin);
+        WidenExtents(out, e.xmax, e.ymax, e.zmax);
+        any = true;
+    }
+    return any;
+}
+
 static void FitModels(const float size[3], const VIEW_CONFIG& cfg, VATFIT_MODEL out[VATFIT_MODELS],
                       int* smallest) {
     float factor = cfg.units == UNITS_IN ? 1.0f : kMmPerInch;

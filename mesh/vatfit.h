@@ -45,6 +45,14 @@ struct VATFIT {
     int convertedSmallest;               // smallest model the converted part fits, 0 when none
 };
 
+// Slice and vector files (SLI, VEC, BFF) hold coordinates in their own slice units,
+// which cannot be set against a vat; STL and SLC geometry is in model units.
+bool VatFitApplies(int kind);
+
+// The union of the extents of those of the count objects that VatFitApplies to, in
+// *out; false (and *out reset) when there is none.
+bool MeasurableExtents(OBJ_HEADER* const* objects, int count, EXTENTS* out);
+
 // The fit of a part with extents e against the vats of cfg, in cfg's units.
 VATFIT ComputeVatFit(const EXTENTS& e, const VIEW_CONFIG& cfg);
 

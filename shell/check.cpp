@@ -38,10 +38,6 @@ struct CHECKED {
     VATFIT fit;
 };
 
-// Slice and vector files hold coordinates in their own slice units, which the vat
-// cannot be compared with; only STL and SLC objects are measured against it.
-bool FitApplies(int kind) { return kind == OBJ_STL || kind == OBJ_SLC; }
-
 nlohmann::json Triple(const float v[3]) { return nlohmann::json::array({v[0], v[1], v[2]}); }
 
 nlohmann::json NameOrNull(int machine) {
@@ -135,7 +131,7 @@ int RunPreflightCheck(VIEW_DATA* vd, int loadFailures, bool json, FILE* out) {
     checked.reserve(size_t(vd->objectCount) + 1);
     for (int i = 0; i < vd->objectCount; i++) {
         OBJ_HEADER* obj = vd->objects[i];
-        CHECKED c{GatherQueryFigures(vd, obj), obj->kind, nullptr, false, FitApplies(obj->kind), {}};
+        CHECKED c{GatherQueryFigures(vd, obj), obj->kind, nullptr, false, VatFitApplies(obj->kind), {}};
         if (obj->kind == OBJ_STL) {
             c.report.reset(NewMeshReportOfObject(reinterpret_cast<STL_OBJ*>(obj), nullptr));
             c.reportFailed = !c.report;
@@ -145,15 +141,7 @@ int RunPreflightCheck(VIEW_DATA* vd, int loadFailures, bool json, FILE* out) {
     }
     // "All" fits when the union of the measurable objects does.
     EXTENTS measured;
-    ResetExtents(&measured);
-    bool anyMeasured = false;
-    for (int i = 0; i < vd->objectCount; i++) {
-        const EXTENTS& e = vd->objects[i]->extents;
-        if (!FitApplies(vd->objects[i]->kind)) continue;
-        anyMeasured = true;
-        WidenExtents(&measured, e.xmin, e.ymin, e.zmin);
-        WidenExtents(&measured, e.xmax, e.ymax, e.zmax);
-    }
+    const bool anyMeasured = MeasurableExtents(vd->objects, vd->objectCount, &measured);
     CHECKED all{GatherQueryFigures(vd, nullptr), -1, nullptr, false, anyMeasured, {}};
     all.fit = ComputeVatFit(measured, viewConfig);
 

@@ -259,17 +259,24 @@ std::vector<std::string> WrapDesignText(const std::string& text, int font, int w
     return lines;
 }
 
-// The fit of the current object, or of the view's bounds under "All"; nothing for an
-// empty view. No drawing.
+// The fit of the current object, or under "All" of the union of the objects in model
+// units (slice files are not measured, as in the batch check); nothing for an empty
+// view. No drawing.
 static void ShowConfigFit(CONFIG_DLG* cd) {
     VIEW_DATA* vd = DialogViewData(cd->view);
     std::vector<std::string> lines;
     std::string name;
     if (vd && vd->objectCount > 0) {
         const OBJ_HEADER* obj = vd->current;
-        if (!obj) GetViewBounds(vd);
-        const VATFIT f = ComputeVatFit(obj ? obj->extents : vd->bounds, viewConfig);
         name = std::string("Fit of ") + (obj ? obj->name : "All") + ":";
+        EXTENTS measured;
+        if (obj ? !VatFitApplies(obj->kind) : !MeasurableExtents(vd->objects, vd->objectCount, &measured)) {
+            TD_SetText(cd->fitName, name.c_str());
+            for (int i = 0; i < CONFIG_FIT_LINES; i++)
+                TD_SetText(cd->fit[i], i == 0 ? "Fits: not checked (slice units)" : "");
+            return;
+        }
+        const VATFIT f = ComputeVatFit(obj ? obj->extents : measured, viewConfig);
         const int font = IDEF(ID_CBFont);
         lines = WrapDesignText(VatFitText(f), font, CF_TEXT_W - 4, CONFIG_FIT_LINES);
         const std::string hint = UnitsHintText(f);

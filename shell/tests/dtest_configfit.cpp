@@ -53,6 +53,9 @@ TEST_F(ConfigFit, ShowsTheCurrentObjectOrAllAndFollowsMachineAndUnits) {
     SetObjectName(&small->head, "small.stl");
     PutInView(vd, &big->head);
     PutInView(vd, &small->head);
+    // Far outside every vat in slice units; neither it nor All may say so.
+    OBJ_HEADER* sli = NewSliced(OBJ_SLI, 5, EXTENTS{0, 50000, 0, 50000, 0, 50000});
+    PutInView(vd, sli);
 
     struct Step {
         const char* what;
@@ -67,6 +70,8 @@ TEST_F(ConfigFit, ShowsTheCurrentObjectOrAllAndFollowsMachineAndUnits) {
         {"the small one fits", &small->head, nullptr, nullptr, "Fit of small.stl:", "Fits: KB"},
         {"All: the view's bounds", nullptr, nullptr, nullptr, "Fit of All:", "Does not fit KB"},
         {"another machine", nullptr, "KE", nullptr, "Fit of All:", "Fits: KE"},
+        {"slice units are not measured", sli, nullptr, nullptr, "Fit of part.sli:", "Fits: not checked"},
+        {"nor counted under All", nullptr, nullptr, nullptr, "Fit of All:", "Fits: KE"},
         {"millimetres: a tiny part", &small->head, nullptr, "mm", "Fit of small.stl:", "Fits: KE"},
     };
     for (const Step& s : steps) {
@@ -76,8 +81,11 @@ TEST_F(ConfigFit, ShowsTheCurrentObjectOrAllAndFollowsMachineAndUnits) {
         if (s.units) ChooseMenuItem(cd->units, s.units);
         UpdateViewDialogs(view);  // what a selection change does
         EXPECT_EQ(TextOf(cd->fitName), s.name);
-        GetViewBounds(vd);
-        const std::string want = Expected(s.current ? s.current->extents : vd->bounds);
+        EXTENTS measured;
+        MeasurableExtents(vd->objects, vd->objectCount, &measured);
+        const std::string want = s.current && !VatFitApplies(s.current->kind)
+                                     ? "Fits: not checked (slice units)"
+                                     : Expected(s.current ? s.current->extents : measured);
         EXPECT_EQ(FitText(), want);
         EXPECT_EQ(FitText().rfind(s.starts, 0), 0u) << FitText();
     }
