@@ -12,9 +12,11 @@
 #include "base/machine.h"
 #include "base/safewrite.h"
 #include "operations/dlgview.h"
+#include "operations/objxform.h"
 #include "partfiles/drains.h"
 #include "platform/gfx.h"
 #include "render/drawview.h"
+#include "render/viewcolor.h"
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
 #include "toolkit/focus.h"
@@ -50,41 +52,11 @@ void DefaultRadii(bool inches, float* vent, float* drainR) {
     *drainR = env("DRAIN", inches ? 0.062f : 1.6f);
 }
 
-static bool colorsRead = false;
-static uint32_t ventColor = VENT_COLOR, drainColor = DRAIN_COLOR;
+// ALT_COLOR_FOR_VENT and ALT_COLOR_FOR_DRAIN, read as the renderer reads them.
+uint32_t VentColor() { return EnvOverrideColor(int(VENT_COLOR)); }
+uint32_t DrainColor() { return EnvOverrideColor(int(DRAIN_COLOR)); }
 
-static bool ReadRGB(const char* s, uint32_t* out) {
-    short r = 0, g = 0, b = 0;
-    if (!s || sscanf(s, "%hd %hd %hd", &r, &g, &b) != 3) return false;
-    auto c = [](short v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-    *out = c(r) | (c(g) << 8) | (c(b) << 16);
-    return true;
-}
-
-static void ReadColors() {
-    if (colorsRead) return;
-    colorsRead = true;
-    const char* v = getenv("ALT_COLOR_FOR_VENT");
-    const char* d = getenv("ALT_COLOR_FOR_DRAIN");
-    if (!v || !d) return;
-    ReadRGB(v, &ventColor);
-    ReadRGB(d, &drainColor);
-}
-
-uint32_t VentColor() {
-    ReadColors();
-    return ventColor;
-}
-uint32_t DrainColor() {
-    ReadColors();
-    return drainColor;
-}
-
-static void Env_Override_SETcolor(uint32_t packed, int mode) {
-    if (packed == VENT_COLOR) packed = VentColor();
-    else if (packed == DRAIN_COLOR) packed = DrainColor();
-    SETcolorPacked(packed, mode);
-}
+static void Env_Override_SETcolor(uint32_t packed, int mode) { SETcolorPacked(EnvOverrideColor(int(packed)), mode); }
 
 // [SECTION] Openings
 bool FacesUp(float nz) { return std::fabs(nz - 1.0f) < 2e-06f; }
@@ -318,17 +290,23 @@ int SaveDrainFile(const char* stlPath, const drain* list) {
 // The objects a command acts on: the current one, or all when none is current.
 static bool InScope(const VIEW_DATA* vd, const OBJ_HEADER* o) { return !vd->current || vd->current == o; }
 
-static const char* PathOf(const STL_OBJ* o) { return o->path.empty() ? o->head.name : o->path.c_str(); }
+// The part's file with the folder it was loaded from: the drain file lies beside it
+// whatever the working directory is now.
+static std::string PathOf(const STL_OBJ* o) { return ObjectFilePath(&o->head); }
+// The drain file's name as messages show it: as the part was named when loaded.
+static std::string ShownDrainName(const STL_OBJ* o) {
+    return DrainFileName(o->path.empty() ? o->head.name : o->path.c_str());
+}
 
 int create_arg_file(WINDOW* dialog, STL_OBJ* obj) {
     VENT_DLG_DATA* vdd = VentOf(dialog);
     WINDOW* view = vdd ? vdd->view : nullptr;
-    const std::string name = DrainFileName(PathOf(obj));
+    const std::string name = ShownDrainName(obj);
     if (!obj->drains) {
-        RemoveDrainFile(PathOf(obj));
+        RemoveDrainFile(PathOf(obj).c_str());
         return 0;
     }
-    if (SaveDrainFile(PathOf(obj), obj->drains) != 0) {
+    if (SaveDrainFile(PathOf(obj).c_str(), obj->drains) != 0) {
         // SafeWriteFile has shown the system's reason.
         fprintf(stderr, "Unable to write %s\n", name.c_str());
         return 1;
@@ -351,9 +329,9 @@ int open_arg_file(WINDOW* dialog, STL_OBJ* obj) {
     drain* list = nullptr;
     std::string why;
     errno = 0;
-    const int r = LoadDrainFile(PathOf(obj), &list, &why);
+    const int r = LoadDrainFile(PathOf(obj).c_str(), &list, &why);
     if (r < 0) {
-        const std::string msg = "Unable to read " + DrainFileName(PathOf(obj));
+        const std::string msg = "Unable to read " + ShownDrainName(obj);
         perror(msg.c_str());
         if (view) DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
         return 1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 #include <string>
 
 #include "base/tests/report_capture.h"
-#include "dlgfixture.h"
+#include "operations/tests/dlgfixture.h"
 #include "formats/stlobj.h"
 #include "operations/csect.h"
 #include "operations/triangles.h"
@@ -319,6 +320,31 @@ TEST(DrainFile, SaveOpenRoundTripAndEmptyListRemovesTheFile) {
     struct stat st;
     EXPECT_NE(stat(DrainFileName(stl.c_str()).c_str(), &st), 0) << "an empty list deletes the drain file";
     RemoveDrains(list);
+}
+
+// A part named as it was loaded (its bare name, from its folder) keeps its drain file
+// beside it when the working directory has moved on (the file dialog changes it).
+TEST(DrainFile, SavedAndOpenedBesideThePartWhereverTheWorkingDirectoryIs) {
+    const std::string dir = OutDir("beside");
+    const std::string elsewhere = OutDir("elsewhere");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+    remove((elsewhere + "/part.V_D").c_str());
+    STL_OBJ* obj = NewSTLObj();
+    obj->path = "part.stl";
+    obj->directory = dir;
+    append_drain(&obj->drains, new_drain(1, 2, 3, 0, 0, 1, 0.8f));
+    EXPECT_EQ(create_arg_file(nullptr, obj), 0);
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/part.V_D").c_str(), &st), 0) << "beside the part";
+    EXPECT_NE(stat((elsewhere + "/part.V_D").c_str(), &st), 0) << "not in the working directory";
+    RemoveDrains(obj->drains);
+    obj->drains = nullptr;
+    EXPECT_EQ(open_arg_file(nullptr, obj), 0);
+    EXPECT_EQ(CountDrains(obj->drains), 1);
+    FreeSTLObj(obj);
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST(DrainFile, DamagedFileIsReportedAndTheOpeningsKept) {
