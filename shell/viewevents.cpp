@@ -235,7 +235,9 @@ static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
         CallUpdater(win, vd, VDU_TRIANGLES, VDLG_TRIANGLES);
     } else if (m->mods & KM_SHIFT) {
         DrawView(win, vd, nullptr, VIEW_DRAW_PICK_HOLE);
-        if (vd->displayFlags & DF_HOLES_ONLY) PartialClippedUpdate(win);
+        // The hole pick passes over sliced objects as a layer pick too.
+        const bool layerPicked = TakeLayerPickChange() != 0;
+        if ((vd->displayFlags & DF_HOLES_ONLY) || layerPicked) PartialClippedUpdate(win);
     } else {
         PickObject(win, m);
         UpdateViewDialogs(win);
