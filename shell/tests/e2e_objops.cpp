@@ -191,3 +191,56 @@ TEST(ObjectOperationsE2E, SaveAsCleansTheTypedNameAndWritesTheObjectUnderIt) {
     s = k.State("title=\" Configuration\"");
     EXPECT_EQ(s.find("title=\" Save as\""), std::string::npos) << "the dialog closed after writing";
 }
+
+// File > Clear asks about the current object, or about all of them under "All"; once
+// the view is empty the entries that need objects are disabled and the object
+// dialogs are gone.
+TEST(ObjectOperationsE2E, ClearTakesTheCurrentObjectThenAllAndEmptiesTheView) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    Kelmo k("clear");
+    WriteCube(k.dir + "/cube.stl");
+    CopyFile(KELMO_SOURCE_DIR "/samples/part.stl", k.dir + "/part.stl");
+    k.stdoutFile = "stdout.txt";
+    k.Start({"cube.stl", "part.stl"});
+    ASSERT_NE(k.State("title=\" Configuration\""), "");
+    ChooseMenu(k, " Query", " Objects ");
+    ASSERT_NE(k.State("title=\" Query Objects\""), "");
+
+    ChooseMenu(k, " Object", " Select ", "cube.stl");
+    ChooseMenu(k, " File", " Clear ");
+    std::string s = k.State("Clear cube.stl");
+    ASSERT_NE(s, "");
+    Click(At(s, "button=\"Yes\""));
+    std::string menu;
+    ChooseMenu(k, " Object", " Select ", "All", &menu);
+    EXPECT_EQ(menu.find("mitem \"cube.stl\""), std::string::npos) << menu;
+    EXPECT_NE(menu.find("mitem \"part.stl\""), std::string::npos) << menu;
+
+    // "All" is chosen now: Clear asks about every object; "No" keeps them.
+    ChooseMenu(k, " File", " Clear ");
+    s = k.State("Clear all OBJECTS from this View Window ?");
+    ASSERT_NE(s, "");
+    Click(At(s, "button=\"No\""));
+    ChooseMenu(k, " File", " Clear ");
+    s = k.State("Clear all OBJECTS from this View Window ?");
+    ASSERT_NE(s, "");
+    Click(At(s, "button=\"Yes\""));
+    s = k.StateWhen([](const std::string& st) {
+        return st.find("title=\" Configuration\"") != std::string::npos &&
+               st.find("title=\" Query Objects\"") == std::string::npos;
+    });
+    ASSERT_EQ(s.find("title=\" Query Objects\""), std::string::npos) << "the object dialogs close";
+
+    // The File menu, opened and left without a choice: Clear is disabled.
+    Point t = At(s, "mitem \" File\"");
+    ASSERT_TRUE(t.ok()) << s;
+    Xdo({"mousemove", N(t.x), N(t.y), "mousedown", "1"});
+    s = k.State("mitem \" Clear \"");
+    const size_t at = s.find("mitem \" Clear \"");
+    ASSERT_NE(at, std::string::npos) << s;
+    const size_t flags = s.find("flags=0x", at);
+    ASSERT_NE(flags, std::string::npos) << s.substr(at, 80);
+    EXPECT_TRUE(std::stoul(s.substr(flags + 8, 8), nullptr, 16) & 0x1) << "disabled: " << s.substr(at, 80);
+    Xdo({"mousemove", N(t.x + 400), N(t.y + 400), "mouseup", "1"});
+    EXPECT_FALSE(k.Exited(200));
+}
