@@ -67,7 +67,8 @@ enum {
     // Mouse buttons (tie them to GFX_MOUSEX / GFX_MOUSEY with gfx_tie).
     GFX_LEFTMOUSE = 1, GFX_MIDDLEMOUSE = 2, GFX_RIGHTMOUSE = 3,
     // Mouse wheel: one event per notch, value 1 turned up (away from the user), -1 down.
-    // GFX_MOUSEX / GFX_MOUSEY hold the pointer position of the notch when it is read.
+    // GFX_MOUSEX / GFX_MOUSEY hold the pointer position of the notch when it is read;
+    // tied to them (gfx_tie) each notch carries its position in the queue.
     GFX_WHEEL = 4,
     // Keyboard characters: one event per press of a key that types a character (Latin-1;
     // control combinations give control codes: backspace 8, tab 9, return 13, escape 27).
@@ -236,7 +237,7 @@ void gfx_reshapeviewport();
 void gfx_qdevice(int dev);
 void gfx_unqdevice(int dev);
 int gfx_isqueued(int dev);
-// Ties a button to one or two valuators (0 = none): each queued event of the button is
+// Ties a button or the wheel to one or two valuators (0 = none): each queued event of it is
 // followed in the queue by one event per tied valuator with its value at that moment.
 void gfx_tie(int button, int val1, int val2);
 // Device of the first queued event, or 0 when the queue is empty. Never blocks: reads

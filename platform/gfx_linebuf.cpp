@@ -30,7 +30,7 @@ LineBuf* Find(int id) {
 
 int gfx_linebuf_new(long n, const float v[][3]) {
     if (n < 1 || !v) {
-        EMF_REPORT(ERR_GFX_ARG, "gfx_linebuf_new: no points");
+        EMF_REPORT(ERR_GFX_ARG, "no points");
         return 0;
     }
     if (!gfxWindowOpen() || !D.glReady) return 0;
@@ -41,7 +41,7 @@ int gfx_linebuf_new(long n, const float v[][3]) {
     GLuint vbo = 0;
     glGenBuffers(1, &vbo);
     if (!vbo) {
-        EMF_REPORT(ERR_GFX_ARG, "gfx_linebuf_new: no buffer object");
+        EMF_REPORT(ERR_GFX_ARG, "no buffer object");
         return 0;
     }
     while (glGetError() != GL_NO_ERROR) {
@@ -52,7 +52,7 @@ int gfx_linebuf_new(long n, const float v[][3]) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (err != GL_NO_ERROR) {
         glDeleteBuffers(1, &vbo);
-        EMF_REPORT(ERR_GFX_ARG, "gfx_linebuf_new: out of graphics memory");
+        EMF_REPORT(ERR_GFX_ARG, "out of graphics memory");
         return 0;
     }
     bufs[slot].vbo = vbo;

@@ -416,8 +416,8 @@ void gfx_unqdevice(int dev) {
 int gfx_isqueued(int dev) { return IsDevice(dev) ? X.queued[dev] : 0; }
 
 void gfx_tie(int button, int val1, int val2) {
-    if (!IsButton(button) || (val1 && !IsValuator(val1)) || (val2 && !IsValuator(val2))) {
-        EMF_REPORT(ERR_GFX_ARG, "a button and up to two valuators");
+    if (!(IsButton(button) || button == GFX_WHEEL) || (val1 && !IsValuator(val1)) || (val2 && !IsValuator(val2))) {
+        EMF_REPORT(ERR_GFX_ARG, "a button or the wheel and up to two valuators");
         return;
     }
     X.tie1[button] = (short)val1;

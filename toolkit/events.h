@@ -81,6 +81,8 @@ void WM_Shutdown();
 // mode 0 until ExitGetEvents or quit; 1 one event (waiting for it); 2 one event if
 // one is queued, else returns at once (after ticking timers that are due). Returns 0.
 int GetEvents(int mode);
+// Monotonic milliseconds (the event loop's clock).
+double WM_NowMs();
 void ExitGetEvents();
 
 // [SECTION] Window manager

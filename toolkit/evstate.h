@@ -50,8 +50,6 @@ struct EVENT_STATE {
 
 extern EVENT_STATE em;
 
-// Monotonic milliseconds.
-double WM_NowMs();
 // One device event from the graphics layer's queue, translated and delivered.
 void TranslateInput(int dev, short value);
 // The drag outline is taken off the screen (1 when it was drawn) and put back, around

@@ -249,8 +249,7 @@ void TranslateInput(int dev, short value) {
     case GFX_MOUSEY: DoMotion(dev, value); return;
     case GFX_KEYBD: SendKey(WE_KEY, value, 0); return;
     case GFX_WHEEL: {
-        em.mouseX = gfx_getvaluator(GFX_MOUSEX);
-        em.mouseY = gfx_getvaluator(GFX_MOUSEY);
+        ReadTiedValuators();
         const WE_MOUSE_REC m = MakeMouseRec();
         WE_WHEEL_REC w = {m.x, m.y, m.mods, int16_t(value < 0 ? -1 : 1)};
         WM_MouseWheel(&w);

@@ -8,7 +8,6 @@
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
 #include "toolkit/events.h"
-#include "toolkit/evstate.h"
 #include "toolkit/focus.h"
 #include "toolkit/itemdefs.h"
 #include "base/progress.h"

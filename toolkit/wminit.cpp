@@ -93,6 +93,9 @@ static int InitEvents(const char* title, int usePosition) {
         GFX_CAPSLOCKKEY, GFX_LEFTALTKEY, GFX_RIGHTALTKEY, GFX_LEFTCTRLKEY, GFX_RIGHTCTRLKEY, GFX_WINQUIT,
         GFX_REDRAW, GFX_INPUTCHANGE, GFX_WHEEL,
     };
+    // A notch carries the pointer position it happened at, like a button: a motion
+    // read from the server before the notch is handled cannot move it elsewhere.
+    gfx_tie(GFX_WHEEL, GFX_MOUSEX, GFX_MOUSEY);
     for (int d : devices) gfx_qdevice(d);
     for (int d = GFX_PAD0; d <= GFX_PAD9; d++) gfx_qdevice(d);
     for (int d = GFX_F1KEY; d <= GFX_F12KEY; d++) gfx_qdevice(d);

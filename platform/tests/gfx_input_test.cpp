@@ -268,6 +268,21 @@ TEST_F(Input, WheelNotchesFromTheServerAndPosted) {
     ToWindow(gfx_getvaluator(GFX_MOUSEX), gfx_getvaluator(GFX_MOUSEY), &x, &y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 6);
+
+    // Tied to the pointer valuators, a notch carries where it happened even when the
+    // pointer has moved on before the queue is read.
+    gfx_tie(GFX_WHEEL, GFX_MOUSEX, GFX_MOUSEY);
+    gfx_postwheel(1, 7, 8);
+    gfx_postmotion(70, 80);
+    const std::vector<Ev> tied = Drain(0);
+    gfx_tie(GFX_WHEEL, 0, 0);
+    ASSERT_EQ(tied.size(), 3u);
+    EXPECT_EQ(tied[0], (Ev{GFX_WHEEL, 1}));
+    ASSERT_EQ(tied[1].dev, GFX_MOUSEX);
+    ASSERT_EQ(tied[2].dev, GFX_MOUSEY);
+    ToWindow(tied[1].val, tied[2].val, &x, &y);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 8);
 }
 
 struct KeyCase {
