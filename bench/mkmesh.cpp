@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "torus.h"
+#include "bench/torus.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -24,7 +24,7 @@ mkdir -p "$work"
 "$root/scripts/setup.sh"
 command -v hyperfine >/dev/null || apt-get install -y -qq hyperfine >/dev/null
 "$root/scripts/build.sh" "$root/build" -DKELMO_BENCH=ON
-g++ -O2 -o "$work/mkmesh" "$root/bench/mkmesh.cpp"
+g++ -O2 -I"$root" -o "$work/mkmesh" "$root/bench/mkmesh.cpp"
 for n in 1000000 5000000; do
   for kind in binary ascii; do
     f="$work/torus_${n}_${kind}.stl"

@@ -4,7 +4,7 @@
 
 #include "base/machine.h"
 #include "base/tests/report_capture.h"
-#include "dlgfixture.h"
+#include "operations/tests/dlgfixture.h"
 #include "operations/csect.h"
 #include "operations/triangles.h"
 #include "operations/vents.h"
