@@ -32,6 +32,14 @@ FILE* EMF_fp = nullptr;
 static EMF_FATAL_HOOK fatalHook = nullptr;
 
 void EMF_SetErrorHandler(ERROR_FUNC f) { errorFunc = f ? f : EMF_StdErr; }
+
+static thread_local ERROR_FUNC threadErrorFunc = nullptr;
+
+void EMF_SetThreadErrorHandler(ERROR_FUNC f) { threadErrorFunc = f; }
+
+void EMF_Raise(int code, const char* text, const char* file, int line) {
+    (threadErrorFunc ? threadErrorFunc : errorFunc)(code, text, file, line);
+}
 void EMF_SetErrorTable(const ERROR_ENTRY* table) { eTbl = table; }
 void EMF_SetFatalHook(EMF_FATAL_HOOK hook) { fatalHook = hook; }
 

@@ -52,6 +52,13 @@ void EMF_StdErr(int code, const char* text, const char* file, int line);
 typedef void (*EMF_FATAL_HOOK)(int code);
 void EMF_SetFatalHook(EMF_FATAL_HOOK hook);
 
+// Reports raised on the calling thread go to f instead of errorFunc while it is set
+// (null: errorFunc again). A helper thread collects its reports this way, for the main
+// thread to show; errorFunc itself belongs to the main thread.
+void EMF_SetThreadErrorHandler(ERROR_FUNC f);
+// The calling thread's reporter: its own when set, else errorFunc.
+void EMF_Raise(int code, const char* text, const char* file, int line);
+
 // Report through the current reporter with the reporting function's name as the source.
-#define EMF_REPORT(code, detail) errorFunc((code), (detail), __func__, __LINE__)
+#define EMF_REPORT(code, detail) EMF_Raise((code), (detail), __func__, __LINE__)
 

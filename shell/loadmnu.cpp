@@ -1,10 +1,14 @@
 // loadmnu.cpp - the loaders behind the command line.
 #include "shell/loadmnu.h"
 
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formats/bff.h"
@@ -25,6 +29,9 @@
 #include "formats/vec.h"
 #include "shell/viewdata.h"
 
+static void Loaded(WINDOW* view, int kind);
+static void Redraw(WINDOW* view);
+
 LOAD_OPTIONS ConfiguredLoadOptions() {
     LOAD_OPTIONS o{};
     o.snapToOrigin = viewConfig.snapToOrigin;
@@ -32,12 +39,16 @@ LOAD_OPTIONS ConfiguredLoadOptions() {
     return o;
 }
 
+// A loaded STL object into vd with its colours: 1, or 0 when the view is full.
+static int AddSTLObject(VIEW_DATA* vd, STL_OBJ* obj) {
+    SetSTLColors(vd, obj);
+    return AddViewObject(vd, &obj->head) == 0 ? 1 : 0;
+}
+
 int LoadSTLInto(VIEW_DATA* vd, WINDOW* progressParent, const char* path, const char* directory) {
     LOAD_OPTIONS options = ConfiguredLoadOptions();
     STL_OBJ* obj = LoadSTLobject(progressParent, path, directory, &options);
-    if (!obj) return 0;
-    SetSTLColors(vd, obj);
-    return AddViewObject(vd, &obj->head) == 0 ? 1 : 0;
+    return obj ? AddSTLObject(vd, obj) : 0;
 }
 
 // A single sliced file: colour slots from the object count, the reader, a cleared
@@ -114,38 +125,135 @@ std::string SkippedFilesMessage(const std::vector<std::string>& skipped) {
     return m;
 }
 
+namespace {
+// A file argument as the loaders take it: ".stl" added to a name without an
+// extension, the directory part split off.
+struct FILE_ARG {
+    std::string arg;   // with ".stl" added where it had no extension
+    std::string name;  // the last path element
+    std::string dir;   // the directory part ("" when none)
+    int kind;          // FileKindOfName of name
+};
+
+FILE_ARG ResolveFileArgument(const std::string& given) {
+    FILE_ARG a{given, "", "", -1};
+    size_t slash = a.arg.rfind('/');
+    a.name = slash == std::string::npos ? a.arg : a.arg.substr(slash + 1);
+    if (FileExtensionOf(a.name.c_str()).empty() && (a.name.empty() || a.name.back() != '.')) {
+        a.arg += ".stl";
+        a.name += ".stl";
+    }
+    if (slash != std::string::npos) a.dir = slash == 0 ? "/" : a.arg.substr(0, slash);
+    a.kind = FileKindOfName(a.name.c_str());
+    return a;
+}
+
+// Files up to this size load in well under the progress dialog's delay.
+constexpr off_t kReadAheadBytes = 64L << 20;
+
+struct REPORT {
+    int code;
+    std::string text, source;
+    int line;
+};
+
+struct READ_AHEAD {
+    std::string given;       // the argument it was started for
+    std::string directory;   // where the file lies, as getcwd names it there
+    std::thread thread;
+    STL_OBJ* obj = nullptr;  // the loaded object, once the thread is joined
+    std::vector<REPORT> reports;
+    // A program that ends before it took the object (its window did not open) lets the
+    // reading finish first.
+    ~READ_AHEAD() {
+        if (thread.joinable()) thread.join();
+    }
+};
+READ_AHEAD readAhead;
+thread_local std::vector<REPORT>* reportsHere = nullptr;
+
+void CollectReport(int code, const char* text, const char* file, int line) {
+    if (reportsHere) reportsHere->push_back({code, text ? text : "", file ? file : "", line});
+}
+
+// The object read ahead for the argument given, or null (and its reports shown
+// through the main thread's reporter) when it failed; false when nothing was read
+// ahead for it.
+bool TakeReadAhead(const std::string& given, STL_OBJ** obj) {
+    if (!readAhead.thread.joinable() || readAhead.given != given) return false;
+    readAhead.thread.join();
+    *obj = readAhead.obj;
+    readAhead.obj = nullptr;
+    for (const REPORT& r : readAhead.reports) errorFunc(r.code, r.text.c_str(), r.source.c_str(), r.line);
+    readAhead.reports.clear();
+    return true;
+}
+}  // namespace
+
+bool StartFileArgumentReadAhead(const std::vector<std::string>& files) {
+    if (files.empty() || readAhead.thread.joinable()) return false;
+    const FILE_ARG a = ResolveFileArgument(files[0]);
+    if (a.kind != OBJ_STL) return false;
+    // The directory as LoadFileArguments finds it after changing into it.
+    char where[PATH_MAX];
+    if (a.dir.empty() ? !getcwd(where, sizeof where) : !realpath(a.dir.c_str(), where)) return false;
+    const std::string path = std::string(where) + "/" + a.name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadAheadBytes) return false;
+    readAhead.given = files[0];
+    readAhead.directory = where;
+    const LOAD_OPTIONS options = ConfiguredLoadOptions();
+    try {
+        readAhead.thread = std::thread([path, name = a.name, options] {
+            reportsHere = &readAhead.reports;
+            EMF_SetThreadErrorHandler(CollectReport);
+            STL_OBJ* obj = LoadSTLobject(nullptr, path.c_str(), readAhead.directory.c_str(), &options);
+            if (obj) {  // named as the loader names a file it opened in its folder
+                SetObjectName(&obj->head, name.c_str());
+                obj->path = name;
+            }
+            readAhead.obj = obj;
+            EMF_SetThreadErrorHandler(nullptr);
+            reportsHere = nullptr;
+        });
+    } catch (const std::system_error&) {
+        readAhead.given.clear();  // no thread: the file loads as any other
+        return false;
+    }
+    return true;
+}
+
 FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files) {
     FILE_ARGS_RESULT r{0, {}};
     if (!vd) return r;
-    for (const std::string& given : files) {
-        std::string arg = given;
-        size_t slash = arg.rfind('/');
-        std::string name = slash == std::string::npos ? arg : arg.substr(slash + 1);
-        if (FileExtensionOf(name.c_str()).empty() && (name.empty() || name.back() != '.')) {
-            arg += ".stl";
-            name += ".stl";
-        }
-        int kind = FileKindOfName(name.c_str());
-        if (kind < 0) {
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string& given = files[i];
+        const FILE_ARG a = ResolveFileArgument(given);
+        std::string name = a.name;
+        if (a.kind < 0) {
             fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", given.c_str());
             r.skipped.push_back(given);
             r.failed++;
             continue;
         }
-        if (slash != std::string::npos) {
-            std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
-            // Without its directory the name could open a file of that name here:
-            // the loader gets the whole argument then, and names it when it fails.
-            if (chdir(dir.c_str()) != 0) {
-                perror(dir.c_str());
-                name = arg;
-            }
+        // Without its directory the name could open a file of that name here: the
+        // loader gets the whole argument then, and names it when it fails.
+        if (!a.dir.empty() && chdir(a.dir.c_str()) != 0) {
+            perror(a.dir.c_str());
+            name = a.arg;
         }
         char cwd[513];
         if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
         int before = vd->objectCount;
-        if (view) LoadComponent(view, kind, name.c_str(), cwd);
-        else LoadInto(vd, kind, nullptr, name.c_str(), cwd);
+        STL_OBJ* ahead = nullptr;
+        if (i == 0 && TakeReadAhead(given, &ahead)) {
+            if (ahead && AddSTLObject(vd, ahead) && view) Loaded(view, OBJ_STL);
+            if (view) Redraw(view);
+        } else if (view) {
+            LoadComponent(view, a.kind, name.c_str(), cwd);
+        } else {
+            LoadInto(vd, a.kind, nullptr, name.c_str(), cwd);
+        }
         if (vd->objectCount == before) r.failed++;
     }
     if (view && !r.skipped.empty())

@@ -244,6 +244,7 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
 // [SECTION] The viewer
 
 static int RunViewer(const STARTUP_OPTIONS& opt) {
+    StartFileArgumentReadAhead(opt.files);
     TK_SetLibDir(zel_lib_dir.c_str());
     InitPosition(0, 0, -1, -1);
     std::string title = std::string("Kelmo, release ") + releaseNum + ", Ardenic Inc.";

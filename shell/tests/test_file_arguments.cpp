@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/report_capture.h"
 #include "formats/scene.h"
+#include "formats/stlobj.h"
 #include "shell/loadmnu.h"
+#include "shell/viewdata.h"
 
 namespace {
 
@@ -123,4 +126,48 @@ TEST(FileArguments, NamesFromTheWildLoadAsNamedAndTheRestIsReported) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no_such_dir/stand_in.stl"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("stand_in.stl\nExtents:"), std::string::npos) << r.out;
+}
+
+// The first argument read ahead on its own thread gives the object the loader gives
+// when it opens the file itself: name, folder, figures; a file it refuses is reported
+// once, through the reporter of the thread that loads the arguments.
+TEST(FileArguments, ReadAheadGivesWhatTheLoaderGivesAndItsReports) {
+    const std::string dir = WildNamesFolder();
+    std::ofstream(dir + "/broken.stl", std::ios::binary) << std::string(84, '\x01');  // count past the end
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    for (const char* arg : {"Sub.Dir/inner", "X.STL"}) {
+        SCOPED_TRACE(arg);
+        VIEW_DATA* plain = NewViewData();
+        VIEW_DATA* ahead = NewViewData();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        EXPECT_EQ(LoadFileArguments(plain, nullptr, {arg}).failed, 0);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(StartFileArgumentReadAhead({arg}));
+        EXPECT_EQ(LoadFileArguments(ahead, nullptr, {arg}).failed, 0);
+        ASSERT_EQ(plain->objectCount, 1);
+        ASSERT_EQ(ahead->objectCount, 1);
+        const STL_OBJ* p = reinterpret_cast<const STL_OBJ*>(plain->objects[0]);
+        const STL_OBJ* a = reinterpret_cast<const STL_OBJ*>(ahead->objects[0]);
+        EXPECT_STREQ(a->head.name, p->head.name);
+        EXPECT_EQ(a->path, p->path);
+        EXPECT_EQ(a->directory, p->directory);
+        EXPECT_EQ(a->triangleCount(), p->triangleCount());
+        EXPECT_EQ(a->volume, p->volume);
+        EXPECT_EQ(a->area, p->area);
+        FreeViewData(plain);
+        FreeViewData(ahead);
+    }
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    VIEW_DATA* vd = NewViewData();
+    {
+        ReportCapture rc;
+        ASSERT_TRUE(StartFileArgumentReadAhead({"broken.stl"}));
+        EXPECT_EQ(LoadFileArguments(vd, nullptr, {"broken.stl"}).failed, 1);
+        EXPECT_EQ(rc.reports.size(), 1u) << "the reader's report, once";
+    }
+    EXPECT_EQ(vd->objectCount, 0);
+    FreeViewData(vd);
+    ASSERT_EQ(chdir(cwd), 0);
 }
