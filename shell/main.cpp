@@ -279,6 +279,8 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     if (!opt.view.empty()) ApplyPresetView(vd, opt.view.c_str());
     if (opt.flat) SetFlatShade(vd, true);
     if (!opt.view.empty() || opt.flat) DrawWindow(view, 1, view->visRects);
+    // The parts on the screen now; the standing dialogs follow.
+    if (!opt.files.empty()) gfx_gflush();
 
     WINDOW* bar = ViewMenuBar(view);
     TK_MENU* menu = MenuOf(bar);
