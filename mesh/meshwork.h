@@ -98,21 +98,18 @@ inline uint32_t OwnedInRange(const uint8_t* own, size_t n) {
     return count;
 }
 
-// Large arrays that are read and written at random (hash tables, buckets, the corner
-// indices) ask for huge pages where the system gives them on request: with 4 KB pages
-// nearly every access of a 16 MB table would also miss the TLB. Reserves room for n
-// elements (not yet touched, so that the first touch brings in huge pages).
-void MeshAdviseHuge(void* p, size_t bytes);
+// Room for n elements, reserved once. The join's big arrays take the pages the system
+// gives by default: asking for huge pages (madvise) sped up joins in a warm process,
+// but made the first join of a big part wait for the kernel to compact memory (five
+// million facets in the viewer: 0.6 to 1.1 s instead of 0.5 s).
 template <class T>
-void MeshReserveHuge(std::vector<T>* v, size_t n) {
-    if (v->capacity() >= n) return;
-    v->reserve(n);
-    MeshAdviseHuge(v->data(), n * sizeof(T));
+void MeshReserve(std::vector<T>* v, size_t n) {
+    if (v->capacity() < n) v->reserve(n);
 }
 
 template <class T>
-void MeshAssignHuge(std::vector<T>* v, size_t n, const T& value) {
-    MeshReserveHuge(v, n);
+void MeshAssign(std::vector<T>* v, size_t n, const T& value) {
+    MeshReserve(v, n);
     v->assign(n, value);
 }
 
