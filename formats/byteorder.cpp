@@ -84,12 +84,6 @@ void FltConvToIris(float* buf, int n) {
     if (!HostIsLittle()) ReverseFloats(buf, n);
 }
 
-float LEFloat(const unsigned char* p) {
-    uint32_t v = LE32(p);
-    float f;
-    memcpy(&f, &v, 4);
-    return f;
-}
 void PutLE16(unsigned char* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);

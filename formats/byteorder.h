@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 extern int16_t px16;            // 0x0201 in host order
 extern int32_t px32;            // 0x04030201 in host order
@@ -44,7 +45,12 @@ inline uint16_t LE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8
 inline uint32_t LE32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-float LEFloat(const unsigned char* p);
+inline float LEFloat(const unsigned char* p) {
+    const uint32_t v = LE32(p);
+    float f;
+    memcpy(&f, &v, 4);
+    return f;
+}
 void PutLE16(unsigned char* p, uint16_t v);
 void PutLE32(unsigned char* p, uint32_t v);
 void PutLEFloat(unsigned char* p, float f);
