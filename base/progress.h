@@ -20,6 +20,10 @@ struct PROGRESS_HOOK {
 };
 
 void SetProgressHook(const PROGRESS_HOOK* hook);
+// A thread's own hook: the calls below made on the calling thread use it instead of
+// the one SetProgressHook installed (null: that one again). A reader on a helper
+// thread reports its progress this way to the thread that shows it.
+void SetThreadProgressHook(const PROGRESS_HOOK* hook);
 
 struct PROGRESS;  // opaque handle
 PROGRESS* ProgressOpen(WINDOW* parent, int x, int y, const char* title, long lo, long hi,

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "toolkit/msgdlg.h"
 #include "partfiles/rprtfile.h"
 #include "base/machine.h"
+#include "base/progress.h"
 #include "base/tkerrors.h"
 #include "toolkit/toolkit.h"
 #include "base/units.h"
@@ -148,24 +152,36 @@ FILE_ARG ResolveFileArgument(const std::string& given) {
     return a;
 }
 
-// Files up to this size load in well under the progress dialog's delay.
-constexpr off_t kReadAheadBytes = 64L << 20;
-
 struct REPORT {
     int code;
     std::string text, source;
     int line;
 };
 
+// What the reading thread's progress calls leave for the thread that shows them.
+struct SHARED_PROGRESS {
+    std::mutex lock;
+    bool opened = false;
+    std::string title;
+    long lo = 0, hi = 0;
+    int cancelAllowed = 0;
+    std::atomic<long> value{0};
+    std::atomic<int> cancel{0};
+};
+
 struct READ_AHEAD {
     std::string given;       // the argument it was started for
     std::string directory;   // where the file lies, as getcwd names it there
+    std::string path, name;  // the file as the thread opens it, and as the user named it
     std::thread thread;
+    std::atomic<int> done{0};
     STL_OBJ* obj = nullptr;  // the loaded object, once the thread is joined
     std::vector<REPORT> reports;
-    // A program that ends before it took the object (its window did not open) lets the
-    // reading finish first.
+    SHARED_PROGRESS progress;
+    // A program that ends before it took the object (its window did not open) stops
+    // the reading and lets it end first.
     ~READ_AHEAD() {
+        progress.cancel = 1;
         if (thread.joinable()) thread.join();
     }
 };
@@ -176,12 +192,60 @@ void CollectReport(int code, const char* text, const char* file, int line) {
     if (reportsHere) reportsHere->push_back({code, text ? text : "", file ? file : "", line});
 }
 
-// The object read ahead for the argument given, or null (and its reports shown
-// through the main thread's reporter) when it failed; false when nothing was read
-// ahead for it.
-bool TakeReadAhead(const std::string& given, STL_OBJ** obj) {
-    if (!readAhead.thread.joinable() || readAhead.given != given) return false;
+// The reading thread's progress hook: the one dialog it would open is described in
+// readAhead.progress, for the main thread to show.
+const PROGRESS_HOOK kSharedProgress = {
+    [](WINDOW*, int, int, const char* title, long lo, long hi, int cancelAllowed) -> void* {
+        SHARED_PROGRESS& p = readAhead.progress;
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.title = title ? title : "";
+        // "Reading <file>" names the file as a load in its folder does.
+        const size_t at = p.title.find(readAhead.path);
+        if (at != std::string::npos) p.title.replace(at, readAhead.path.size(), readAhead.name);
+        p.lo = lo, p.hi = hi, p.cancelAllowed = cancelAllowed, p.opened = true;
+        return &p;
+    },
+    [](void*, long lo, long hi) {
+        SHARED_PROGRESS& p = readAhead.progress;
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.lo = lo, p.hi = hi;
+    },
+    [](void*, long value) { readAhead.progress.value = value; },
+    [](void*) { return readAhead.progress.cancel.load(); },
+    [](void*) {},
+};
+
+// Waits for the reading thread; with a view, its progress is shown meanwhile in the
+// usual dialog, whose Cancel stops the reading.
+void WaitForReadAhead(WINDOW* view) {
+    PROGRESS* shown = nullptr;
+    SHARED_PROGRESS& p = readAhead.progress;
+    while (!readAhead.done.load(std::memory_order_acquire)) {
+        if (view) {
+            std::unique_lock<std::mutex> hold(p.lock);
+            if (p.opened) {
+                const std::string title = p.title;
+                const long lo = p.lo, hi = p.hi;
+                const int cancelAllowed = p.cancelAllowed;
+                hold.unlock();
+                if (!shown) shown = ProgressOpen(view, 200, 100, title.c_str(), lo, hi, cancelAllowed);
+                ProgressSetRange(shown, lo, hi);
+                ProgressSet(shown, p.value.load());
+                if (ProgressCancelled(shown)) p.cancel = 1;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ProgressClose(shown);
     readAhead.thread.join();
+}
+
+// The object read ahead for the argument given, or null (and its reports shown
+// through the main thread's reporter) when it failed or was cancelled; false when
+// nothing was read ahead for it.
+bool TakeReadAhead(const std::string& given, WINDOW* view, STL_OBJ** obj) {
+    if (!readAhead.thread.joinable() || readAhead.given != given) return false;
+    WaitForReadAhead(view);
     *obj = readAhead.obj;
     readAhead.obj = nullptr;
     for (const REPORT& r : readAhead.reports) errorFunc(r.code, r.text.c_str(), r.source.c_str(), r.line);
@@ -199,22 +263,31 @@ bool StartFileArgumentReadAhead(const std::vector<std::string>& files) {
     if (a.dir.empty() ? !getcwd(where, sizeof where) : !realpath(a.dir.c_str(), where)) return false;
     const std::string path = std::string(where) + "/" + a.name;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadAheadBytes) return false;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     readAhead.given = files[0];
     readAhead.directory = where;
+    readAhead.path = path;
+    readAhead.name = a.name;
+    readAhead.done = 0;
     const LOAD_OPTIONS options = ConfiguredLoadOptions();
     try {
         readAhead.thread = std::thread([path, name = a.name, options] {
             reportsHere = &readAhead.reports;
             EMF_SetThreadErrorHandler(CollectReport);
-            STL_OBJ* obj = LoadSTLobject(nullptr, path.c_str(), readAhead.directory.c_str(), &options);
+            SetThreadProgressHook(&kSharedProgress);
+            // The loader opens its progress only with a parent; the hook above never
+            // looks at it.
+            WINDOW* parent = reinterpret_cast<WINDOW*>(&readAhead);
+            STL_OBJ* obj = LoadSTLobject(parent, path.c_str(), readAhead.directory.c_str(), &options);
             if (obj) {  // named as the loader names a file it opened in its folder
                 SetObjectName(&obj->head, name.c_str());
                 obj->path = name;
             }
             readAhead.obj = obj;
+            SetThreadProgressHook(nullptr);
             EMF_SetThreadErrorHandler(nullptr);
             reportsHere = nullptr;
+            readAhead.done.store(1, std::memory_order_release);
         });
     } catch (const std::system_error&) {
         readAhead.given.clear();  // no thread: the file loads as any other
@@ -246,7 +319,7 @@ FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vecto
         if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
         int before = vd->objectCount;
         STL_OBJ* ahead = nullptr;
-        if (i == 0 && TakeReadAhead(given, &ahead)) {
+        if (i == 0 && TakeReadAhead(given, view, &ahead)) {
             if (ahead && AddSTLObject(vd, ahead) && view) Loaded(view, OBJ_STL);
             if (view) Redraw(view);
         } else if (view) {

@@ -39,11 +39,10 @@ struct FILE_ARGS_RESULT {
 // a view, in one message dialog.
 FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files);
 // Starts reading the first file argument ahead, on a thread of its own, when it is an
-// STL file small enough to load without a progress dialog (the window and the
-// graphics open meanwhile); LoadFileArguments takes the object from there, with any
-// reports the reading raised. Bigger files and other kinds load as before, with
-// progress and Cancel. Call before anything changes the working directory. True when
-// the reading started.
+// STL file (the window and the graphics open meanwhile); LoadFileArguments takes the
+// object from there, with any reports the reading raised, showing the reading's
+// progress dialog with Cancel while it waits. Other kinds load as before. Call before
+// anything changes the working directory. True when the reading started.
 bool StartFileArgumentReadAhead(const std::vector<std::string>& files);
 // The text of that dialog ("" when nothing was skipped).
 std::string SkippedFilesMessage(const std::vector<std::string>& skipped);
