@@ -354,9 +354,6 @@ TEST_F(ViewRecord, FailedSavesLeaveTheOldFileAndTheObjectModified) {
         {"the writer fails (file size limit, as a full disk)", dir + "/full.stl", false, true},
     };
     for (const Case& k : cases) {
-        // Root writes into a read-only folder anyway: that case only means something
-        // for an ordinary user.
-        if (k.readOnlyDir && geteuid() == 0) continue;
         struct stat st;
         if (stat(k.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) WriteText(k.path, "old contents");
         if (k.readOnlyDir) chmod(roDir.c_str(), 0555);
@@ -364,24 +361,37 @@ TEST_F(ViewRecord, FailedSavesLeaveTheOldFileAndTheObjectModified) {
         vd = AllocViewData();
         STL_OBJ* c = AddCube(1, k.path);
         c->head.transform.translation[2] = 1;
-        ReportCapture capture;
-        std::vector<OBJ_HEADER*> notSaved;
-        struct rlimit old {};
-        if (k.sizeLimit) {
-            getrlimit(RLIMIT_FSIZE, &old);
-            struct rlimit small = old;
-            small.rlim_cur = 200;  // the header fits, the facets do not
-            signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &small);
+        // The save, and whether it came out as a failure should: not saved, still
+        // modified, and reported.
+        auto save = [&]() {
+            ReportCapture capture;
+            std::vector<OBJ_HEADER*> notSaved;
+            struct rlimit old {};
+            if (k.sizeLimit) {
+                getrlimit(RLIMIT_FSIZE, &old);
+                struct rlimit small = old;
+                small.rlim_cur = 200;  // the header fits, the facets do not
+                signal(SIGXFSZ, SIG_IGN);
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            ::testing::internal::CaptureStdout();
+            BakeViewObjects(vd, 1, nullptr, &notSaved);
+            ::testing::internal::GetCapturedStdout();
+            if (k.sizeLimit) setrlimit(RLIMIT_FSIZE, &old);
+            return notSaved.size() == 1 && (c->head.flags & OBJF_MODIFIED) && !capture.reports.empty();
+        };
+        if (k.readOnlyDir && geteuid() == 0) {
+            // Root writes into a read-only folder anyway: the save runs as an ordinary
+            // user (nobody) in a child process.
+            pid_t pid = fork();
+            if (pid == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 ? (save() ? 0 : 1) : 2);
+            int status = -1;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << k.name << ": status " << status;
+        } else {
+            EXPECT_TRUE(save()) << k.name;
         }
-        ::testing::internal::CaptureStdout();
-        BakeViewObjects(vd, 1, nullptr, &notSaved);
-        ::testing::internal::GetCapturedStdout();
-        if (k.sizeLimit) setrlimit(RLIMIT_FSIZE, &old);
         if (k.readOnlyDir) chmod(roDir.c_str(), 0755);
-        ASSERT_EQ(notSaved.size(), 1u) << k.name;
-        EXPECT_TRUE(c->head.flags & OBJF_MODIFIED) << k.name;
-        EXPECT_FALSE(capture.reports.empty()) << k.name;
         if (stat(k.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             EXPECT_EQ(ReadAll(k.path), "old contents") << k.name;
         }
