@@ -67,7 +67,7 @@ size_t PowerOfTwoAtLeast(size_t n) {
 void GrowTable(PART* pt) {
     std::vector<SLOT> old;
     old.swap(pt->table);
-    MeshAssign(&pt->table, old.size() * 2, SLOT{0, 0, 0, MESH_NONE});
+    pt->table.assign(old.size() * 2, SLOT{0, 0, 0, MESH_NONE});
     pt->mask = pt->table.size() - 1;
     for (const SLOT& s : old) {
         if (s.id == MESH_NONE) continue;
@@ -88,10 +88,13 @@ uint32_t FindKey(const PART& pt, const uint32_t k[3], uint64_t h) {
 // Joins the n corners from corner `base` on: out[i] gets the local point number of
 // corner base + i. The table is kept for the look-ups of later ranges.
 void JoinRange(const VERTEX* v, size_t base, size_t n, size_t expected, PART* pt, uint32_t* out) {
-    MeshAssign(&pt->table, PowerOfTwoAtLeast(expected * 10 / 7 + 1), SLOT{0, 0, 0, MESH_NONE});
+    // Plain pages: asking for huge ones (madvise) sped up joins in a warm process, but
+    // made the first join of a big part in the viewer wait for the kernel to compact
+    // memory (five million facets: 0.6 to 1.1 s instead of 0.5 s).
+    pt->table.assign(PowerOfTwoAtLeast(expected * 10 / 7 + 1), SLOT{0, 0, 0, MESH_NONE});
     pt->mask = pt->table.size() - 1;
     pt->first.clear();
-    MeshReserve(&pt->first, expected);
+    pt->first.reserve(expected);
     std::vector<SLOT> recent(RECENT_SLOTS, SLOT{0, 0, 0, MESH_NONE});
     auto recentOf = [&recent](uint64_t h) -> SLOT& { return recent[(h >> 17) & (RECENT_SLOTS - 1)]; };
     uint32_t key[PROBE_BATCH][3];
@@ -147,7 +150,7 @@ void JoinRange(const VERTEX* v, size_t base, size_t n, size_t expected, PART* pt
 
 void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     const size_t nc = 3 * size_t(j->triangles);
-    MeshAssign(&j->corners, nc, 0u);
+    j->corners.assign(nc, 0u);
     uint32_t* out = j->corners.data();
     // A closed mesh has about one point per two facets.
     const size_t expected = size_t(j->triangles) / 2 / size_t(threads) + 16;
@@ -159,7 +162,7 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     });
     if (threads == 1) {
         const PART& pt = parts[0];
-        MeshReserve(&j->points, pt.first.size());
+        j->points.reserve(pt.first.size());
         j->points.resize(pt.first.size());
         for (size_t l = 0; l < pt.first.size(); l++) j->points[l] = v[pt.first[l]];
         return;
@@ -193,7 +196,7 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
         for (size_t l = 0; l < parts[r].global.size(); l++)
             if (foundIn[r][l] == NEW_POINT) parts[r].global[l] = total++;
     }
-    MeshReserve(&j->points, total);
+    j->points.reserve(total);
     j->points.resize(total);
     MeshRunParts(threads, [&](int r) {
         PART& pt = parts[size_t(r)];
@@ -263,7 +266,7 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
     std::vector<VERTEX> reps;
     std::vector<uint32_t> next;  // per representative: the one before it in its cell
     std::vector<CELL_SLOT> cells;
-    MeshAssign(&cells, PowerOfTwoAtLeast(2 * np + 1), CELL_SLOT{0, 0});
+    cells.assign(PowerOfTwoAtLeast(2 * np + 1), CELL_SLOT{0, 0});
     const size_t mask = cells.size() - 1;
     auto slotOf = [&](uint64_t tag) -> CELL_SLOT& {
         size_t i = tag & mask;
@@ -362,13 +365,13 @@ void BuildEdges(MESH_JOIN* j, int threads) {
     // point, at[r][a] becomes where thread r's uses of bucket a go (after those of the
     // threads before it, so that every bucket stays in use order).
     std::vector<std::vector<uint32_t>> at(static_cast<size_t>(threads));
-    for (auto& x : at) MeshAssign(&x, size_t(np), 0u);
+    for (auto& x : at) x.assign(size_t(np), 0u);
     MeshRunParts(threads, [&](int r) {
         uint32_t* n = at[size_t(r)].data();
         eachUse(r, [n](uint32_t a, uint32_t) { n[a]++; });
     });
     std::vector<uint32_t> start;
-    MeshAssign(&start, size_t(np) + 1, 0u);
+    start.assign(size_t(np) + 1, 0u);
     std::vector<uint32_t> rangeBase(size_t(threads) + 1, 0);
     MeshRunParts(threads, [&](int p) {
         uint32_t lo, hi, n = 0;
@@ -392,7 +395,7 @@ void BuildEdges(MESH_JOIN* j, int threads) {
     });
     start[np] = rangeBase[size_t(threads)];
     std::vector<uint32_t> bucket;
-    MeshAssign(&bucket, size_t(start[np]), 0u);
+    bucket.assign(size_t(start[np]), 0u);
     MeshRunParts(threads, [&](int r) {
         uint32_t* next = at[size_t(r)].data();
         uint32_t* b = bucket.data();
@@ -403,9 +406,9 @@ void BuildEdges(MESH_JOIN* j, int threads) {
     // Sort each bucket by upper point (then use), mark the first use of each edge. A
     // facet's sides may lie in the buckets of different parts: each part after the
     // first marks into an owner array of its own, merged below.
-    MeshAssign(&j->owner, nt, uint8_t(0));
+    j->owner.assign(nt, uint8_t(0));
     std::vector<std::vector<uint8_t>> partOwner(static_cast<size_t>(threads - 1));
-    for (auto& po : partOwner) MeshAssign(&po, nt, uint8_t(0));
+    for (auto& po : partOwner) po.assign(nt, uint8_t(0));
     MeshRunParts(threads, [&](int p) {
         uint32_t lo, hi;
         pointRange(p, &lo, &hi);
@@ -470,8 +473,8 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         }
     });
     const uint32_t edges = partEdges[size_t(threads)];
-    MeshAssign(&j->edgeEnds, 2 * size_t(edges), 0u);
-    MeshAssign(&j->edgeSecond, size_t(edges), MESH_NONE);
+    j->edgeEnds.assign(2 * size_t(edges), 0u);
+    j->edgeSecond.assign(size_t(edges), MESH_NONE);
     std::vector<std::vector<MESH_EXTRA>> extras(static_cast<size_t>(threads));
     MeshRunParts(threads, [&](int p) {
         const uint32_t* e = bucket.data();

@@ -98,21 +98,6 @@ inline uint32_t OwnedInRange(const uint8_t* own, size_t n) {
     return count;
 }
 
-// Room for n elements, reserved once. The join's big arrays take the pages the system
-// gives by default: asking for huge pages (madvise) sped up joins in a warm process,
-// but made the first join of a big part wait for the kernel to compact memory (five
-// million facets in the viewer: 0.6 to 1.1 s instead of 0.5 s).
-template <class T>
-void MeshReserve(std::vector<T>* v, size_t n) {
-    if (v->capacity() < n) v->reserve(n);
-}
-
-template <class T>
-void MeshAssign(std::vector<T>* v, size_t n, const T& value) {
-    MeshReserve(v, n);
-    v->assign(n, value);
-}
-
 // Facet of a use and the use's side.
 inline uint32_t UseFacet(uint32_t use) { return use / 3; }
 inline uint32_t UseSide(uint32_t use) { return use % 3; }

@@ -271,17 +271,17 @@ bool StartFileArgumentReadAhead(const std::vector<std::string>& files) {
     readAhead.done = 0;
     const LOAD_OPTIONS options = ConfiguredLoadOptions();
     try {
-        readAhead.thread = std::thread([path, name = a.name, options] {
+        readAhead.thread = std::thread([options] {
             reportsHere = &readAhead.reports;
             EMF_SetThreadErrorHandler(CollectReport);
             SetThreadProgressHook(&kSharedProgress);
             // The loader opens its progress only with a parent; the hook above never
             // looks at it.
             WINDOW* parent = reinterpret_cast<WINDOW*>(&readAhead);
-            STL_OBJ* obj = LoadSTLobject(parent, path.c_str(), readAhead.directory.c_str(), &options);
+            STL_OBJ* obj = LoadSTLobject(parent, readAhead.path.c_str(), readAhead.directory.c_str(), &options);
             if (obj) {  // named as the loader names a file it opened in its folder
-                SetObjectName(&obj->head, name.c_str());
-                obj->path = name;
+                SetObjectName(&obj->head, readAhead.name.c_str());
+                obj->path = readAhead.name;
             }
             readAhead.obj = obj;
             SetThreadProgressHook(nullptr);

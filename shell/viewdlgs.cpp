@@ -271,18 +271,16 @@ static void ShowConfigFit(CONFIG_DLG* cd) {
         name = std::string("Fit of ") + (obj ? obj->name : "All") + ":";
         EXTENTS measured;
         if (obj ? !VatFitApplies(obj->kind) : !MeasurableExtents(vd->objects, vd->objectCount, &measured)) {
-            TD_SetText(cd->fitName, name.c_str());
-            for (int i = 0; i < CONFIG_FIT_LINES; i++)
-                TD_SetText(cd->fit[i], i == 0 ? "Fits: not checked (slice units)" : "");
-            return;
+            lines = {"Fits: not checked (slice units)"};
+        } else {
+            const VATFIT f = ComputeVatFit(obj ? obj->extents : measured, viewConfig);
+            const int font = IDEF(ID_CBFont);
+            lines = WrapDesignText(VatFitText(f), font, CF_TEXT_W - 4, CONFIG_FIT_LINES);
+            const std::string hint = UnitsHintText(f);
+            const int left = CONFIG_FIT_LINES - int(lines.size());
+            if (!hint.empty() && left > 0)
+                for (const std::string& l : WrapDesignText(hint, font, CF_TEXT_W - 4, left)) lines.push_back(l);
         }
-        const VATFIT f = ComputeVatFit(obj ? obj->extents : measured, viewConfig);
-        const int font = IDEF(ID_CBFont);
-        lines = WrapDesignText(VatFitText(f), font, CF_TEXT_W - 4, CONFIG_FIT_LINES);
-        const std::string hint = UnitsHintText(f);
-        const int left = CONFIG_FIT_LINES - int(lines.size());
-        if (!hint.empty() && left > 0)
-            for (const std::string& l : WrapDesignText(hint, font, CF_TEXT_W - 4, left)) lines.push_back(l);
     }
     TD_SetText(cd->fitName, name.c_str());
     for (int i = 0; i < CONFIG_FIT_LINES; i++)

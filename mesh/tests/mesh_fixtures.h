@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/tests/icosphere.h"
 #include "mesh/mesh.h"
 
 struct TEST_MESH {
@@ -67,42 +68,10 @@ struct TEST_MESH {
                 Add(P(i, j), P(i + 1, j + 1), P(i, j + 1));
             }
     }
-    // A closed sphere of radius r: an icosahedron whose facets are split in four `levels`
-    // times (20 * 4^levels facets), new corners pushed out to the sphere. A midpoint is
-    // computed from the two ends of its edge alone, so neighbours share it exactly.
+    // The closed sphere of formats/tests/icosphere.h, with its stored normals.
     void Icosphere(int levels, double r) {
-        struct P {
-            double x, y, z;
-        };
-        auto out = [r](P p) {
-            double l = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-            return P{p.x / l * r, p.y / l * r, p.z / l * r};
-        };
-        const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-        const P c[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                         {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-        const int f[20][3] = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                              {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
-                              {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
-        std::vector<P> tris;
-        for (const auto& k : f)
-            for (int i : k) tris.push_back(out(c[i]));
-        for (int l = 0; l < levels; l++) {
-            std::vector<P> next;
-            next.reserve(tris.size() * 4);
-            auto mid = [&](P a, P b) { return out(P{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}); };
-            for (size_t i = 0; i < tris.size(); i += 3) {
-                P a = tris[i], b = tris[i + 1], d = tris[i + 2];
-                P ab = mid(a, b), bd = mid(b, d), da = mid(d, a);
-                for (P p : {a, ab, da, ab, b, bd, da, bd, d, ab, bd, da}) next.push_back(p);
-            }
-            tris.swap(next);
-        }
-        v.reserve(v.size() + tris.size());
-        for (size_t i = 0; i < tris.size(); i += 3) {
-            auto V = [&](const P& p) { return VERTEX{float(p.x), float(p.y), float(p.z)}; };
-            Add(V(tris[i]), V(tris[i + 1]), V(tris[i + 2]));
-        }
+        const std::vector<VERTEX> t = ::Icosphere(levels, r);
+        for (size_t i = 0; i + 2 < t.size(); i += 3) Add(t[i], t[i + 1], t[i + 2]);
     }
     // An open fan of `count` facets around one centre point (a point of high valence).
     void Fan(int count, float cz) {
