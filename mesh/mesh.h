@@ -22,10 +22,11 @@
 // facet of a closed mesh (points 6, edge ends 12, second uses 6, owner bits 1).
 // Uses after the second (non-manifold edges) are kept in a short list of their own.
 // The per-corner point indices (12 bytes per facet) are needed by the analysis only;
-// ReleaseMeshCorners drops them. At its peak the join holds about 50 bytes per facet
-// of a closed mesh, what it keeps included (as much as the loaded object's own arrays);
-// the hash tables and the per-point buckets are gone when it returns, and the report
-// stays below that peak.
+// ReleaseMeshCorners drops them. At its peak, while it numbers the edges, the join
+// holds about 64 bytes per facet of a closed mesh, what it keeps included (1.3 times
+// the loaded object's own arrays); the hash tables and the per-point buckets (each use
+// with its upper point, 8 bytes) are gone when it returns, and the report stays below
+// that peak.
 //
 // The report. Facets marked removed (MARK_REMOVED) are left out; every other facet
 // takes part, blanked ones too. Facets with repeated corners after the join are listed
@@ -57,6 +58,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "formats/scene.h"
@@ -75,6 +80,30 @@ struct MESH_OPTIONS {
 };
 
 // [SECTION] Join
+// The allocator of the join's big arrays: resize leaves new elements of plain types
+// uninitialised, since the join writes every element itself, part by part on its
+// threads (a zero fill first would touch every page once more on one thread).
+template <class T>
+struct MESH_ALLOC : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = MESH_ALLOC<U>;
+    };
+    MESH_ALLOC() = default;
+    template <class U>
+    MESH_ALLOC(const MESH_ALLOC<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+template <class T>
+using MESH_ARRAY = std::vector<T, MESH_ALLOC<T>>;
+
 // A further use (third, fourth, ...) of a non-manifold edge.
 struct MESH_EXTRA {
     uint32_t edge;  // edge index
@@ -84,13 +113,13 @@ struct MESH_EXTRA {
 struct MESH_JOIN {
     int32_t triangles;                 // facets joined
     float tolerance;                   // model units; 0: exact
-    std::vector<VERTEX> points;        // unique positions, by first corner (kept)
-    std::vector<uint32_t> edgeEnds;    // 2 per edge: point indices, lower first (kept);
+    MESH_ARRAY<VERTEX> points;         // unique positions, by first corner (kept)
+    MESH_ARRAY<uint32_t> edgeEnds;     // 2 per edge: point indices, lower first (kept);
                                        // as it stands the GL_LINES index list of all edges
-    std::vector<uint32_t> edgeSecond;  // per edge: its second use, MESH_NONE if used once (kept)
+    MESH_ARRAY<uint32_t> edgeSecond;   // per edge: its second use, MESH_NONE if used once (kept)
     std::vector<uint8_t> owner;        // per facet: bit s when side s is its edge's first use (kept)
     std::vector<MESH_EXTRA> extras;    // uses after the second, by edge, then by use (kept)
-    std::vector<uint32_t> corners;     // 3 per facet: point index (ReleaseMeshCorners frees it)
+    MESH_ARRAY<uint32_t> corners;      // 3 per facet: point index (ReleaseMeshCorners frees it)
 
     uint32_t edgeCount() const { return uint32_t(edgeSecond.size()); }
 };

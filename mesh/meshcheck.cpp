@@ -27,6 +27,7 @@ struct PART_LISTS {
     MESH_LIST list[MESH_DEFECT_KINDS];
     int64_t facets = 0;
     int64_t edges = 0;
+    std::vector<uint64_t> crossing;  // facet pairs to unite whose edge leaves the part's range
 };
 
 void Add(PART_LISTS* pl, int kind, size_t cap, const MESH_ITEM& item) {
@@ -38,9 +39,12 @@ void Add(PART_LISTS* pl, int kind, size_t cap, const MESH_ITEM& item) {
 MESH_ITEM FacetItem(uint32_t t) { return MESH_ITEM{int32_t(t), -1, 0, VERTEX{0, 0, 0}, VERTEX{0, 0, 0}}; }
 
 // Union-find over facets: a root is linked only under a smaller root, so every parent
-// is smaller than its child and a shell's root is its lowest facet. With several parts
-// the links are made by compare-and-swap, and the parts may unite in any order and
-// still end with the same pieces; on one part plain loads and stores do.
+// is smaller than its child and a shell's root is its lowest facet. Each part first
+// unites the edges whose facets all lie in its own range of facets, with plain loads
+// and stores: a facet's parent chain then stays inside its range, which no other part
+// touches. The edges that cross ranges are united after that, by compare-and-swap when
+// several parts do it at once; they may unite in any order and still end with the same
+// pieces.
 template <bool CONCURRENT>
 uint32_t Find(std::atomic<uint32_t>* parent, uint32_t x) {
     for (;;) {
@@ -91,11 +95,16 @@ void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, s
     const size_t normalCount = in->normalCount;
     int64_t facets = 0;
     for (size_t t = lo; t < hi; t++) {
+        MeshAhead(state + t);
+        if (t < markCount) MeshAhead(marks + t);
         if (t < markCount && (marks[t] & MARK_REMOVED)) {
             state[t] = 0;
             continue;
         }
         facets++;
+        MeshAhead(vertices + 3 * t);
+        MeshAhead(c + 3 * t);
+        if (t < normalCount) MeshAhead(normals + t);
         const uint32_t p0 = c[3 * t], p1 = c[3 * t + 1], p2 = c[3 * t + 2];
         const bool repeated = p0 == p1 || p1 == p2 || p2 == p0;
         state[t] = uint8_t(FACET_IN | (repeated ? 0 : FACET_EDGES));
@@ -129,7 +138,6 @@ struct EDGE_CONTEXT {
     size_t cap;
 };
 
-template <bool CONCURRENT>
 void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART_LISTS* pl) {
     const MESH_JOIN* j = cx.j;
     const uint32_t* c = j->corners.data();
@@ -147,10 +155,38 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
     std::atomic<uint32_t>* parent = cx.parent;
     int64_t edges = 0;
     auto takes = [state](uint32_t u) { return (state[UseFacet(u)] & FACET_EDGES) != 0; };
+    auto unite = [&](uint32_t f0, uint32_t f, bool own0) {
+        if (own0 && f >= lo && f < hi)
+            Unite<false>(parent, f0, f);
+        else
+            pl->crossing.push_back(uint64_t(f0) << 32 | f);
+    };
     MeshWalkEdges(j, lo, hi, firstEdge, [&](uint32_t e, uint32_t u0) {
+        MeshAhead(second + e);
+        MeshAhead(ends + 2 * size_t(e));
+        MeshAhead(c + u0);
+        MeshAhead(state + UseFacet(u0));
+        const uint32_t u1 = second[e];
+        if (u1 != MESH_NONE && (x == nx || xs[x].edge != e) && takes(u0) && takes(u1)) {
+            // Most edges: two facets, both counted (what the general case below does).
+            edges++;
+            const uint32_t a = ends[2 * size_t(e)], b = ends[2 * size_t(e) + 1];
+            const uint32_t f0 = UseFacet(u0), f1 = UseFacet(u1);
+            unite(f0, f1, f0 >= lo && f0 < hi);
+            if ((c[u0] == a) == (c[u1] == a))
+                Add(pl, MESH_FLIPPED_EDGES, cx.cap,
+                    MESH_ITEM{int32_t(f0), int32_t(f1), 2, j->points[a], j->points[b]});
+            const uint32_t t0 = c[3 * f0] + c[3 * f0 + 1] + c[3 * f0 + 2] - a - b;
+            const uint32_t t1 = c[3 * f1] + c[3 * f1 + 1] + c[3 * f1 + 2] - a - b;
+            if (t0 == t1 && t0 > b) {
+                MESH_ITEM d = FacetItem(f1);
+                d.other = int32_t(f0);
+                Add(pl, MESH_DUPLICATE_FACETS, cx.cap, d);
+            }
+            return;
+        }
         uses.clear();
         if (takes(u0)) uses.push_back(u0);
-        const uint32_t u1 = second[e];
         if (u1 != MESH_NONE && takes(u1)) uses.push_back(u1);
         for (; x < nx && xs[x].edge == e; x++)
             if (takes(xs[x].use)) uses.push_back(xs[x].use);
@@ -167,7 +203,7 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
             return;
         }
         const uint32_t f0 = UseFacet(uses[0]);
-        for (size_t i = 1; i < k; i++) Unite<CONCURRENT>(parent, f0, UseFacet(uses[i]));
+        for (size_t i = 1; i < k; i++) unite(f0, UseFacet(uses[i]), f0 >= lo && f0 < hi);
         if (k > 2)
             Add(pl, MESH_NONMANIFOLD_EDGES, cx.cap, item());
         else if ((c[uses[0]] == a) == (c[uses[1]] == a))  // both run a to b, or both b to a
@@ -242,11 +278,16 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
     const std::vector<uint32_t> starts = MeshPartEdgeStarts(j, threads);
     std::vector<PART_LISTS> edgeLists(static_cast<size_t>(threads));
     const EDGE_CONTEXT cx{j, state.data(), parent.get(), cap};
+    MeshRunParts(threads, [&](int p) { EdgePass(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]); });
     MeshRunParts(threads, [&](int p) {
-        if (threads > 1)
-            EdgePass<true>(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]);
-        else
-            EdgePass<false>(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]);
+        std::vector<uint64_t>& x = edgeLists[size_t(p)].crossing;
+        for (uint64_t pair : x) {
+            if (threads > 1)
+                Unite<true>(parent.get(), uint32_t(pair >> 32), uint32_t(pair));
+            else
+                Unite<false>(parent.get(), uint32_t(pair >> 32), uint32_t(pair));
+        }
+        std::vector<uint64_t>().swap(x);
     });
     r->edges = 0;
     for (const PART_LISTS& pl : edgeLists) r->edges += pl.edges;

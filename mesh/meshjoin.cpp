@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 
@@ -26,15 +27,18 @@ constexpr size_t PROBE_BATCH = 16;  // corners whose table slots are fetched at 
 // (in the second-level cache) answers most look-ups before the big table is read.
 constexpr size_t RECENT_SLOTS = 8192;
 
-struct SLOT {
+struct RECENT {
     uint32_t x, y, z;  // coordinate bits, -0.0 stored as 0.0
     uint32_t id;       // local point number, MESH_NONE for an empty slot
 };
 
+// A range's points: the table holds local point numbers + 1 (0: empty slot) and the
+// keys are read from the points themselves, so that the table is a quarter of the
+// size of one that holds the keys and stays in the cache for longer.
 struct PART {
-    std::vector<SLOT> table;
+    std::vector<uint32_t> table;
     size_t mask = 0;
-    std::vector<uint32_t> first;   // per local point: its first corner
+    MESH_ARRAY<VERTEX> pts;        // per local point: its first corner
     std::vector<uint32_t> global;  // per local point: its number in the whole join
 };
 
@@ -47,6 +51,12 @@ inline bool CornerKey(const VERTEX& v, uint32_t k[3]) {
     if (IsNaNBits(k[0]) || IsNaNBits(k[1]) || IsNaNBits(k[2])) return false;
     k[0] = ZeroJoined(k[0]), k[1] = ZeroJoined(k[1]), k[2] = ZeroJoined(k[2]);
     return true;
+}
+// Whether point p (never one with a NaN: those are in no table) has key k.
+inline bool HasKey(const VERTEX& p, const uint32_t k[3]) {
+    uint32_t b[3];
+    CornerBits(p, b);
+    return ZeroJoined(b[0]) == k[0] && ZeroJoined(b[1]) == k[1] && ZeroJoined(b[2]) == k[2];
 }
 
 inline uint64_t HashBits(uint32_t x, uint32_t y, uint32_t z) {
@@ -65,14 +75,16 @@ size_t PowerOfTwoAtLeast(size_t n) {
 }
 
 void GrowTable(PART* pt) {
-    std::vector<SLOT> old;
+    std::vector<uint32_t> old;
     old.swap(pt->table);
-    pt->table.assign(old.size() * 2, SLOT{0, 0, 0, MESH_NONE});
+    pt->table.assign(old.size() * 2, 0u);
     pt->mask = pt->table.size() - 1;
-    for (const SLOT& s : old) {
-        if (s.id == MESH_NONE) continue;
-        size_t i = HashBits(s.x, s.y, s.z) & pt->mask;
-        while (pt->table[i].id != MESH_NONE) i = (i + 1) & pt->mask;
+    for (uint32_t s : old) {
+        if (!s) continue;
+        uint32_t k[3];
+        CornerKey(pt->pts[s - 1], k);
+        size_t i = HashBits(k[0], k[1], k[2]) & pt->mask;
+        while (pt->table[i]) i = (i + 1) & pt->mask;
         pt->table[i] = s;
     }
 }
@@ -80,23 +92,49 @@ void GrowTable(PART* pt) {
 // The local number of a key in the part's table, or MESH_NONE.
 uint32_t FindKey(const PART& pt, const uint32_t k[3], uint64_t h) {
     for (size_t s = h & pt.mask;; s = (s + 1) & pt.mask) {
-        const SLOT& sl = pt.table[s];
-        if (sl.id == MESH_NONE || (sl.x == k[0] && sl.y == k[1] && sl.z == k[2])) return sl.id;
+        const uint32_t id = pt.table[s];
+        if (!id) return MESH_NONE;
+        if (HasKey(pt.pts[id - 1], k)) return id - 1;
+    }
+}
+
+// Looks up local points [lo, hi) of range r in the tables of the ranges before it:
+// in[l] gets the range that holds the point and global[l] its number there. The first
+// earlier table's slots are fetched a batch at a time.
+void FindInEarlier(PART* parts, size_t r, size_t lo, size_t hi, uint8_t* in) {
+    PART& pt = parts[r];
+    uint32_t key[PROBE_BATCH][3];
+    uint64_t hash[PROBE_BATCH];
+    size_t at[PROBE_BATCH];
+    for (size_t l = lo; l < hi;) {
+        size_t m = 0;
+        for (; l < hi && m < PROBE_BATCH; l++) {
+            if (!CornerKey(pt.pts[l], key[m])) continue;  // a NaN joins nothing
+            hash[m] = HashBits(key[m][0], key[m][1], key[m][2]);
+            __builtin_prefetch(&parts[0].table[hash[m] & parts[0].mask]);
+            at[m++] = l;
+        }
+        for (size_t q = 0; q < m; q++)
+            for (size_t e = 0; e < r; e++) {
+                const uint32_t id = FindKey(parts[e], key[q], hash[q]);
+                if (id != MESH_NONE) {
+                    in[at[q]] = uint8_t(e);
+                    pt.global[at[q]] = id;
+                    break;
+                }
+            }
     }
 }
 
 // Joins the n corners from corner `base` on: out[i] gets the local point number of
 // corner base + i. The table is kept for the look-ups of later ranges.
 void JoinRange(const VERTEX* v, size_t base, size_t n, size_t expected, PART* pt, uint32_t* out) {
-    // Plain pages: asking for huge ones (madvise) sped up joins in a warm process, but
-    // made the first join of a big part in the viewer wait for the kernel to compact
-    // memory (five million facets: 0.6 to 1.1 s instead of 0.5 s).
-    pt->table.assign(PowerOfTwoAtLeast(expected * 10 / 7 + 1), SLOT{0, 0, 0, MESH_NONE});
+    pt->table.assign(PowerOfTwoAtLeast(expected * 10 / 7 + 1), 0u);
     pt->mask = pt->table.size() - 1;
-    pt->first.clear();
-    pt->first.reserve(expected);
-    std::vector<SLOT> recent(RECENT_SLOTS, SLOT{0, 0, 0, MESH_NONE});
-    auto recentOf = [&recent](uint64_t h) -> SLOT& { return recent[(h >> 17) & (RECENT_SLOTS - 1)]; };
+    pt->pts.clear();
+    pt->pts.reserve(expected);
+    std::vector<RECENT> recent(RECENT_SLOTS, RECENT{0, 0, 0, MESH_NONE});
+    auto recentOf = [&recent](uint64_t h) -> RECENT& { return recent[(h >> 17) & (RECENT_SLOTS - 1)]; };
     uint32_t key[PROBE_BATCH][3];
     uint64_t hash[PROBE_BATCH];
     size_t at[PROBE_BATCH];
@@ -106,12 +144,14 @@ void JoinRange(const VERTEX* v, size_t base, size_t n, size_t expected, PART* pt
         // that many misses are under way at once.
         size_t m = 0;
         for (; i < n && m < PROBE_BATCH; i++) {
+            MeshAhead(v + base + i);
+            MeshAheadWrite(out + i);
             uint32_t* k = key[m];
             uint64_t h = 0;
             const bool j = CornerKey(v[base + i], k);
             if (j) {
                 h = HashBits(k[0], k[1], k[2]);
-                const SLOT& r = recentOf(h);
+                const RECENT& r = recentOf(h);
                 if (r.id != MESH_NONE && r.x == k[0] && r.y == k[1] && r.z == k[2]) {
                     out[i] = r.id;
                     continue;
@@ -120,27 +160,33 @@ void JoinRange(const VERTEX* v, size_t base, size_t n, size_t expected, PART* pt
             }
             hash[m] = h, at[m] = i, joins[m++] = j;
         }
+        // The points the first slots name: fetched as well, before any is compared.
         for (size_t q = 0; q < m; q++) {
-            const uint32_t next = uint32_t(pt->first.size());
+            const uint32_t id = joins[q] ? pt->table[hash[q] & pt->mask] : 0;
+            if (id) __builtin_prefetch(&pt->pts[id - 1]);
+        }
+        for (size_t q = 0; q < m; q++) {
+            const uint32_t next = uint32_t(pt->pts.size());
+            const VERTEX& c = v[base + at[q]];
             if (!joins[q]) {  // a point of its own
                 out[at[q]] = next;
-                pt->first.push_back(uint32_t(base + at[q]));
+                pt->pts.push_back(c);
                 continue;
             }
             const uint32_t* k = key[q];
             for (size_t s = hash[q] & pt->mask;; s = (s + 1) & pt->mask) {
-                SLOT& sl = pt->table[s];
-                if (sl.id == MESH_NONE) {
-                    sl = SLOT{k[0], k[1], k[2], next};
+                const uint32_t id = pt->table[s];
+                if (!id) {
+                    pt->table[s] = next + 1;
                     out[at[q]] = next;
-                    recentOf(hash[q]) = sl;
-                    pt->first.push_back(uint32_t(base + at[q]));
-                    if (pt->first.size() * 10 > pt->table.size() * 7) GrowTable(pt);
+                    recentOf(hash[q]) = RECENT{k[0], k[1], k[2], next};
+                    pt->pts.push_back(c);
+                    if (pt->pts.size() * 10 > pt->table.size() * 7) GrowTable(pt);
                     break;
                 }
-                if (sl.x == k[0] && sl.y == k[1] && sl.z == k[2]) {
-                    out[at[q]] = sl.id;
-                    recentOf(hash[q]) = sl;
+                if (HasKey(pt->pts[id - 1], k)) {
+                    out[at[q]] = id - 1;
+                    recentOf(hash[q]) = RECENT{k[0], k[1], k[2], id - 1};
                     break;
                 }
             }
@@ -150,7 +196,7 @@ void JoinRange(const VERTEX* v, size_t base, size_t n, size_t expected, PART* pt
 
 void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     const size_t nc = 3 * size_t(j->triangles);
-    j->corners.assign(nc, 0u);
+    j->corners.resize(nc);
     uint32_t* out = j->corners.data();
     // A closed mesh has about one point per two facets.
     const size_t expected = size_t(j->triangles) / 2 / size_t(threads) + 16;
@@ -161,49 +207,42 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
         JoinRange(v, lo, hi - lo, expected, &parts[size_t(r)], out + lo);
     });
     if (threads == 1) {
-        const PART& pt = parts[0];
-        j->points.reserve(pt.first.size());
-        j->points.resize(pt.first.size());
-        for (size_t l = 0; l < pt.first.size(); l++) j->points[l] = v[pt.first[l]];
+        j->points.swap(parts[0].pts);
+        j->points.shrink_to_fit();
         return;
     }
     // Points of later ranges found in an earlier one: foundIn names that range and
-    // global holds the point's local number there, until all numbers are known.
+    // global holds the point's local number there, until all numbers are known. The
+    // look-ups of all later ranges are one sequence, split evenly over the threads.
     constexpr uint8_t NEW_POINT = 0xff;
     std::vector<std::vector<uint8_t>> foundIn(parts.size());
-    MeshRunParts(threads, [&](int r) {
-        PART& pt = parts[size_t(r)];
-        std::vector<uint8_t>& in = foundIn[size_t(r)];
-        in.assign(pt.first.size(), NEW_POINT);
-        pt.global.assign(pt.first.size(), 0);
-        for (size_t l = 0; l < pt.first.size() && r > 0; l++) {
-            uint32_t k[3];
-            if (!CornerKey(v[pt.first[l]], k)) continue;
-            const uint64_t h = HashBits(k[0], k[1], k[2]);
-            for (int q = 0; q < r; q++) {
-                const uint32_t id = FindKey(parts[size_t(q)], k, h);
-                if (id != MESH_NONE) {
-                    in[l] = uint8_t(q);
-                    pt.global[l] = id;
-                    break;
-                }
-            }
+    std::vector<size_t> lookupStart(parts.size() + 1, 0);
+    for (size_t r = 0; r < parts.size(); r++) {
+        foundIn[r].assign(parts[r].pts.size(), NEW_POINT);
+        parts[r].global.resize(parts[r].pts.size());
+        lookupStart[r + 1] = lookupStart[r] + (r > 0 ? parts[r].pts.size() : 0);
+    }
+    MeshRunParts(threads, [&](int w) {
+        size_t lo, hi;
+        MeshPartRange(lookupStart.back(), threads, w, &lo, &hi);
+        for (size_t r = 1; r < parts.size(); r++) {
+            const size_t a = std::max(lo, lookupStart[r]), b = std::min(hi, lookupStart[r + 1]);
+            if (a < b) FindInEarlier(parts.data(), r, a - lookupStart[r], b - lookupStart[r], foundIn[r].data());
         }
     });
     uint32_t total = 0;
     for (size_t r = 0; r < parts.size(); r++) {  // new points by range: the order of first corners
-        std::vector<SLOT>().swap(parts[r].table);
+        std::vector<uint32_t>().swap(parts[r].table);
         for (size_t l = 0; l < parts[r].global.size(); l++)
             if (foundIn[r][l] == NEW_POINT) parts[r].global[l] = total++;
     }
-    j->points.reserve(total);
     j->points.resize(total);
     MeshRunParts(threads, [&](int r) {
         PART& pt = parts[size_t(r)];
         const std::vector<uint8_t>& in = foundIn[size_t(r)];
         for (size_t l = 0; l < pt.global.size(); l++) {
             if (in[l] == NEW_POINT)
-                j->points[pt.global[l]] = v[pt.first[l]];
+                j->points[pt.global[l]] = pt.pts[l];
             else  // new in range in[l], numbered above
                 pt.global[l] = parts[in[l]].global[pt.global[l]];
         }
@@ -212,7 +251,10 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
         size_t lo, hi;
         MeshPartRange(nc, threads, r, &lo, &hi);
         const uint32_t* g = parts[size_t(r)].global.data();
-        for (size_t c = lo; c < hi; c++) out[c] = g[out[c]];
+        for (size_t c = lo; c < hi; c++) {
+            MeshAheadWrite(out + c);
+            out[c] = g[out[c]];
+        }
     });
 }
 
@@ -263,7 +305,7 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
     const double reach = double(tolerance) / cell * 1.01 + 1e-9;  // of a cell, rounding allowed for
     const double tol2 = double(tolerance) * double(tolerance);
     std::vector<uint32_t> map(np);
-    std::vector<VERTEX> reps;
+    MESH_ARRAY<VERTEX> reps;
     std::vector<uint32_t> next;  // per representative: the one before it in its cell
     std::vector<CELL_SLOT> cells;
     cells.assign(PowerOfTwoAtLeast(2 * np + 1), CELL_SLOT{0, 0});
@@ -318,7 +360,7 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
     }
     reps.shrink_to_fit();
     j->points.swap(reps);
-    std::vector<VERTEX>().swap(reps);
+    MESH_ARRAY<VERTEX>().swap(reps);
     const size_t nc = j->corners.size();
     uint32_t* c = j->corners.data();
     MeshRunParts(threads, [&](int part) {
@@ -334,6 +376,7 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
 // that equal edges lie together (each thread a range of points), then the edges are
 // numbered by their first use.
 constexpr uint32_t GROUP_START = 0x80000000u;  // in a bucket entry: first use of an edge
+constexpr size_t SMALL_BUCKET = 16;            // buckets up to this size are sorted by rank
 
 inline void UseEnds(const uint32_t* corners, uint32_t u, uint32_t* a, uint32_t* b) {
     const uint32_t p = corners[u], q = corners[NextCorner(u)];
@@ -350,15 +393,16 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         MeshPartRange(np, threads, p, &l, &h);
         *lo = uint32_t(l), *hi = uint32_t(h);
     };
-    // f(a, use) for the uses of thread r's facets, a the lower point.
+    // f(a, b, use) for the uses of thread r's facets, a the lower point, b the upper.
     auto eachUse = [&](int r, auto&& f) {
         size_t lo, hi;
         MeshPartRange(nt, threads, r, &lo, &hi);
         for (uint32_t u = uint32_t(3 * lo); u < uint32_t(3 * hi); u += 3) {
+            MeshAhead(corners + u);
             const uint32_t c0 = corners[u], c1 = corners[u + 1], c2 = corners[u + 2];
-            if (c0 != c1) f(std::min(c0, c1), u);
-            if (c1 != c2) f(std::min(c1, c2), u + 1);
-            if (c2 != c0) f(std::min(c2, c0), u + 2);
+            if (c0 != c1) f(std::min(c0, c1), std::max(c0, c1), u);
+            if (c1 != c2) f(std::min(c1, c2), std::max(c1, c2), u + 1);
+            if (c2 != c0) f(std::min(c2, c0), std::max(c2, c0), u + 2);
         }
     };
     // Counting sort of the uses by lower point: each thread counts its facets' uses per
@@ -368,7 +412,7 @@ void BuildEdges(MESH_JOIN* j, int threads) {
     for (auto& x : at) x.assign(size_t(np), 0u);
     MeshRunParts(threads, [&](int r) {
         uint32_t* n = at[size_t(r)].data();
-        eachUse(r, [n](uint32_t a, uint32_t) { n[a]++; });
+        eachUse(r, [n](uint32_t a, uint32_t, uint32_t) { n[a]++; });
     });
     std::vector<uint32_t> start;
     start.assign(size_t(np) + 1, 0u);
@@ -394,12 +438,13 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         }
     });
     start[np] = rangeBase[size_t(threads)];
-    std::vector<uint32_t> bucket;
-    bucket.assign(size_t(start[np]), 0u);
+    // A bucket entry: the upper point << 32 | the use (GROUP_START added once sorted).
+    // Every entry is written by the placing, so the array is left uninitialised.
+    std::unique_ptr<uint64_t[]> bucket(new uint64_t[start[np]]);
     MeshRunParts(threads, [&](int r) {
         uint32_t* next = at[size_t(r)].data();
-        uint32_t* b = bucket.data();
-        eachUse(r, [next, b](uint32_t a, uint32_t u) { b[next[a]++] = u; });
+        uint64_t* e = bucket.get();
+        eachUse(r, [next, e](uint32_t a, uint32_t b, uint32_t u) { e[next[a]++] = uint64_t(b) << 32 | u; });
     });
     at.clear();
 
@@ -413,40 +458,34 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         uint32_t lo, hi;
         pointRange(p, &lo, &hi);
         uint8_t* owner = p == 0 ? j->owner.data() : partOwner[size_t(p) - 1].data();
-        std::vector<uint64_t> keyed;
         for (uint32_t a = lo; a < hi; a++) {
-            uint32_t* e = bucket.data() + start[a];
+            MeshAheadWrite(bucket.get() + start[a]);
+            MeshAhead(start.data() + a);
+            uint64_t* e = bucket.get() + start[a];
             const size_t k = start[a + 1] - start[a];
             if (k == 0) continue;
-            keyed.resize(k);
-            for (size_t i = 0; i < k; i++) {
-                uint32_t x, b;
-                UseEnds(corners, e[i], &x, &b);
-                keyed[i] = uint64_t(b) << 32 | e[i];
+            if (k > SMALL_BUCKET) {
+                std::sort(e, e + k);
+            } else {  // entries are distinct: each goes to the count of those below it
+                uint64_t sorted[SMALL_BUCKET];
+                for (size_t i = 0; i < k; i++) {
+                    size_t rank = 0;
+                    for (size_t m = 0; m < k; m++) rank += e[m] < e[i];
+                    sorted[rank] = e[i];
+                }
+                memcpy(e, sorted, k * sizeof(uint64_t));
             }
-            if (k > 16) {
-                std::sort(keyed.begin(), keyed.end());
-            } else {
-                for (size_t i = 1; i < k; i++)
-                    for (size_t m = i; m > 0 && keyed[m] < keyed[m - 1]; m--) std::swap(keyed[m], keyed[m - 1]);
-            }
+            uint64_t before = ~0ull;  // no upper point is all ones
             for (size_t i = 0; i < k; i++) {
-                const uint32_t u = uint32_t(keyed[i]);
-                const bool first = i == 0 || (keyed[i] >> 32) != (keyed[i - 1] >> 32);
-                e[i] = u | (first ? GROUP_START : 0);
-                if (first) owner[UseFacet(u)] |= uint8_t(1u << UseSide(u));
+                const uint64_t upper = e[i] >> 32;
+                const uint32_t u = uint32_t(e[i]);
+                const uint32_t first = upper != before;
+                owner[UseFacet(u)] |= uint8_t(first << UseSide(u));
+                e[i] |= uint64_t(first) << 31;  // GROUP_START
+                before = upper;
             }
         }
     });
-
-    // The buckets' bounds are needed by parts only from here on.
-    std::vector<uint32_t> partBegin(size_t(threads) + 1, start[np]);
-    for (int p = 0; p < threads; p++) {
-        uint32_t lo, hi;
-        pointRange(p, &lo, &hi);
-        partBegin[size_t(p)] = start[lo];
-    }
-    std::vector<uint32_t>().swap(start);
 
     // Number the edges by first use: blockEdges[t / 8] counts the edges owned before
     // facet t & ~7 (a count per facet would be the largest array here after the
@@ -473,23 +512,30 @@ void BuildEdges(MESH_JOIN* j, int threads) {
         }
     });
     const uint32_t edges = partEdges[size_t(threads)];
-    j->edgeEnds.assign(2 * size_t(edges), 0u);
-    j->edgeSecond.assign(size_t(edges), MESH_NONE);
+    j->edgeEnds.resize(2 * size_t(edges));
+    j->edgeSecond.resize(size_t(edges));
     std::vector<std::vector<MESH_EXTRA>> extras(static_cast<size_t>(threads));
     MeshRunParts(threads, [&](int p) {
-        const uint32_t* e = bucket.data();
-        const size_t k = partBegin[size_t(p) + 1];
-        for (size_t i = partBegin[size_t(p)]; i < k;) {
-            const uint32_t u0 = e[i++] & ~GROUP_START;
-            const uint32_t t0 = UseFacet(u0), s0 = UseSide(u0);
-            const uint32_t edge = blockEdges[t0 / 8] + OwnedInRange(owner + (t0 & ~7u), t0 & 7) +
-                                  OwnedCount(uint8_t(owner[t0] & ((1u << s0) - 1)));
-            uint32_t a, b;
-            UseEnds(corners, u0, &a, &b);
-            j->edgeEnds[2 * size_t(edge)] = a;
-            j->edgeEnds[2 * size_t(edge) + 1] = b;
-            if (i < k && !(e[i] & GROUP_START)) j->edgeSecond[edge] = e[i++];
-            while (i < k && !(e[i] & GROUP_START)) extras[size_t(p)].push_back(MESH_EXTRA{edge, e[i++]});
+        uint32_t lo, hi;
+        pointRange(p, &lo, &hi);
+        const uint64_t* e = bucket.get();
+        uint32_t* ends = j->edgeEnds.data();
+        uint32_t* second = j->edgeSecond.data();
+        for (uint32_t a = lo; a < hi; a++) {
+            MeshAhead(e + start[a]);
+            MeshAhead(start.data() + a);
+            const size_t k = start[a + 1];
+            for (size_t i = start[a]; i < k;) {
+                const uint32_t u0 = uint32_t(e[i]) & ~GROUP_START, b = uint32_t(e[i++] >> 32);
+                const uint32_t t0 = UseFacet(u0), s0 = UseSide(u0);
+                const uint32_t edge = blockEdges[t0 / 8] + OwnedInRange(owner + (t0 & ~7u), t0 & 7) +
+                                      OwnedCount(uint8_t(owner[t0] & ((1u << s0) - 1)));
+                ends[2 * size_t(edge)] = a;
+                ends[2 * size_t(edge) + 1] = b;
+                second[edge] = i < k && !(uint32_t(e[i]) & GROUP_START) ? uint32_t(e[i++]) : MESH_NONE;
+                while (i < k && !(uint32_t(e[i]) & GROUP_START))
+                    extras[size_t(p)].push_back(MESH_EXTRA{edge, uint32_t(e[i++])});
+            }
         }
     });
     size_t ne = 0;
@@ -542,7 +588,7 @@ MESH_JOIN* NewMeshJoinOfObject(const STL_OBJ* obj, const MESH_OPTIONS* opt) {
 void FreeMeshJoin(MESH_JOIN* join) { delete join; }
 
 void ReleaseMeshCorners(MESH_JOIN* join) {
-    if (join) std::vector<uint32_t>().swap(join->corners);
+    if (join) MESH_ARRAY<uint32_t>().swap(join->corners);
 }
 
 std::vector<uint32_t> MeshPartEdgeStarts(const MESH_JOIN* j, int parts) {

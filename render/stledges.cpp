@@ -33,7 +33,7 @@ struct EdgeKey {
 struct EdgeJob {
     EdgeKey key;
     std::vector<uint8_t> marks;   // snapshot taken on the main thread
-    std::vector<VERTEX> points;   // out: joined points
+    MESH_ARRAY<VERTEX> points;    // out: joined points
     std::vector<uint32_t> lines;  // out: GL_LINES index pairs
     int ok = 0;                   // out
     std::atomic<int> done{0};

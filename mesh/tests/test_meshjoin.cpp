@@ -167,7 +167,7 @@ TEST(MeshJoin, AgreesWithReferenceJoinOnBigMesh) {
     REF_JOIN ref(m.v);
     JoinPtr j = Join(m, 2);
     ASSERT_TRUE(j);
-    EXPECT_EQ(j->corners, ref.corners);
+    EXPECT_EQ(std::vector<uint32_t>(j->corners.begin(), j->corners.end()), ref.corners);
     EXPECT_EQ(j->points.size(), ref.points);
     ASSERT_EQ(j->edgeCount(), ref.edges.size());
     auto uses = UsesOf(j.get());
@@ -312,7 +312,7 @@ TEST(MeshDrawEdges, CubeEdgesFollowStepAndMarks) {
     // Without marks every edge of the step's facets; marks beyond the array count as none.
     std::vector<uint32_t> lines;
     ASSERT_EQ(MeshDrawEdges(j.get(), nullptr, 0, MESH_HIDDEN_MARKS, 1, 1, &lines), 0);
-    EXPECT_EQ(lines, j->edgeEnds);
+    EXPECT_EQ(lines, std::vector<uint32_t>(j->edgeEnds.begin(), j->edgeEnds.end()));
     const uint8_t two[2] = {MARK_REMOVED, MARK_REMOVED};
     ASSERT_EQ(MeshDrawEdges(j.get(), two, 2, MESH_HIDDEN_MARKS, 1, 1, &lines), 0);
     EXPECT_EQ(lines.size(), 2u * 17);
