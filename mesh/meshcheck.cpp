@@ -95,7 +95,7 @@ void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, s
     const size_t normalCount = in->normalCount;
     int64_t facets = 0;
     for (size_t t = lo; t < hi; t++) {
-        MeshAhead(state + t);
+        MeshAheadWrite(state + t);
         if (t < markCount) MeshAhead(marks + t);
         if (t < markCount && (marks[t] & MARK_REMOVED)) {
             state[t] = 0;
@@ -131,6 +131,16 @@ void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, s
     pl->facets = facets;
 }
 
+// Whether two uses of the edge between points a and b run it the same way (both a to
+// b, or both b to a): their facets disagree in orientation.
+inline bool SameWay(const uint32_t* corners, uint32_t u, uint32_t v, uint32_t a) {
+    return (corners[u] == a) == (corners[v] == a);
+}
+// The point of facet f that is not a or b, the ends of one of its edges.
+inline uint32_t ThirdPoint(const uint32_t* corners, uint32_t f, uint32_t a, uint32_t b) {
+    return corners[3 * f] + corners[3 * f + 1] + corners[3 * f + 2] - a - b;  // wraps back
+}
+
 struct EDGE_CONTEXT {
     const MESH_JOIN* j;
     const uint8_t* state;
@@ -155,8 +165,8 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
     std::atomic<uint32_t>* parent = cx.parent;
     int64_t edges = 0;
     auto takes = [state](uint32_t u) { return (state[UseFacet(u)] & FACET_EDGES) != 0; };
-    auto unite = [&](uint32_t f0, uint32_t f, bool own0) {
-        if (own0 && f >= lo && f < hi)
+    auto unite = [&](uint32_t f0, uint32_t f) {
+        if (f0 >= lo && f0 < hi && f >= lo && f < hi)
             Unite<false>(parent, f0, f);
         else
             pl->crossing.push_back(uint64_t(f0) << 32 | f);
@@ -172,12 +182,11 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
             edges++;
             const uint32_t a = ends[2 * size_t(e)], b = ends[2 * size_t(e) + 1];
             const uint32_t f0 = UseFacet(u0), f1 = UseFacet(u1);
-            unite(f0, f1, f0 >= lo && f0 < hi);
-            if ((c[u0] == a) == (c[u1] == a))
+            unite(f0, f1);
+            if (SameWay(c, u0, u1, a))
                 Add(pl, MESH_FLIPPED_EDGES, cx.cap,
                     MESH_ITEM{int32_t(f0), int32_t(f1), 2, j->points[a], j->points[b]});
-            const uint32_t t0 = c[3 * f0] + c[3 * f0 + 1] + c[3 * f0 + 2] - a - b;
-            const uint32_t t1 = c[3 * f1] + c[3 * f1 + 1] + c[3 * f1 + 2] - a - b;
+            const uint32_t t0 = ThirdPoint(c, f0, a, b), t1 = ThirdPoint(c, f1, a, b);
             if (t0 == t1 && t0 > b) {
                 MESH_ITEM d = FacetItem(f1);
                 d.other = int32_t(f0);
@@ -203,10 +212,10 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
             return;
         }
         const uint32_t f0 = UseFacet(uses[0]);
-        for (size_t i = 1; i < k; i++) unite(f0, UseFacet(uses[i]), f0 >= lo && f0 < hi);
+        for (size_t i = 1; i < k; i++) unite(f0, UseFacet(uses[i]));
         if (k > 2)
             Add(pl, MESH_NONMANIFOLD_EDGES, cx.cap, item());
-        else if ((c[uses[0]] == a) == (c[uses[1]] == a))  // both run a to b, or both b to a
+        else if (SameWay(c, uses[0], uses[1], a))
             Add(pl, MESH_FLIPPED_EDGES, cx.cap, item());
         // Duplicates: facets with the same third point. Each facet is looked at only on
         // its edge between its two lowest points (third point above b), so that each
@@ -214,7 +223,7 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
         third.clear();
         for (size_t i = 0; i < k; i++) {
             const uint32_t f = UseFacet(uses[i]);
-            const uint32_t t = c[3 * f] + c[3 * f + 1] + c[3 * f + 2] - a - b;  // wraps back
+            const uint32_t t = ThirdPoint(c, f, a, b);
             if (t > b) third.push_back(uint64_t(t) << 32 | f);
         }
         if (third.size() < 2) return;
@@ -280,13 +289,9 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
     const EDGE_CONTEXT cx{j, state.data(), parent.get(), cap};
     MeshRunParts(threads, [&](int p) { EdgePass(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]); });
     MeshRunParts(threads, [&](int p) {
+        // (With one part no edge leaves its range: the lists are empty.)
         std::vector<uint64_t>& x = edgeLists[size_t(p)].crossing;
-        for (uint64_t pair : x) {
-            if (threads > 1)
-                Unite<true>(parent.get(), uint32_t(pair >> 32), uint32_t(pair));
-            else
-                Unite<false>(parent.get(), uint32_t(pair >> 32), uint32_t(pair));
-        }
+        for (uint64_t pair : x) Unite<true>(parent.get(), uint32_t(pair >> 32), uint32_t(pair));
         std::vector<uint64_t>().swap(x);
     });
     r->edges = 0;

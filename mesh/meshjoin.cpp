@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 
-
 #include "base/tkerrors.h"
 #include "mesh/mesh.h"
 #include "mesh/meshwork.h"
@@ -208,7 +207,9 @@ void JoinExact(MESH_JOIN* j, const VERTEX* v, int threads) {
     });
     if (threads == 1) {
         j->points.swap(parts[0].pts);
-        j->points.shrink_to_fit();
+        // Room was reserved for the points a closed mesh has: give it back only when
+        // the mesh had many more (the copy costs more than a little spare room).
+        if (j->points.capacity() - j->points.size() > j->points.size() / 8) j->points.shrink_to_fit();
         return;
     }
     // Points of later ranges found in an earlier one: foundIn names that range and
@@ -378,12 +379,6 @@ void SnapPoints(MESH_JOIN* j, float tolerance, int threads) {
 constexpr uint32_t GROUP_START = 0x80000000u;  // in a bucket entry: first use of an edge
 constexpr size_t SMALL_BUCKET = 16;            // buckets up to this size are sorted by rank
 
-inline void UseEnds(const uint32_t* corners, uint32_t u, uint32_t* a, uint32_t* b) {
-    const uint32_t p = corners[u], q = corners[NextCorner(u)];
-    *a = p < q ? p : q;
-    *b = p < q ? q : p;
-}
-
 void BuildEdges(MESH_JOIN* j, int threads) {
     const size_t nt = size_t(j->triangles);
     const uint32_t np = uint32_t(j->points.size());
@@ -481,7 +476,7 @@ void BuildEdges(MESH_JOIN* j, int threads) {
                 const uint32_t u = uint32_t(e[i]);
                 const uint32_t first = upper != before;
                 owner[UseFacet(u)] |= uint8_t(first << UseSide(u));
-                e[i] |= uint64_t(first) << 31;  // GROUP_START
+                e[i] |= uint64_t(GROUP_START) * first;
                 before = upper;
             }
         }
