@@ -58,17 +58,21 @@ STL_OBJ* NewSTLObj() {
     return o;
 }
 
-static STL_FREE_HOOK stlFreeHook = nullptr;
+static OBJ_FREE_HOOK objFreeHook = nullptr;
 
-STL_FREE_HOOK SetSTLObjFreeHook(STL_FREE_HOOK hook) {
-    STL_FREE_HOOK old = stlFreeHook;
-    stlFreeHook = hook;
+OBJ_FREE_HOOK SetObjectFreeHook(OBJ_FREE_HOOK hook) {
+    OBJ_FREE_HOOK old = objFreeHook;
+    objFreeHook = hook;
     return old;
+}
+
+void RunObjectFreeHook(OBJ_HEADER* obj) {
+    if (objFreeHook) objFreeHook(obj);
 }
 
 void FreeSTLObj(STL_OBJ* obj) {
     if (!obj || --obj->head.refCount > 0) return;
-    if (stlFreeHook) stlFreeHook(obj);
+    RunObjectFreeHook(&obj->head);
     for (drain* d = obj->drains; d;) {
         drain* next = d->next;
         free(d);

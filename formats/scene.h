@@ -127,10 +127,13 @@ inline bool IsSlicedKind(int kind) { return kind >= OBJ_VEC && kind <= OBJ_SLC; 
 
 STL_OBJ* NewSTLObj();
 void FreeSTLObj(STL_OBJ* obj);
-// Called by FreeSTLObj just before an object's arrays go, for data kept beside the
-// object in higher layers (the outline display's edge buffers). Returns the old hook.
-typedef void (*STL_FREE_HOOK)(STL_OBJ* obj);
-STL_FREE_HOOK SetSTLObjFreeHook(STL_FREE_HOOK hook);
+// Called by every Free...Obj just before an object's data goes, for data kept beside
+// the object in higher layers (the outline display's edge buffers, the layer drawing's
+// points). Returns the old hook, which the new one calls in turn.
+typedef void (*OBJ_FREE_HOOK)(OBJ_HEADER* obj);
+OBJ_FREE_HOOK SetObjectFreeHook(OBJ_FREE_HOOK hook);
+// The hook in force (the sliced kinds' Free calls it too).
+void RunObjectFreeHook(OBJ_HEADER* obj);
 SLC_OBJ* NewSLCObj();
 void FreeSLCObj(SLC_OBJ* obj);
 SLI_OBJ* NewSLIObj();

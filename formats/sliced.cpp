@@ -30,6 +30,7 @@ static T* NewSliced(int kind) {
 template <typename T>
 static void FreeSliced(T* o) {
     if (!o || --o->head.refCount > 0) return;
+    RunObjectFreeHook(&o->head);
     SMBUF_Delete(o);
 }
 

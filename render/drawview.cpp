@@ -405,7 +405,7 @@ static void DrawPickAtMousePass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p, 
 void DrawView(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, int mode) {
     if (!vd || vd->objectCount <= 0 || !vd->objects) return;
     if (mode < VIEW_DRAW_DISPLAY || mode > VIEW_DRAW_PICK_HOLE) return;
-    GetViewBounds(vd);
+    DocUpdateBounds(vd);
 
     VIEW_PASS pass;
     if (!BeginViewPass(win, vd, clip, &pass)) return;

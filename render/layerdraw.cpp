@@ -229,7 +229,22 @@ void Release(LAYER_CACHE* c) {
     *c = LAYER_CACHE();
 }
 
+OBJ_FREE_HOOK chainedFreeHook = nullptr;
+bool freeHookInstalled = false;
+
+// An object's points go with it, so that a new object at the same address never
+// finds them.
+void ForgetFreedObject(OBJ_HEADER* obj) {
+    for (LAYER_CACHE& c : caches)
+        if (c.obj == obj) Release(&c);
+    if (chainedFreeHook) chainedFreeHook(obj);
+}
+
 LAYER_CACHE* CacheFor(const OBJ_HEADER* obj, float scale) {
+    if (!freeHookInstalled) {
+        chainedFreeHook = SetObjectFreeHook(ForgetFreedObject);
+        freeHookInstalled = true;
+    }
     const long n = SlicedEntryCount(obj);
     const void* storage = EntryStorage(obj);
     const uint32_t print = Fingerprint(obj, n);

@@ -51,7 +51,7 @@ struct ObjEdges {
 // Never destroyed: a join still running when the program exits must not meet a
 // destructor of its std::thread (that would abort); the process ends under it.
 std::unordered_map<const STL_OBJ*, ObjEdges>& edgeTable = *new std::unordered_map<const STL_OBJ*, ObjEdges>;
-STL_FREE_HOOK chainedFreeHook = nullptr;
+OBJ_FREE_HOOK chainedFreeHook = nullptr;
 bool hookInstalled = false;
 }  // namespace
 
@@ -137,8 +137,8 @@ static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles, int threads
     job->done.store(1, std::memory_order_release);
 }
 
-static void FreeHook(STL_OBJ* obj) {
-    ForgetSTLOutlineEdges(obj);
+static void FreeHook(OBJ_HEADER* obj) {
+    if (obj->kind == OBJ_STL) ForgetSTLOutlineEdges(reinterpret_cast<STL_OBJ*>(obj));
     if (chainedFreeHook) chainedFreeHook(obj);
 }
 
@@ -168,7 +168,7 @@ static std::unique_ptr<EdgeJob> NewJob(const STL_OBJ* obj, const EdgeKey& key, i
 // the buffers must have comes back in want.
 static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
     if (!hookInstalled) {
-        chainedFreeHook = SetSTLObjFreeHook(FreeHook);
+        chainedFreeHook = SetObjectFreeHook(FreeHook);
         hookInstalled = true;
     }
     ObjEdges& e = edgeTable[obj];

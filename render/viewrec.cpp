@@ -43,8 +43,7 @@ void SetLightNormal(VIEW_DATA* vd, float x, float y, float z) {
 VIEW_DATA* AllocViewData() {
     VIEW_DATA* vd = SMBUF_New<VIEW_DATA>();
     if (!vd) return nullptr;
-    vd->objects = static_cast<OBJ_HEADER**>(calloc(VIEW_MAX_OBJECTS, sizeof(OBJ_HEADER*)));
-    if (!vd->objects) {
+    if (DocInit(vd) != 0) {
         SMBUF_Delete(vd);
         return nullptr;
     }
@@ -58,7 +57,6 @@ VIEW_DATA* AllocViewData() {
     vd->farPlane = 1.0e20f;
     vd->rotationQuat[3] = 1.0f;
     BuildRotationMatrix(vd);
-    ClearTransform(&vd->sceneTransform, 0);
     vd->savedTransform = vd->sceneTransform;
     vd->viewTransform = vd->sceneTransform;
     for (int i = 0; i < 3; i++) vd->zoom[i] = 1.0f;
@@ -66,16 +64,12 @@ VIEW_DATA* AllocViewData() {
     vd->lightIntensity = 0.0f;
     SetLightNormal(vd, 10.0f, 10.0f, 10.0f);
     vd->normalScale = 1.0f;
-    vd->layerScale = 1.0f;
-    vd->objectCapacity = VIEW_MAX_OBJECTS;
-    vd->bounds = EXTENTS{0, 1, 0, 1, 0, 1};
     return vd;
 }
 
 void ReleaseViewData(VIEW_DATA* vd) {
     if (!vd) return;
-    for (int i = 0; i < vd->objectCount; i++) FreeObject(vd->objects[i]);
-    free(vd->objects);
+    DocRelease(vd);
     SMBUF_Delete(vd);
 }
 
@@ -84,44 +78,3 @@ void SetSTLColors(VIEW_DATA* vd, STL_OBJ* obj) {
     obj->number = vd->objectCount;
 }
 
-void GetViewBounds(VIEW_DATA* vd) {
-    if (vd->objectCount == 0) {
-        vd->bounds = EXTENTS{0, 0, 0, 0, 0, 0};
-        return;
-    }
-    EXTENTS b = vd->objects[0]->extents;
-    for (int i = 1; i < vd->objectCount; i++) {
-        const EXTENTS& e = vd->objects[i]->extents;
-        if (e.xmin < b.xmin) b.xmin = e.xmin;
-        if (e.ymin < b.ymin) b.ymin = e.ymin;
-        if (e.zmin < b.zmin) b.zmin = e.zmin;
-        if (e.xmax > b.xmax) b.xmax = e.xmax;
-        if (e.ymax > b.ymax) b.ymax = e.ymax;
-        if (e.zmax > b.zmax) b.zmax = e.zmax;
-    }
-    vd->bounds = b;
-}
-
-void GetViewLayerBounds(VIEW_DATA* vd) {
-    vd->layerZMin = 1.0e20f;
-    vd->layerZMax = -1.0e20f;
-    for (int i = 0; i < vd->objectCount; i++) {
-        const OBJ_HEADER* o = vd->objects[i];
-        if (!IsSlicedKind(o->kind)) continue;
-        if (o->extents.zmin < vd->layerZMin) vd->layerZMin = o->extents.zmin;
-        if (o->extents.zmax > vd->layerZMax) vd->layerZMax = o->extents.zmax;
-    }
-}
-
-int AppendViewObject(VIEW_DATA* vd, OBJ_HEADER* obj) {
-    if (vd->objectCount >= vd->objectCapacity - 1) return 1;
-    vd->objects[vd->objectCount++] = obj;
-    return 0;
-}
-
-void RemoveViewObjectAt(VIEW_DATA* vd, int i) {
-    if (i < 0 || i >= vd->objectCount) return;
-    for (int j = i; j + 1 < vd->objectCount; j++) vd->objects[j] = vd->objects[j + 1];
-    vd->objectCount--;
-    vd->objects[vd->objectCount] = nullptr;
-}

@@ -1,16 +1,17 @@
-// viewrec.h - the view's scene record: its window, menu items and dialogs, the
-// trackball and zoom history, the light and the list of objects shown.
+// viewrec.h - the view's record: the document it shows (objects, transforms, current
+// object, layer range: document/document.h) extended with what only a window needs:
+// its window, menu items and dialogs, the trackball and zoom history, the light and
+// the display flags.
 //
 // Plain record without windows of its own making; the shell's viewdata wraps the
 // functions here with menus and dialogs.
 #pragma once
 
-#include "formats/scene.h"
+#include "document/document.h"
 
 struct WINDOW;   // toolkit window (opaque here)
 struct TK_ITEM;  // toolkit menu item (opaque here)
 
-constexpr int VIEW_MAX_OBJECTS = 50;  // slots; at most 49 objects are accepted
 constexpr int VIEW_MENU_ITEMS = 17;
 constexpr int VIEW_DIALOGS = 13;
 
@@ -34,7 +35,7 @@ enum {  // dialogs of the view
 
 constexpr int VIEW_ZOOM_STEPS = 8;  // earlier zoom steps kept in the history
 
-struct VIEW_DATA {
+struct VIEW_DATA : DOCUMENT {
     char name[OBJ_NAME_LEN];          // "NewView"
     WINDOW* window;                   // the view window
     uint32_t displayFlags;            // DF_...
@@ -59,15 +60,7 @@ struct VIEW_DATA {
     float lightIntensity;             // blend of the light colour towards white
     float lightNormal[3];             // lightPosition normalised
     float normalScale;                // length factor of drawn normals
-    float layerScale;                 // layer number to z scale of sliced drawing
-    float layerZMin, layerZMax;       // visible layer range
-    int16_t objectCount;
-    int16_t objectCapacity;           // VIEW_MAX_OBJECTS
-    OBJ_HEADER** objects;             // owned list of objectCapacity pointers
-    OBJ_HEADER* current;              // selected object or null
     WINDOW* dialogs[VIEW_DIALOGS];    // open dialogs, null when closed
-    TRANSFORM sceneTransform;         // applied to all objects
-    EXTENTS bounds;                   // union of the objects' extents
     OBJ_HEADER* hitObject;            // object of the hit-triangle mode
     int32_t hitTriangle;
 };
@@ -77,10 +70,4 @@ VIEW_DATA* AllocViewData();         // initial values, no window
 void ReleaseViewData(VIEW_DATA* vd);  // frees objects, list and record
 void SetLightNormal(VIEW_DATA* vd, float x, float y, float z);
 void SetSTLColors(VIEW_DATA* vd, STL_OBJ* obj);
-void GetViewBounds(VIEW_DATA* vd);
-void GetViewLayerBounds(VIEW_DATA* vd);
-// Appends obj when there is room (objectCount < capacity - 1); 0 on success.
-// Does not report or free: the shell's AddViewObject does.
-int AppendViewObject(VIEW_DATA* vd, OBJ_HEADER* obj);
-// Removes (without freeing) the object at index i.
-void RemoveViewObjectAt(VIEW_DATA* vd, int i);
+

@@ -71,7 +71,7 @@ static int LoadSlicedInto(VIEW_DATA* vd, OBJ* obj, const char* path, READ read) 
     }
     ResetSlicedMarks(&obj->head);
     if (AddViewObject(vd, &obj->head) != 0) return 0;
-    GetViewLayerBounds(vd);
+    DocUpdateLayerBounds(vd);
     return 1;
 }
 
@@ -350,7 +350,7 @@ static void Redraw(WINDOW* view) {
 static void Loaded(WINDOW* view, int kind) {
     VIEW_DATA* vd = ViewData(view);
     if (!vd) return;
-    if (kind != OBJ_STL) GetViewLayerBounds(vd);
+    if (kind != OBJ_STL) DocUpdateLayerBounds(vd);
     EnableViewMenus(view, kind);
 }
 
@@ -429,9 +429,9 @@ static std::vector<std::string> SelectedNames(WINDOW* fileDialog) {
 
 // Refuses a selection that would take the view past its object limit.
 static bool TooMany(VIEW_DATA* vd, size_t n) {
-    if (size_t(vd->objectCount) + n < size_t(VIEW_MAX_OBJECTS)) return false;
+    if (size_t(vd->objectCount) + n < size_t(DOC_MAX_OBJECTS)) return false;
     char detail[32];
-    snprintf(detail, sizeof detail, " (%i Max)", VIEW_MAX_OBJECTS - 1);
+    snprintf(detail, sizeof detail, " (%i Max)", DOC_MAX_OBJECTS - 1);
     errorFunc(ERR_VIEW_TOOMANY, detail, "loadmnu", __LINE__);
     return true;
 }
@@ -549,7 +549,7 @@ int CB_LoadPartSLI(int, WINDOW*, void* data) {
         if (AddViewObject(vd, &obj->head) == 0) any = true;
     }
     FreePart(part);
-    GetViewLayerBounds(vd);
+    DocUpdateLayerBounds(vd);
     if (any) Loaded(view, OBJ_SLI);
     Redraw(view);
     return 0;

@@ -14,7 +14,3 @@ void DeleteObject(VIEW_DATA* vd);
 // Frees all objects; the list is empty and nothing is current.
 void FreeViewObjects(VIEW_DATA* vd);
 
-// What the view does when its object list changes (rebuild the Select menu,
-// refresh open dialogs). Installed by the view window; none without one.
-typedef void (*VIEW_CHANGE_HOOK)(VIEW_DATA* vd, int added);
-void SetViewChangeHook(VIEW_CHANGE_HOOK hook);

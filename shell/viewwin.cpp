@@ -205,6 +205,12 @@ static void ViewChanged(VIEW_DATA* vd, int added) {
         MH_Light(MID_LIGHT, nullptr, vd->menuItems[VMI_LIGHT]);
 }
 
+// The document's one change signal: what the view shows follows it.
+static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
+    VIEW_DATA* vd = static_cast<VIEW_DATA*>(user);
+    if (what & DOC_CHANGED_OBJECTS) ViewChanged(vd, vd->objectCount > 0);
+}
+
 static void EmptyView(WINDOW* view);
 
 // The copy dialog's Clear: the current object goes without a question.
@@ -262,7 +268,7 @@ WINDOW* MakeViewWindow(int x, int y, int w, int h) {
     InstallViewDialogHooks();
     InstallLayerDrawHooks();
     if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
-    SetViewChangeHook(ViewChanged);
+    DocSetListener(vd, ViewDocChanged, vd);
     InstallObjectOpsHooks();
     WINDOW* bar = nullptr;
     BuildViewMenus(win, &bar);
@@ -339,7 +345,7 @@ static void EmptyView(WINDOW* view) {
             CloseWindow(dlg, 0);
             continue;
         }
-        if (d.slot == VDLG_QUERY) GetViewBounds(vd);
+        if (d.slot == VDLG_QUERY) DocUpdateBounds(vd);
         vd->dialogs[d.slot] = nullptr;
         DeleteWindow(dlg, 1);
     }
@@ -494,7 +500,7 @@ static void Clear(WINDOW* view) {
         if (DoMessageDlg(50, 50, view, "Clear all OBJECTS from this View Window ?", "Yes", "No", nullptr, nullptr) != 1)
             return;
         FreeViewObjects(vd);
-        GetViewBounds(vd);
+        DocUpdateBounds(vd);
         EmptyView(view);
     } else {
         std::string q = std::string("Clear ") + vd->current->name;

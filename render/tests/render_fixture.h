@@ -84,8 +84,8 @@ protected:
         gfx_rectfi(0, 0, kWin - 1, kWin - 1);
     }
     void Add(STL_OBJ* o) {
-        ASSERT_EQ(AppendViewObject(vd, &o->head), 0);
-        GetViewBounds(vd);
+        ASSERT_EQ(DocAppendObject(vd, &o->head), 0);
+        DocUpdateBounds(vd);
     }
 
     // Pixel (x, y) of the window, top-down, as 0x00BBGGRR.

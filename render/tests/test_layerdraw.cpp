@@ -57,9 +57,9 @@ protected:
         o->sel.blockColors[2] = kTan;
         o->sel.blockColors[6] = kCoral;
         ResetSlicedMarks(&o->head);
-        EXPECT_EQ(AppendViewObject(vd, &o->head), 0);
-        GetViewBounds(vd);
-        GetViewLayerBounds(vd);
+        EXPECT_EQ(DocAppendObject(vd, &o->head), 0);
+        DocUpdateBounds(vd);
+        DocUpdateLayerBounds(vd);
         return o;
     }
 
@@ -196,9 +196,9 @@ TEST_F(LayerDraw, TheSampleSlcShowsEveryLayerAndTheRangeCutsItsTop) {
     SLC_OBJ* o = NewSLCObj();
     ASSERT_EQ(LoadSLCObj(KELMO_SOURCE_DIR "/samples/tube.slc", o, nullptr, nullptr), 0);
     SetSlicedColors(&o->head, kGold);
-    ASSERT_EQ(AppendViewObject(vd, &o->head), 0);
-    GetViewBounds(vd);
-    GetViewLayerBounds(vd);
+    ASSERT_EQ(DocAppendObject(vd, &o->head), 0);
+    DocUpdateBounds(vd);
+    DocUpdateLayerBounds(vd);
     std::set<float> zs;
     for (const SLC_ENTRY& e : o->entries)
         if (e.boundaryCount != -1) zs.insert(e.z);

@@ -13,17 +13,17 @@ TEST(ViewData, ObjectLimitColoursAndBounds) {
         if (i == 13) {
             EXPECT_EQ(o->color, 0);
         }
-        ASSERT_EQ(AppendViewObject(vd, &o->head), 0);
+        ASSERT_EQ(DocAppendObject(vd, &o->head), 0);
     }
     STL_OBJ* extra = NewSTLObj();
-    EXPECT_EQ(AppendViewObject(vd, &extra->head), 1);
+    EXPECT_EQ(DocAppendObject(vd, &extra->head), 1);
     FreeSTLObj(extra);
-    GetViewBounds(vd);
+    DocUpdateBounds(vd);
     EXPECT_EQ(vd->bounds.xmin, -48.0f);
     EXPECT_EQ(vd->bounds.zmax, 3.0f);
-    GetViewLayerBounds(vd);  // STL objects do not count
+    DocUpdateLayerBounds(vd);  // STL objects do not count
     EXPECT_EQ(vd->layerZMin, 1.0e20f);
-    RemoveViewObjectAt(vd, 0);
+    DocRemoveObjectAt(vd, 0);
     EXPECT_EQ(vd->objectCount, 48);
     ReleaseViewData(vd);
 }
