@@ -45,6 +45,11 @@ struct TK_BUTTON {
 // The button window (not inserted), or null for styles 1 and unknown styles.
 WINDOW* MakeButton(WINDOW* parent, int x, int y, int w, int h, int style, const char* text, short code,
                    void* data, TK_CALLBACK callback);
+// Short form: the dialogs' usual rounded, bordered push button.
+inline WINDOW* MakePushButton(WINDOW* parent, int x, int y, int w, int h, const char* text, int code, void* data,
+                              TK_CALLBACK callback) {
+    return MakeButton(parent, x, y, w, h, BTN_ROUNDBORDER, text, short(code), data, callback);
+}
 TK_BUTTON* NewButton();
 int DoButEvent(int event, WINDOW* win, void* data);
 int DoButEventRnd(int event, WINDOW* win, void* data);
@@ -94,6 +99,11 @@ void LinkToggle(WINDOW* a, WINDOW* b);
 // [SECTION] Check boxes
 WINDOW* MakeCheckbox(WINDOW* parent, int x, int y, int w, int h, int style, const char* label, int code,
                      void* data, TK_CALLBACK callback);
+// Short form: the dialogs' usual bevelled check box.
+inline WINDOW* MakeCheck(WINDOW* parent, int x, int y, int w, int h, const char* label, int code, void* data,
+                         TK_CALLBACK callback) {
+    return MakeCheckbox(parent, x, y, w, h, TGL_BEVEL, label, code, data, callback);
+}
 void DisableCheckbox(WINDOW* win);
 void EnableCheckbox(WINDOW* win);
 void LinkCheckbox(WINDOW* a, WINDOW* b);

@@ -111,3 +111,11 @@ void SetMessageText(WINDOW* dlg, const char* text) {
     TD_SetText(rec->message, text);
     if (TK_IsShown(dlg)) DrawWindow(dlg, 1, dlg->visRects);
 }
+
+int DoMessage(int x, int y, WINDOW* ref, const char* message) {
+    return DoMessageDlg(x, y, ref, message, "Continue", nullptr, nullptr, nullptr);
+}
+
+bool DoQuestion(int x, int y, WINDOW* ref, const char* question, const char* yes, const char* no) {
+    return DoMessageDlg(x, y, ref, question, yes, no, nullptr, nullptr) == 1;
+}

@@ -21,6 +21,10 @@ struct MSG_DLG {
 // then not deleted.
 int DoMessageDlg(int x, int y, WINDOW* ref, const char* message, const char* b1, const char* b2, const char* b3,
                  WINDOW** keep);
+// Short forms of the common cases. DoMessage: the message with one "Continue" button.
+// DoQuestion: the question with the two buttons (yes, no); true when yes was pressed.
+int DoMessage(int x, int y, WINDOW* ref, const char* message);
+bool DoQuestion(int x, int y, WINDOW* ref, const char* question, const char* yes, const char* no);
 // The button pressed in the last message dialog (0 until one is pressed).
 int LastMessageDlgResult();
 // New message text, cut to the length of the dialog's first message.

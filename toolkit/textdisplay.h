@@ -36,6 +36,10 @@ struct TK_TEXT_DISPLAY {
 // font 0 = the list font TLFont; length < 1 = the text's length. Null on failure.
 WINDOW* MakeTextDsp(WINDOW* parent, int x, int y, int w, int h, const char* text, int length, int font,
                     int color, int flags);
+// Short form: a label of text as long as the text, left-aligned, without flags.
+inline WINDOW* MakeLabel(WINDOW* parent, int x, int y, int w, int h, const char* text, int font, int color) {
+    return MakeTextDsp(parent, x, y, w, h, text, 0, font, color, 0);
+}
 TK_TEXT_DISPLAY* NewTextDsp(int length);
 // Releases a display record and its text buffer (null is fine).
 // The display part of a display, text edit or menu button window (null for others).
