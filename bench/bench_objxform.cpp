@@ -46,8 +46,8 @@ Scene& TheScene() {
     if (!s.vd) {
         s.vd = AllocViewData();
         s.part = BenchSpherePart(500, 1000);
-        AppendViewObject(s.vd, &s.part->head);
-        GetViewBounds(s.vd);
+        DocAppendObject(s.vd, &s.part->head);
+        DocUpdateBounds(s.vd);
         s.part->path = OutPath("bench_objxform_save.stl");
     }
     return s;

@@ -46,7 +46,7 @@ void LoadAndFree(benchmark::State& state, WINDOW* parent) {
         state.PauseTiming();
         while (vd->objectCount > 0) {
             OBJ_HEADER* o = vd->objects[vd->objectCount - 1];
-            RemoveViewObjectAt(vd, vd->objectCount - 1);
+            DocRemoveObjectAt(vd, vd->objectCount - 1);
             FreeObject(o);
         }
         state.ResumeTiming();
