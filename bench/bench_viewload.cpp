@@ -39,7 +39,7 @@ std::string Folder(const std::string& p) {
 void LoadAndFree(benchmark::State& state, WINDOW* parent) {
     VIEW_DATA* vd = NewViewData();
     for (auto _ : state) {
-        if (LoadInto(vd, OBJ_STL, parent, partPath.c_str(), partFolder.c_str()) != 1) {
+        if (LoadInto(vd, OBJ_STL, parent, partPath.c_str(), partFolder.c_str()) != 0) {
             state.SkipWithError("the part did not load");
             break;
         }

@@ -7,11 +7,11 @@
 // MakeQueryObjDlg returns the dialog unmapped and inserted nowhere; MH_Query shows it
 // (inserts, maps, keeps it in the view's dialogs[VDLG_QUERY], remembers where it was
 // first shown). The dialog's close box frees it; its dispose clears the view's slot.
-// Depends on: querytext (figures and texts), dlgview, toolkit (windows, text
+// Depends on: document/query (figures and texts), dlgview, toolkit (windows, text
 // displays, menus and the units menu), toolkit/base (units), formats (scene).
 #pragma once
 
-#include "operations/querytext.h"
+#include "document/query.h"
 #include "render/viewrec.h"
 
 struct WINDOW;

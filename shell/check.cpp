@@ -8,7 +8,7 @@
 #include "base/machine.h"
 #include "mesh/mesh.h"
 #include "mesh/vatfit.h"
-#include "operations/querytext.h"
+#include "document/query.h"
 
 namespace {
 
@@ -126,12 +126,12 @@ bool HasFindings(const CHECKED& c) {
 
 }  // namespace
 
-int RunPreflightCheck(VIEW_DATA* vd, int loadFailures, bool json, FILE* out) {
+int RunPreflightCheck(DOCUMENT* doc, int loadFailures, bool json, FILE* out) {
     std::vector<CHECKED> checked;
-    checked.reserve(size_t(vd->objectCount) + 1);
-    for (int i = 0; i < vd->objectCount; i++) {
-        OBJ_HEADER* obj = vd->objects[i];
-        CHECKED c{GatherQueryFigures(vd, obj), obj->kind, nullptr, false, VatFitApplies(obj->kind), {}};
+    checked.reserve(size_t(doc->objectCount) + 1);
+    for (int i = 0; i < doc->objectCount; i++) {
+        OBJ_HEADER* obj = doc->objects[i];
+        CHECKED c{GatherQueryFigures(doc, obj), obj->kind, nullptr, false, VatFitApplies(obj->kind), {}};
         if (obj->kind == OBJ_STL) {
             c.report.reset(NewMeshReportOfObject(reinterpret_cast<STL_OBJ*>(obj), nullptr));
             c.reportFailed = !c.report;
@@ -141,8 +141,8 @@ int RunPreflightCheck(VIEW_DATA* vd, int loadFailures, bool json, FILE* out) {
     }
     // "All" fits when the union of the measurable objects does.
     EXTENTS measured;
-    const bool anyMeasured = MeasurableExtents(vd->objects, vd->objectCount, &measured);
-    CHECKED all{GatherQueryFigures(vd, nullptr), -1, nullptr, false, anyMeasured, {}};
+    const bool anyMeasured = MeasurableExtents(doc->objects, doc->objectCount, &measured);
+    CHECKED all{GatherQueryFigures(doc, nullptr), -1, nullptr, false, anyMeasured, {}};
     all.fit = ComputeVatFit(measured, viewConfig);
 
     int status = CHECK_OK;

@@ -24,9 +24,10 @@
 #include "shell/viewwin.h"
 #include "shell/loadmnu.h"
 #include "base/params.h"
-#include "operations/querytext.h"
+#include "document/query.h"
 #include "base/tkerrors.h"
 #include "shell/viewdata.h"
+#include "document/load.h"
 
 const char* const releaseNum = "1.9.1";
 std::string zel_bin_dir;
@@ -97,51 +98,102 @@ void init_default_dirs() {
     }
 }
 
-STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
-    STARTUP_OPTIONS opt{};
+static void SetMachine(STARTUP_OPTIONS* o, const char* name, const char*) {
     static const struct {
         const char* sw;
         int machine;
         int units;
-    } machineSwitches[] = {
+    } machines[] = {
         {"-KEin", MACHINE_KE, UNITS_IN}, {"-KEmm", MACHINE_KE, UNITS_MM},
         {"-KDin", MACHINE_KD, UNITS_IN}, {"-KDmm", MACHINE_KD, UNITS_MM},
         {"-KCin", MACHINE_KC, UNITS_IN}, {"-KCmm", MACHINE_KC, UNITS_MM},
         {"-KBin", MACHINE_KB, UNITS_IN}, {"-KBmm", MACHINE_KB, UNITS_MM},
         {"-KAin", MACHINE_KA, UNITS_IN}, {"-KAmm", MACHINE_KA, UNITS_MM},
     };
+    for (const auto& m : machines) {
+        if (strcmp(name, m.sw) != 0) continue;
+        o->machineSwitch = true;
+        o->machine = m.machine;
+        o->machineUnits = m.units;
+        o->configSuffix = std::string(".") + (name + 1);
+    }
+}
+
+#define MACHINE_SWITCH(NAME, TEXT) {NAME, nullptr, TEXT, SetMachine}
+const STARTUP_SWITCH kStartupSwitches[] = {
+    {"-query", nullptr, "print each object's figures and exit", [](STARTUP_OPTIONS* o, const char*, const char*) {
+         o->query = true;
+     }},
+    {"-check", nullptr, "preflight check: figures, mesh defects, vat fit; exit 2 on findings",
+     [](STARTUP_OPTIONS* o, const char*, const char*) { o->check = true; }},
+    {"-json", nullptr, "with -check: one JSON document", [](STARTUP_OPTIONS* o, const char*, const char*) {
+         o->json = true;
+     }},
+    {"-snapshot", "OUT", "draw the start-up view into OUT (.tif, .tiff or .png) and exit",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->snapshot = a; }},
+    {"-view", "NAME", "turn the view to a preset orientation", [](STARTUP_OPTIONS* o, const char*, const char* a) {
+         o->view = a;
+     }},
+    {"-flat", nullptr, "flat shading instead of outlines", [](STARTUP_OPTIONS* o, const char*, const char*) {
+         o->flat = true;
+     }},
+    {"-mm", nullptr, "millimetres (without a machine switch)", [](STARTUP_OPTIONS* o, const char*, const char*) {
+         o->units = UNITS_MM;
+     }},
+    {"-in", nullptr, "inches (without a machine switch)", [](STARTUP_OPTIONS* o, const char*, const char*) {
+         o->units = UNITS_IN;
+     }},
+    {"-i", nullptr, "lay windows out for a 1024 x 768 screen", [](STARTUP_OPTIONS* o, const char*, const char*) {
+         o->smallScreen = true;
+     }},
+    MACHINE_SWITCH("-KEin", "machine KE in inches"), MACHINE_SWITCH("-KEmm", "machine KE in millimetres"),
+    MACHINE_SWITCH("-KDin", "machine KD in inches"), MACHINE_SWITCH("-KDmm", "machine KD in millimetres"),
+    MACHINE_SWITCH("-KCin", "machine KC in inches"), MACHINE_SWITCH("-KCmm", "machine KC in millimetres"),
+    MACHINE_SWITCH("-KBin", "machine KB in inches"), MACHINE_SWITCH("-KBmm", "machine KB in millimetres"),
+    MACHINE_SWITCH("-KAin", "machine KA in inches"), MACHINE_SWITCH("-KAmm", "machine KA in millimetres"),
+};
+#undef MACHINE_SWITCH
+const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
+
+STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
+    STARTUP_OPTIONS opt{};
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (a[0] != '-') {
             opt.files.push_back(a);
             continue;
         }
-        // The toolkit then lays windows out for a 1024 x 768 screen, whatever the display is.
-        if (strcmp(a, "-i") == 0) WM_SetSimulateIndigo(1);
-        else if (strcmp(a, "-query") == 0) opt.query = true;
-        else if (strcmp(a, "-flat") == 0) opt.flat = true;
-        else if (strcmp(a, "-snapshot") == 0 || strcmp(a, "-view") == 0) {
-            // These take the next argument, whatever it looks like (a picture may be
-            // called "-x.png").
+        const STARTUP_SWITCH* sw = nullptr;
+        for (const STARTUP_SWITCH& s : kStartupSwitches)
+            if (strcmp(a, s.name) == 0) sw = &s;
+        if (!sw) {
+            opt.usage = std::string("unknown switch ") + a;
+            break;
+        }
+        const char* argument = nullptr;
+        if (sw->argument) {
+            // The next argument, whatever it looks like (a picture may be called "-x.png").
             if (i + 1 >= argc) {
                 opt.usage = std::string(a) + " needs an argument";
-                continue;
+                break;
             }
-            (a[1] == 's' ? opt.snapshot : opt.view) = argv[++i];
+            argument = argv[++i];
         }
-        else if (strcmp(a, "-check") == 0) opt.check = true;
-        else if (strcmp(a, "-json") == 0) opt.json = true;
-        else if (strcmp(a, "-mm") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_MM;
-        else if (strcmp(a, "-in") == 0 && !opt.machineSwitch) viewConfig.units = UNITS_IN;
-        for (const auto& m : machineSwitches) {
-            if (strcmp(a, m.sw) != 0) continue;
-            opt.machineSwitch = true;
-            viewConfig.machineType = int16_t(m.machine);
-            viewConfig.units = int16_t(m.units);
-            snprintf(lotwarden_config, sizeof lotwarden_config, ".%s", a + 1);
-        }
+        sw->set(&opt, a, argument);
     }
     return opt;
+}
+
+void ApplySwitches(const STARTUP_OPTIONS& opt) {
+    // The toolkit then lays windows out for a 1024 x 768 screen, whatever the display is.
+    if (opt.smallScreen) WM_SetSimulateIndigo(1);
+    if (opt.machineSwitch) {
+        viewConfig.machineType = int16_t(opt.machine);
+        viewConfig.units = int16_t(opt.machineUnits);
+        snprintf(lotwarden_config, sizeof lotwarden_config, "%s", opt.configSuffix.c_str());
+    } else if (opt.units) {
+        viewConfig.units = int16_t(opt.units);
+    }
 }
 
 // [SECTION] Configuration
@@ -202,42 +254,47 @@ static int ReadConfiguration(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] Batch query
-static void PrintQuery(VIEW_DATA* vd) {
-    for (int i = 0; i < vd->objectCount; i++) {
-        for (const std::string& l : QueryFigureLines(GatherQueryFigures(vd, vd->objects[i])))
+static void PrintQuery(DOCUMENT* doc) {
+    for (int i = 0; i < doc->objectCount; i++) {
+        for (const std::string& l : QueryFigureLines(GatherQueryFigures(doc, doc->objects[i])))
             printf("%s\n", l.c_str());
         printf("\n");
     }
-    for (const std::string& l : QueryFigureLines(GatherQueryFigures(vd, nullptr)))
+    for (const std::string& l : QueryFigureLines(GatherQueryFigures(doc, nullptr)))
         printf("%s\n", l.c_str());
     fflush(stdout);
 }
 
 static int QueryAndExit(const STARTUP_OPTIONS& opt) {
-    VIEW_DATA* vd = NewViewData();
-    if (!vd) {
+    DOCUMENT* doc = DocNew();
+    if (!doc) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
         return 1;
     }
+    DOC_LOAD_OPTIONS options{};
+    options.load = ConfiguredLoadOptions();
+    options.mode = opt.check ? FK_CHECK : FK_QUERY;
     // The readers' own chatter goes to standard error so that standard output holds
     // the figures alone.
     fflush(stdout);
     int savedOut = dup(1);
     if (savedOut >= 0) dup2(2, 1);
-    int failed = LoadFileArguments(vd, nullptr, opt.files).failed;
+    const DOC_LOAD_RESULT loaded = DocLoadFiles(doc, opt.files, options);
     fflush(stdout);
     if (savedOut >= 0) {
         dup2(savedOut, 1);
         close(savedOut);
     }
+    for (const std::string& s : loaded.skipped)
+        fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", s.c_str());
     int status = 0;
     if (opt.check) {
-        status = RunPreflightCheck(vd, failed, opt.json, stdout);
+        status = RunPreflightCheck(doc, loaded.failed, opt.json, stdout);
     } else {
-        PrintQuery(vd);
-        status = failed ? 1 : 0;
+        PrintQuery(doc);
+        status = loaded.failed ? 1 : 0;
     }
-    FreeViewData(vd);
+    DocFree(doc);
     return status;
 }
 
@@ -309,13 +366,16 @@ int KelmoMain(int argc, char** argv) {
     viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
 
     STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
-    const bool batch = opt.query || opt.check || !opt.snapshot.empty();
-    if (opt.usage.empty() && !opt.view.empty() && ApplyPresetView(nullptr, opt.view.c_str()) != 0)
-        opt.usage = "-view " + opt.view + ": not one of " + PresetViewNames();
     if (!opt.usage.empty()) {
-        fprintf(stderr, "Kelmo: %s\n", opt.usage.c_str());
+        fprintf(stderr, "Kelmo: %s\nusage: kelmo [switch ...] [file ...]\n", opt.usage.c_str());
+        return EXIT_USAGE;
+    }
+    if (!opt.view.empty() && ApplyPresetView(nullptr, opt.view.c_str()) != 0) {
+        fprintf(stderr, "Kelmo: -view %s: not one of %s\n", opt.view.c_str(), PresetViewNames());
         return 1;
     }
+    ApplySwitches(opt);
+    const bool batch = opt.query || opt.check || !opt.snapshot.empty();
     if (ReadConfiguration(opt) != 0) return batch ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 

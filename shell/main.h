@@ -26,9 +26,16 @@ extern std::vector<std::string> zel_lib_dirs_tried;
 // folder beside the sources), the install prefix's share/kelmo, "/usr/zel/lib".
 std::vector<std::string> DataDirCandidates(const std::string& exeDir);
 
-// What the first pass over the command line found.
+// What the command line says, parsed before anything acts on it.
 struct STARTUP_OPTIONS {
-    bool machineSwitch;   // a -KXin / -KXmm switch was given
+    bool machineSwitch;   // a -KXin / -KXmm switch was given (the last one counts)
+    int machine;          // its MACHINE_ code
+    int machineUnits;     // its UNITS_ code
+    std::string configSuffix;  // its configuration file suffix (".KXin")
+    int units;            // -mm / -in (UNITS_ code, the last one), 0 when neither; a
+                          // machine switch outranks it
+    bool smallScreen;     // -i: lay windows out for a 1024 x 768 screen, whatever the
+                          // display (the toolkit's SimulateIndigo; no machine involved)
     bool query;           // -query: print the figures and exit without a window
     bool check;           // -check: the preflight check (figures, defects, fit), no window
     bool json;            // -json with -check: one JSON document instead of text
@@ -36,13 +43,28 @@ struct STARTUP_OPTIONS {
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
     bool flat;            // -flat: flat shading instead of outlines
-    std::string usage;    // a switch lacked its argument: what to say (nothing to run then)
+    std::string usage;    // an unknown switch or one without its argument: what to say
+                          // (nothing runs then; the exit status is EXIT_USAGE)
 };
 
-// First pass: switches into viewConfig, lotwarden_config and the toolkit's
-// SimulateIndigo ("-i": lay windows out for a 1024 x 768 screen, whatever the display;
-// the name is the toolkit's, no particular machine is involved).
+enum { EXIT_USAGE = 2 };  // the command line cannot be run
+
+// The switches the parser knows, in the order help lists them.
+struct STARTUP_SWITCH {
+    const char* name;      // "-query"
+    const char* argument;  // its argument's name in help ("OUT"), or null for none
+    const char* help;      // one line
+    void (*set)(STARTUP_OPTIONS* opt, const char* name, const char* argument);
+};
+extern const STARTUP_SWITCH kStartupSwitches[];
+extern const size_t kStartupSwitchCount;
+
+// The command line into the record; nothing else changes. The first unknown switch or
+// switch without its argument ends the parse with opt.usage set.
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
+// The record's switches into viewConfig (machine, units), lotwarden_config and the
+// toolkit's SimulateIndigo.
+void ApplySwitches(const STARTUP_OPTIONS& opt);
 // Applies a parameters buffer to viewConfig (units and machine only without a
 // machine switch; vat maxima always).
 void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt);

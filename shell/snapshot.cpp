@@ -93,17 +93,9 @@ int SnapshotAndExit(const STARTUP_OPTIONS& opt) {
         fprintf(stderr, "Kelmo: -snapshot needs files to draw\n");
         return 1;
     }
-    // Loading changes into each file's directory: the picture's name is taken from
+    // Loading leaves the working directory alone: the picture's name is taken from
     // where the command was given.
-    std::string out = opt.snapshot;
-    if (out[0] != '/') {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) {
-            perror("Kelmo: -snapshot");
-            return 1;
-        }
-        out = std::string(cwd) + "/" + out;
-    }
+    const std::string out = opt.snapshot;
 
     VIEW_DATA* vd = NewViewData();
     if (!vd) {

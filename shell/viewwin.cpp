@@ -117,13 +117,12 @@ static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     VIEW_DATA* vd = ViewDataOf(view);
     TK_ITEM** keep = vd->menuItems;
 
-    TK_ITEM* load = Item(nullptr, " PartSTL ", 0, MID_PARTSTL, MH_LoadItem, nullptr, view);
-    Item(load, " CompSTL ", 0, MID_COMPSTL, MH_LoadItem, nullptr, view);
-    Item(load, " CompSLC ", 0, MID_COMPSLC, MH_LoadItem, nullptr, view);
-    Item(load, " PartSLI ", 0, MID_PARTSLI, MH_LoadItem, nullptr, view);
-    Item(load, " CompSLI ", 0, MID_COMPSLI, MH_LoadItem, nullptr, view);
-    Item(load, " PartVEC ", 0, MID_PARTVEC, MH_LoadItem, nullptr, view);
-    Item(load, " PartBFF ", 0, MID_PARTBFF, MH_LoadItem, nullptr, view);
+    // The Load submenu: one item per row of the table of file kinds, in its order.
+    TK_ITEM* load = nullptr;
+    for (size_t k = 0; k < kFileKindCount; k++) {
+        TK_ITEM* it = Item(load, kFileKinds[k].menuLabel, 0, kFileKinds[k].menuId, MH_LoadItem, nullptr, view);
+        if (!load) load = it;
+    }
 
     TK_ITEM* file = Item(nullptr, " Load  ", 0, 0, nullptr, load, view);
     keep[VMI_SAVE] = Item(file, " Save ", MI_DISABLED, MID_SAVE, MH_File, nullptr, view);

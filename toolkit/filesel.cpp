@@ -26,8 +26,6 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
-static std::string cwdSaved;  // working directory when the last dialog was made
-
 // [SECTION] Pattern matching
 
 int ParseText(const char* pattern, PAT_TOKEN* tokens, int max) {
@@ -262,28 +260,35 @@ static void Reload(FILE_SELECT* fs) {
     if (!l) return;
     DeleteTextItems(0, l->count - 1, l, 0);
     TL_SetTop(fs->list, 0);
-    LoadDirectoryFiles(fs->list, ".", nullptr, fs->pattern.c_str());
+    LoadDirectoryFiles(fs->list, fs->dir.c_str(), nullptr, fs->pattern.c_str());
     DrawListDsp(fs->list);
 }
 
+static bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder shown is the dialog's own: the process's working directory never changes.
 void ChangeDirectory(WINDOW* dialog, const char* dir) {
     FILE_SELECT* fs = FileSelectOf(dialog);
     if (!fs || !dir || !*dir) return;
-    if (chdir(fs->dir.c_str()) != 0) fprintf(stderr, "Unable to return to %s: %s\n", fs->dir.c_str(), strerror(errno));
-    if (chdir(dir) != 0) {
+    const std::string target = dir[0] == '/' ? std::string(dir) : catDir(fs->dir, dir);
+    bool entered = IsDirectory(target);
+    if (!entered) {
         const int answer =
             DoMessageDlg(10, 10, dialog, "Directory does not exist, Create it?", "Yes", nullptr, "No", nullptr);
         // The question ran a nested event loop: the dialog may be gone.
         if (FileSelectOf(dialog) != fs || !TK_WindowInTree(dialog)) return;
-        bool entered = false;
         if (answer == 1) {
-            if (mkdir(dir, 0777) != 0) perror(dir);
-            else entered = chdir(dir) == 0;
+            if (mkdir(target.c_str(), 0777) != 0) perror(target.c_str());
+            else entered = true;
         }
-        if (!entered && chdir(fs->dir.c_str()) != 0) perror(fs->dir.c_str());
     }
-    fs->dirChanged = 1;
-    fs->dir = CurrentDir();
+    if (entered) {
+        std::vector<char> buf(PATH_MAX + 1);
+        fs->dir = realpath(target.c_str(), buf.data()) ? std::string(buf.data()) : target;
+    }
     SetEditText(fs->dirEdit, fs->dir.c_str());
     fs->current.clear();
     Reload(fs);
@@ -327,7 +332,6 @@ void ProcessFileSelected(WINDOW* dialog, const char* name, int) {
 void CancelFileSelection(WINDOW* dialog) {
     FILE_SELECT* fs = FileSelectOf(dialog);
     if (!fs) return;
-    if (fs->dirChanged && chdir(cwdSaved.c_str()) != 0) perror(cwdSaved.c_str());
     DeleteWindow(dialog, 1);
 }
 
@@ -399,7 +403,7 @@ WINDOW* MakeFileSelection(WINDOW* parent, int x, int y, const char* prompt, int 
     fs->fsCode = code;
     fs->fsFlags = uint16_t(flags);
     fs->callback = callback;
-    fs->dir = cwdSaved = CurrentDir();
+    fs->dir = CurrentDir();
     if (pattern) fs->pattern.assign(pattern, std::min<size_t>(strlen(pattern), 20));
 
     // Laid out for a 1279 x 1023 screen, scaled to this one while it is built.
@@ -447,7 +451,7 @@ WINDOW* MakeFileSelection(WINDOW* parent, int x, int y, const char* prompt, int 
     if (fs->list) {
         fs->list->auxData = win;
         SetTextListUserCallFunc(fs->list, DC_FileSelect);
-        LoadDirectoryFiles(fs->list, ".", nullptr, fs->pattern.c_str());
+        LoadDirectoryFiles(fs->list, fs->dir.c_str(), nullptr, fs->pattern.c_str());
     }
     return win;
 }

@@ -5,8 +5,9 @@
 // Cancel buttons. Releasing on a directory enters it; typing a directory that does
 // not exist offers to create it. Select hands the selected name (and, for a
 // multiple-selection list, the further names through GetNextFile) to the client's
-// callback. The dialog changes the process's working directory as the user walks; Cancel
-// returns to the directory it was made in.
+// callback, with the folder shown: names are in that folder. The dialog starts in the
+// working directory and keeps the folder it shows as its own; it never changes the
+// process's working directory.
 //
 // Patterns: "*" any run of characters, "?" one character, "[abc]" one of the listed
 // characters (no ranges), anything else literally, all without regard to case.
@@ -71,7 +72,6 @@ struct FILE_SELECT {
     std::string dir;         // the directory shown
     std::string pattern;     // the filter, at most 20 characters
     std::string current;     // the current file name
-    int dirChanged;          // the dialog changed the working directory
     void* user;              // the client's user field
     TKFS_CALLBACK_DATA cbData;
 };
@@ -88,7 +88,8 @@ void LoadDirectories(WINDOW* list, const char* dir);
 void LoadDirectoryFiles(WINDOW* list, const char* dir, const char* pattern, const char* filter);
 // Adds one entry (a directory gets "/") to the list.
 void AddDirItem(const struct stat* st, TK_LIST_DISPLAY* list, const struct dirent* entry);
-// Enters dir (relative to the dialog's directory), offering to create it when missing.
+// Enters dir (absolute, or relative to the dialog's directory), offering to create it
+// when missing.
 void ChangeDirectory(WINDOW* dialog, const char* dir);
 // path joined with name, a "/" between them when path does not end with one; the
 // result is cut to max - 1 characters.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "operations/tests/dlgfixture.h"
-#include "operations/querytext.h"
+#include "document/query.h"
 #include "base/tests/report_capture.h"
 #include "base/units.h"
 #include "render/viewrec.h"

@@ -15,6 +15,8 @@
 #include "base/tests/report_capture.h"
 #include "formats/scene.h"
 #include "formats/stlobj.h"
+#include "document/filekinds.h"
+#include "formats/sliced.h"
 #include "shell/loadmnu.h"
 #include "shell/viewdata.h"
 
@@ -170,4 +172,93 @@ TEST(FileArguments, ReadAheadGivesWhatTheLoaderGivesAndItsReports) {
     EXPECT_EQ(vd->objectCount, 0);
     FreeViewData(vd);
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+// Every name on the command line is relative to where Kelmo was started, whatever
+// folder the names before it were in.
+TEST(FileArguments, NamesInOtherFoldersLoadInAnyOrderAndMix) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"samples/tube.bff", "samples/part.stl"}, {"tube.bff", "part.stl"}},
+        {{"samples/part.stl", "samples/tube.bff"}, {"part.stl", "tube.bff"}},
+        {{"samples/tube.slc", "samples/part.stl", "samples/tube.v"}, {"tube.slc", "part.stl", "tube.v"}},
+        {{"samples/part.stl", "README.md", "samples/part"}, {"part.stl", "part.stl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        RUN_RESULT r = Query(KELMO_SOURCE_DIR, c.args);
+        const bool skipped = c.names.size() < c.args.size();
+        EXPECT_EQ(r.status, skipped ? 1 : 0) << r.err;
+        size_t at = 0;
+        for (const std::string& n : c.names) {
+            at = r.out.find(n + "\nExtents:", at);
+            ASSERT_NE(at, std::string::npos) << n << "\n" << r.out;
+            at += n.size();
+        }
+        EXPECT_NE(r.out.find("\nAll\nExtents:", at), std::string::npos) << r.out;
+    }
+}
+
+// Loading leaves the working directory alone; each object keeps its own folder, and
+// the first argument read ahead (any kind) gives what the plain load gives.
+TEST(FileArguments, LoadingKeepsTheWorkingDirectoryAndTheObjectsFolder) {
+    const std::string dir = WildNamesFolder();
+    char cwd[4096], real[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+    const std::string wild = real;
+    for (const std::string& arg : {dir + "/Sub.Dir/inner", dir + "/Tube.Slc", dir + "/tube.BFF"}) {
+        SCOPED_TRACE(arg);
+        VIEW_DATA* plain = NewViewData();
+        VIEW_DATA* ahead = NewViewData();
+        EXPECT_EQ(LoadFileArguments(plain, nullptr, {arg, "X.STL"}).failed, 1) << "X.STL is not here";
+        char now[4096];
+        ASSERT_NE(getcwd(now, sizeof now), nullptr);
+        EXPECT_STREQ(now, cwd);
+        ASSERT_TRUE(StartFileArgumentReadAhead({arg}));
+        EXPECT_EQ(LoadFileArguments(ahead, nullptr, {arg}).failed, 0);
+        ASSERT_EQ(plain->objectCount, 1);
+        ASSERT_EQ(ahead->objectCount, 1);
+        const OBJ_HEADER* p = plain->objects[0];
+        const OBJ_HEADER* a = ahead->objects[0];
+        EXPECT_STREQ(a->name, p->name);
+        EXPECT_EQ(p->kind, FileKindOfName(arg.c_str()) < 0 ? OBJ_STL : FileKindOfName(arg.c_str()));
+        EXPECT_EQ(ObjectLayerCount(a), ObjectLayerCount(p));
+        if (p->kind == OBJ_STL) {
+            const STL_OBJ* ps = reinterpret_cast<const STL_OBJ*>(p);
+            EXPECT_EQ(ps->directory, wild + "/Sub.Dir");
+            EXPECT_EQ(ps->path, "inner.stl");
+            EXPECT_EQ(reinterpret_cast<const STL_OBJ*>(a)->directory, ps->directory);
+        } else if (p->kind == OBJ_SLC) {
+            EXPECT_EQ(reinterpret_cast<const SLC_OBJ*>(p)->directory, wild);
+            EXPECT_EQ(reinterpret_cast<const SLC_OBJ*>(p)->path, "Tube.Slc");
+        }
+        FreeViewData(plain);
+        FreeViewData(ahead);
+    }
+}
+
+// The table of kinds: each loadable row is found by its extensions and its pattern,
+// and the rows' menu ids are distinct.
+TEST(FileArguments, EveryKindRowIsFoundByItsExtensionsAndPattern) {
+    for (size_t i = 0; i < kFileKindCount; i++) {
+        const FILE_KIND& k = kFileKinds[i];
+        SCOPED_TRACE(k.menuLabel);
+        for (size_t j = i + 1; j < kFileKindCount; j++) EXPECT_NE(k.menuId, kFileKinds[j].menuId);
+        ASSERT_NE(k.pattern, nullptr);
+        if (k.partFile) {
+            EXPECT_EQ(k.read, nullptr);
+            EXPECT_EQ(k.modes, 0u);
+            continue;
+        }
+        EXPECT_NE(k.read, nullptr);
+        EXPECT_EQ(FileKindRow(k.kind), &k);
+        EXPECT_EQ(FileKindOfMenu(k.menuId), &k);
+        ASSERT_NE(k.extensions[0], nullptr);
+        for (const char* const* e = k.extensions; *e; e++)
+            EXPECT_EQ(FileKindRowOfName((std::string("dir/part.") + *e).c_str()), &k) << *e;
+        EXPECT_EQ(FileKindOfName((std::string("x") + (k.pattern + 1)).c_str()), k.kind) << k.pattern;
+    }
 }

@@ -110,12 +110,13 @@ TEST(Snapshot, FailuresExitOneWithAMessageAndNoPicture) {
         std::vector<std::string> env;
         const char* message;
         const char* picture;  // must not exist afterwards (null: nothing to check)
+        int status = 1;       // 2: the command line itself cannot be run
     } cases[] = {
         {"missing file", {"-snapshot", "a.png", "nosuch.stl"}, {}, "did not load", "a.png"},
         {"one file of two missing", {"-snapshot", "b.png", kPart, "nosuch.stl"}, {}, "1 of 2 files", "b.png"},
         {"not a picture format", {"-snapshot", "c.jpg", kPart}, {}, "must end in .tif, .tiff or .png", "c.jpg"},
         {"no files", {"-snapshot", "d.png"}, {}, "needs files", "d.png"},
-        {"switch without argument", {kPart, "-snapshot"}, {}, "-snapshot needs an argument", nullptr},
+        {"switch without argument", {kPart, "-snapshot"}, {}, "-snapshot needs an argument", nullptr, 2},
         {"unknown view", {"-view", "up", "-snapshot", "e.png", kPart}, {}, "not one of Top Bottom", "e.png"},
         {"unwritable picture", {"-snapshot", "taken.png", kPart}, {}, "no snapshot written", nullptr},
         {"no off-screen driver",
@@ -126,7 +127,7 @@ TEST(Snapshot, FailuresExitOneWithAMessageAndNoPicture) {
     };
     for (const auto& c : cases) {
         RUN_RESULT r = Snapshot(dir, c.args, c.env);
-        EXPECT_EQ(r.status, 1) << c.what << ": " << r.output;
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
         if (c.picture) {
             EXPECT_FALSE(Exists(dir + "/" + c.picture)) << c.what;

@@ -24,7 +24,9 @@ STARTUP_OPTIONS Parse(std::vector<std::string> args) {
     keep = args;
     keep.insert(keep.begin(), "kelmo");
     for (auto& a : keep) argv.push_back(&a[0]);
-    return ParseSwitches(int(argv.size()), argv.data());
+    STARTUP_OPTIONS o = ParseSwitches(int(argv.size()), argv.data());
+    ApplySwitches(o);
+    return o;
 }
 }  // namespace
 
@@ -38,7 +40,7 @@ TEST(Switches, MachineSwitchesFixUnitsAndTheConfigurationSuffix) {
         {{"-mm", "-KEin"}, MACHINE_KE, UNITS_IN, ".KEin"},
         {{"-in"}, 0, UNITS_IN, ".cnf"},
         {{"-KAmm", "-KCin"}, MACHINE_KC, UNITS_IN, ".KCin"},
-        {{"-bogus", "-KDmm"}, MACHINE_KD, UNITS_MM, ".KDmm"},
+        {{"-in", "-KDmm", "-in"}, MACHINE_KD, UNITS_MM, ".KDmm"},
     };
     for (auto& c : cases) {
         STARTUP_OPTIONS o = Parse(c.args);
@@ -50,6 +52,39 @@ TEST(Switches, MachineSwitchesFixUnitsAndTheConfigurationSuffix) {
     STARTUP_OPTIONS o = Parse({"-query", "a.stl", "-i", "dir/b"});
     EXPECT_TRUE(o.query);
     EXPECT_EQ(o.files, (std::vector<std::string>{"a.stl", "dir/b"}));
+}
+
+// Parsing only fills the record: nothing changes until it is applied.
+TEST(Switches, ParsingActsOnNothingAndStopsAtAnUnknownSwitch) {
+    viewConfig.machineType = 0;
+    viewConfig.units = UNITS_MM;
+    snprintf(lotwarden_config, sizeof lotwarden_config, ".cnf");
+    std::vector<std::string> args{"kelmo", "-KAin", "-in", "part.stl"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    STARTUP_OPTIONS o = ParseSwitches(int(argv.size()), argv.data());
+    EXPECT_TRUE(o.usage.empty()) << o.usage;
+    EXPECT_EQ(viewConfig.machineType, 0);
+    EXPECT_EQ(viewConfig.units, UNITS_MM);
+    EXPECT_STREQ(lotwarden_config, ".cnf");
+
+    const struct {
+        std::vector<std::string> args;
+        const char* usage;
+    } bad[] = {
+        {{"-bogus", "-KDmm"}, "unknown switch -bogus"},
+        {{"a.stl", "--help"}, "unknown switch --help"},
+        {{"a.stl", "-view"}, "-view needs an argument"},
+        {{"-KDmm", "-snapshot"}, "-snapshot needs an argument"},
+    };
+    for (const auto& c : bad) EXPECT_EQ(Parse(c.args).usage, c.usage) << c.args[0];
+    // Every switch of the table is known to the parser, with its argument when it takes one.
+    for (size_t i = 0; i < kStartupSwitchCount; i++) {
+        std::vector<std::string> a{kStartupSwitches[i].name};
+        if (kStartupSwitches[i].argument) a.push_back("Top");
+        EXPECT_EQ(Parse(a).usage, "") << kStartupSwitches[i].name;
+        EXPECT_NE(kStartupSwitches[i].help, nullptr);
+    }
 }
 
 TEST(Configuration, ParametersApplyOnlyWithoutAMachineSwitch) {
@@ -138,8 +173,22 @@ TEST(BatchQuery, BadFilesAreReportedAndTheNextFileStillLoads) {
     EXPECT_NE(r.err.find("UNABLE to parse line, not a keyword"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Unable to read tri from stl file, hostile.stl"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Unable to open stl file for read, adir.stl"), std::string::npos) << r.err;
-    // sub/good.stl changed into sub/, so the bare "good" that follows is found there too
-    EXPECT_NE(r.out.find("Triangles: 1024"), std::string::npos) << r.out;
+    // Every name is relative to where Kelmo started: sub/good.stl loads, and the bare
+    // "good" that follows is looked for here, not in sub/.
+    EXPECT_EQ(r.out.rfind("good.stl\nExtents:", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Triangles: 512\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Unable to open stl file for read, good.stl"), std::string::npos) << r.err;
+}
+
+TEST(BatchQuery, AnUnknownSwitchOrAMissingArgumentIsAUsageError) {
+    RunResult r = Kelmo("-bogus part.stl");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown switch -bogus"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: kelmo"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    r = Kelmo("part.stl -view");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("-view needs an argument"), std::string::npos) << r.err;
 }
 
 TEST(BatchQuery, MissingConfigurationIsReportedAndNothingLoads) {

@@ -1,13 +1,13 @@
-// querytext.h - the figures of the object query: name, verified mark, extents,
-// volume, surface area, triangle and layer counts, as the lines the batch query
-// prints and as the texts of the query dialog's displays.
-// Depends on: formats (scene records), toolkit/base (units).
+// query.h - the figures of the object query: name, verified mark, extents, volume,
+// surface area, triangle and layer counts, as the lines `kelmo -query` prints and as
+// the texts of the query dialog's displays.
+// Depends on: document (the record), formats (scene records), base (units).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "render/viewrec.h"
+#include "document/document.h"
 
 struct QUERY_FIGURES {
     std::string name;         // "All" or the object's file name
@@ -20,9 +20,9 @@ struct QUERY_FIGURES {
     long triangles, layers;
 };
 
-// Figures for obj, or for all objects of the view when obj is null ("All"; an
-// empty view's bounds are zeroed first).
-QUERY_FIGURES GatherQueryFigures(VIEW_DATA* vd, OBJ_HEADER* obj);
+// Figures for obj, or for all objects of the document when obj is null ("All"; an
+// empty document's bounds are zeroed first).
+QUERY_FIGURES GatherQueryFigures(DOCUMENT* doc, OBJ_HEADER* obj);
 
 // The dialog's lines as text, top to bottom; lines that do not apply are left out.
 std::vector<std::string> QueryFigureLines(const QUERY_FIGURES& q);

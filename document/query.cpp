@@ -1,12 +1,12 @@
-// querytext.cpp - gathering and formatting the object query's figures.
-#include "operations/querytext.h"
+// query.cpp - gathering and formatting the object query's figures.
+#include "document/query.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/units.h"
 
-QUERY_FIGURES GatherQueryFigures(VIEW_DATA* vd, OBJ_HEADER* obj) {
+QUERY_FIGURES GatherQueryFigures(DOCUMENT* doc, OBJ_HEADER* obj) {
     QUERY_FIGURES q{};
     auto addStl = [&q](const STL_OBJ* s) {
         q.stlInvolved = true;
@@ -36,10 +36,10 @@ QUERY_FIGURES GatherQueryFigures(VIEW_DATA* vd, OBJ_HEADER* obj) {
         return q;
     }
     q.name = "All";
-    if (vd->objectCount == 0) vd->bounds = EXTENTS{0, 0, 0, 0, 0, 0};
-    q.extents = vd->bounds;
-    for (int i = 0; i < vd->objectCount; i++) {
-        OBJ_HEADER* o = vd->objects[i];
+    if (doc->objectCount == 0) doc->bounds = EXTENTS{0, 0, 0, 0, 0, 0};
+    q.extents = doc->bounds;
+    for (int i = 0; i < doc->objectCount; i++) {
+        OBJ_HEADER* o = doc->objects[i];
         if (o->kind == OBJ_STL) addStl(reinterpret_cast<const STL_OBJ*>(o));
         else q.layers += ObjectLayerCount(o);
     }

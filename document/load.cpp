@@ -1,0 +1,286 @@
+// load.cpp - loading files into a document: one file, the command line, the read-ahead.
+#include "document/load.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/progress.h"
+#include "base/tkerrors.h"
+#include "formats/byteorder.h"
+#include "formats/sliced.h"
+
+// [SECTION] Names and folders
+std::string DocJoinPath(const std::string& directory, const std::string& name) {
+    if (directory.empty() || name.empty() || name[0] == '/') return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+static std::string ObjectDirectory(const OBJ_HEADER* obj) {
+    if (obj->kind == OBJ_STL) return reinterpret_cast<const STL_OBJ*>(obj)->directory;
+    if (obj->kind == OBJ_SLC) return reinterpret_cast<const SLC_OBJ*>(obj)->directory;
+    return "";
+}
+
+std::string DocObjectPath(const OBJ_HEADER* obj, const char* name) {
+    return obj && name ? DocJoinPath(ObjectDirectory(obj), name) : std::string(name ? name : "");
+}
+
+static std::string WorkingDirectory() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+// The name and the file name an object keeps: the file without its folder.
+static void NameObject(OBJ_HEADER* obj, const char* shownName) {
+    SetObjectName(obj, shownName);
+    switch (obj->kind) {
+    case OBJ_STL: reinterpret_cast<STL_OBJ*>(obj)->path = shownName; break;
+    case OBJ_SLC: reinterpret_cast<SLC_OBJ*>(obj)->path = shownName; break;
+    case OBJ_SLI: reinterpret_cast<SLI_OBJ*>(obj)->path = shownName; break;
+    case OBJ_VEC: reinterpret_cast<VEC_OBJ*>(obj)->path = shownName; break;
+    case OBJ_BFF: reinterpret_cast<BFF_OBJ*>(obj)->path = shownName; break;
+    default: break;
+    }
+}
+
+// [SECTION] One file
+namespace {
+thread_local std::vector<DOC_REPORT>* reportsHere = nullptr;
+
+void CollectReport(int code, const char* text, const char* file, int line) {
+    if (reportsHere) reportsHere->push_back({code, text ? text : "", file ? file : "", line});
+}
+
+void Replay(const std::vector<DOC_REPORT>& reports) {
+    for (const DOC_REPORT& r : reports) EMF_Raise(r.code, r.text.c_str(), r.source.c_str(), r.line);
+}
+
+std::string Reason(const std::vector<DOC_REPORT>& reports) {
+    if (reports.empty()) return "";
+    const DOC_REPORT& r = reports.front();
+    const char* what = EMF_LookupText(r.code);
+    std::string s = what ? what : "";
+    if (!r.text.empty()) s += (s.empty() ? "" : ": ") + r.text;
+    return s;
+}
+}  // namespace
+
+OBJ_HEADER* DocReadFile(const FILE_KIND* row, const char* path, const char* shownName, const char* directory,
+                        const LOAD_OPTIONS* options, void* progressParent, std::vector<DOC_REPORT>* reports) {
+    if (!row || !row->read || !path) return nullptr;
+    std::vector<DOC_REPORT> here;
+    std::vector<DOC_REPORT>* const outer = reportsHere;
+    reportsHere = reports ? reports : &here;
+    EMF_SetThreadErrorHandler(CollectReport);
+    OBJ_HEADER* obj = row->read(path, directory ? directory : "", options, progressParent);
+    if (obj) NameObject(obj, shownName ? shownName : path);
+    reportsHere = outer;
+    EMF_SetThreadErrorHandler(outer ? CollectReport : nullptr);
+    if (!reports) Replay(here);
+    return obj;
+}
+
+int DocAddLoaded(DOCUMENT* doc, OBJ_HEADER* obj) {
+    if (!doc || !obj) return 1;
+    const int colour = doc->objectCount % 13;
+    if (obj->kind == OBJ_STL) {
+        STL_OBJ* s = reinterpret_cast<STL_OBJ*>(obj);
+        s->color = colour;
+        s->number = doc->objectCount;
+    } else {
+        SetSlicedColors(obj, colour);
+    }
+    if (DocAddObject(doc, obj) != 0) return 1;
+    if (IsSlicedKind(obj->kind)) DocUpdateLayerBounds(doc);
+    return 0;
+}
+
+int DocLoadFile(DOCUMENT* doc, int kind, const char* directory, const char* name, const LOAD_OPTIONS* options) {
+    const std::string dir = directory ? directory : "";
+    const std::string path = DocJoinPath(dir, name ? name : "");
+    OBJ_HEADER* obj = DocReadFile(FileKindRow(kind), path.c_str(), name, dir.empty() ? WorkingDirectory().c_str() : dir.c_str(),
+                                  options, doc ? doc->progressParent : nullptr, nullptr);
+    if (!obj) return 1;
+    return DocAddLoaded(doc, obj);
+}
+
+// [SECTION] The command line
+DOC_FILE_ARG DocResolveFileArgument(const std::string& given) {
+    DOC_FILE_ARG a{given, "", "", nullptr};
+    const size_t slash = a.arg.rfind('/');
+    a.name = slash == std::string::npos ? a.arg : a.arg.substr(slash + 1);
+    if (FileExtensionOf(a.name.c_str()).empty() && (a.name.empty() || a.name.back() != '.')) {
+        a.arg += ".stl";
+        a.name += ".stl";
+    }
+    a.row = FileKindRowOfName(a.name.c_str());
+    if (slash == std::string::npos) {
+        a.directory = WorkingDirectory();
+    } else {
+        const std::string dir = slash == 0 ? "/" : a.arg.substr(0, slash);
+        char where[PATH_MAX];
+        if (realpath(dir.c_str(), where)) a.directory = where;
+    }
+    return a;
+}
+
+namespace {
+// What the reading thread's progress calls leave for the thread that shows them.
+struct SHARED_PROGRESS {
+    std::mutex lock;
+    bool opened = false;
+    std::string title;
+    long lo = 0, hi = 0;
+    int cancelAllowed = 0;
+    std::atomic<long> value{0};
+    std::atomic<int> cancel{0};
+};
+
+struct READ_AHEAD {
+    std::string given;  // the argument it was started for
+    DOC_FILE_ARG arg;
+    std::thread thread;
+    std::atomic<int> done{0};
+    OBJ_HEADER* obj = nullptr;  // the loaded object, once the thread is joined
+    std::vector<DOC_REPORT> reports;
+    SHARED_PROGRESS progress;
+    // A program that ends before it took the object (its window did not open) stops
+    // the reading and lets it end first.
+    ~READ_AHEAD() {
+        progress.cancel = 1;
+        if (thread.joinable()) thread.join();
+    }
+};
+READ_AHEAD readAhead;
+
+// The reading thread's progress hook: the one dialog it would open is described in
+// readAhead.progress, for the main thread to show.
+const PROGRESS_HOOK kSharedProgress = {
+    [](WINDOW*, int, int, const char* title, long lo, long hi, int cancelAllowed) -> void* {
+        SHARED_PROGRESS& p = readAhead.progress;
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.title = title ? title : "";
+        p.lo = lo, p.hi = hi, p.cancelAllowed = cancelAllowed, p.opened = true;
+        return &p;
+    },
+    [](void*, long lo, long hi) {
+        SHARED_PROGRESS& p = readAhead.progress;
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.lo = lo, p.hi = hi;
+    },
+    [](void*, long value) { readAhead.progress.value = value; },
+    [](void*) { return readAhead.progress.cancel.load(); },
+    [](void*) {},
+};
+
+// Waits for the reading thread; with a progress parent, its progress is shown
+// meanwhile in the usual dialog, whose Cancel stops the reading.
+void WaitForReadAhead(void* progressParent) {
+    PROGRESS* shown = nullptr;
+    SHARED_PROGRESS& p = readAhead.progress;
+    while (!readAhead.done.load(std::memory_order_acquire)) {
+        if (progressParent) {
+            std::unique_lock<std::mutex> hold(p.lock);
+            if (p.opened) {
+                const std::string title = p.title;
+                const long lo = p.lo, hi = p.hi;
+                const int cancelAllowed = p.cancelAllowed;
+                hold.unlock();
+                if (!shown)
+                    shown = ProgressOpen(static_cast<WINDOW*>(progressParent), 200, 100, title.c_str(), lo, hi,
+                                         cancelAllowed);
+                ProgressSetRange(shown, lo, hi);
+                ProgressSet(shown, p.value.load());
+                if (ProgressCancelled(shown)) p.cancel = 1;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ProgressClose(shown);
+    readAhead.thread.join();
+}
+
+// The object read ahead for the argument given (null when it failed or was
+// cancelled), its reports into reports; false when nothing was read ahead for it.
+bool TakeReadAhead(const std::string& given, void* progressParent, OBJ_HEADER** obj,
+                   std::vector<DOC_REPORT>* reports) {
+    if (!readAhead.thread.joinable() || readAhead.given != given) return false;
+    WaitForReadAhead(progressParent);
+    *obj = readAhead.obj;
+    readAhead.obj = nullptr;
+    *reports = std::move(readAhead.reports);
+    readAhead.reports.clear();
+    return true;
+}
+}  // namespace
+
+bool DocStartReadAhead(const std::vector<std::string>& files, const LOAD_OPTIONS& options) {
+    if (files.empty() || readAhead.thread.joinable()) return false;
+    const DOC_FILE_ARG a = DocResolveFileArgument(files[0]);
+    if (!a.row || !a.row->readAhead || !a.row->read || a.directory.empty()) return false;
+    struct stat st;
+    if (stat(a.arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    readAhead.given = files[0];
+    readAhead.arg = a;
+    readAhead.done = 0;
+    readAhead.progress.cancel = 0;
+    readAhead.progress.opened = false;
+    try {
+        readAhead.thread = std::thread([options] {
+            SetThreadProgressHook(&kSharedProgress);
+            // The readers open their progress only with a parent; the hook above never
+            // looks at it.
+            const DOC_FILE_ARG& arg = readAhead.arg;
+            readAhead.obj = DocReadFile(arg.row, arg.arg.c_str(), arg.name.c_str(), arg.directory.c_str(), &options,
+                                        &readAhead, &readAhead.reports);
+            SetThreadProgressHook(nullptr);
+            readAhead.done.store(1, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        readAhead.given.clear();  // no thread: the file loads as any other
+        return false;
+    }
+    return true;
+}
+
+DOC_LOAD_RESULT DocLoadFiles(DOCUMENT* doc, const std::vector<std::string>& files, const DOC_LOAD_OPTIONS& options) {
+    DOC_LOAD_RESULT r{0, 0, {}, {}};
+    if (!doc) return r;
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string& given = files[i];
+        const DOC_FILE_ARG a = DocResolveFileArgument(given);
+        if (!a.row || !(a.row->modes & options.mode)) {
+            r.skipped.push_back(given);
+            r.failed++;
+            continue;
+        }
+        std::vector<DOC_REPORT> reports;
+        OBJ_HEADER* obj = nullptr;
+        if (i != 0 || !TakeReadAhead(given, doc->progressParent, &obj, &reports)) {
+            // A folder that cannot be found leaves the object none; the reader then
+            // names the whole argument when it cannot open it.
+            obj = DocReadFile(a.row, a.arg.c_str(), a.name.c_str(), a.directory.c_str(), &options.load,
+                              doc->progressParent, &reports);
+        }
+        Replay(reports);
+        const int before = doc->objectCount;
+        if (obj) DocAddLoaded(doc, obj);
+        const bool added = doc->objectCount > before;
+        if (added) {
+            r.added++;
+        } else {
+            r.failed++;
+            r.failures.push_back({given, Reason(reports)});
+        }
+        if (options.loaded) options.loaded(doc, a.row, added ? doc->objects[doc->objectCount - 1] : nullptr, options.user);
+    }
+    return r;
+}
