@@ -219,17 +219,7 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
         return 1;
     }
-    // The readers' own chatter goes to standard error so that standard output holds
-    // the figures alone.
-    fflush(stdout);
-    int savedOut = dup(1);
-    if (savedOut >= 0) dup2(2, 1);
     int failed = LoadFileArguments(vd, nullptr, opt.files).failed;
-    fflush(stdout);
-    if (savedOut >= 0) {
-        dup2(savedOut, 1);
-        close(savedOut);
-    }
     int status = 0;
     if (opt.check) {
         status = RunPreflightCheck(vd, failed, opt.json, stdout);
