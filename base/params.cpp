@@ -20,6 +20,20 @@ char* ParamsFromMemory(const char* data, long len) {
     return buf;
 }
 
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// GetParameter reads only lines that end with a newline; a last line that holds more
+// than blanks or a comment without one is lost, which the file's reader is told here.
+static void WarnUnendedLastLine(const char* path, const char* text) {
+    const char* last = strrchr(text, '\n');
+    last = last ? last + 1 : text;
+    while (IsBlank(*last)) last++;
+    if (!*last || *last == '#' || *last == '\r') return;
+    char detail[600];
+    snprintf(detail, sizeof detail, "%s: \"%.80s\"", path, last);
+    EMF_REPORT(ERR_PARAMS_NONEWLINE, detail);
+}
+
 char* ReadParamsFile(const char* path) {
     FILE* f = fopen(path, "rb");
     if (!f) return nullptr;
@@ -33,7 +47,9 @@ char* ReadParamsFile(const char* path) {
     long size = long(st.st_size);
     char* buf = static_cast<char*>(malloc(size_t(size) + 1));
     if (!buf) {
-        printf("Out of memory: %s is too large (%ld bytes)\n", path, size);
+        char detail[600];
+        snprintf(detail, sizeof detail, "%s: %ld bytes", path, size);
+        EMF_REPORT(ERR_PARAMS_NOMEM, detail);
         fclose(f);
         return nullptr;
     }
@@ -45,11 +61,11 @@ char* ReadParamsFile(const char* path) {
         return nullptr;
     }
     buf[got] = 0;
+    WarnUnendedLastLine(path, buf);
     return buf;
 }
 
 // [SECTION] Values
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Reads list elements from [p, end): optional '(' ... ')', separated by ','.
 template <typename T, typename Conv>
@@ -124,10 +140,17 @@ static void ConvertValue(const char* v, const char* end, void* out, int type, in
     }
 }
 
+// Named after the function that met the type.
+static void ReportType(const char* caller, const char* key, int type) {
+    char detail[300];
+    snprintf(detail, sizeof detail, "%.200s: type %d", key, type);
+    EMF_Raise(ERR_PARAMS_TYPE, detail, caller, __LINE__);
+}
+
 long GetParameter(const char* buffer, const char* key, void* out, int type, int* count) {
     if (!buffer || !key) return 0;
     if (type < PARAM_INT16 || type > PARAM_STRING_LIST) {
-        printf("GetParameter:  Invalid parameter type= %d\n", type);
+        ReportType(__func__, key, type);
         return 0;
     }
     if (type >= PARAM_INT16_LIST && !count) return 0;
@@ -155,11 +178,7 @@ long GetParameter(const char* buffer, const char* key, void* out, int type, int*
             if (vend > v && vend[-1] == '\r') vend--;
             match = v < vend;
         }
-        if (!nl) {
-            if (match) printf("GetParameter: no new line for '%s'\n", key);
-            else printf("GetParameter: new line expected\n");
-            return 0;
-        }
+        if (!nl) return 0;  // never read (ReadParamsFile warns of such a line)
         if (match) {
             ConvertValue(v, vend, out, type, count);
             return long(nl + 1 - buffer);
@@ -216,7 +235,7 @@ static int FormatParameter(char* out, int outSize, const char* key, const void* 
         });
         break;
     default:
-        printf("AddParameter:  Invalid parameter type= %d\n", type);
+        ReportType(__func__, key, type);
         return 1;
     }
     if (int(s.size()) + 1 > outSize) return 1;

@@ -86,13 +86,10 @@ static void EMF_CloseErrorLog() {
     EMF_fp = nullptr;
 }
 
-void EMF_LogMessage(const char* text) {
-    EMF_OpenErrorLog();
-    fprintf(EMF_fp, "%s\n", text ? text : "");
-    EMF_CloseErrorLog();
-}
-
 // [SECTION] Standard reporter
+// By design the only code in base, formats, partfiles and mesh that writes to a
+// stream (the error log, or standard error without one): the modules report, and
+// this reporter, until the toolkit replaces it, prints.
 void EMF_StdErr(int code, const char* text, const char* file, int line) {
     EMF_OpenErrorLog();
     fputs(EMF_SeverityText(code), EMF_fp);

@@ -6,6 +6,9 @@
 // At start the reporter is EMF_StdErr (standard error or the error log); the
 // toolkit replaces it with its dialog reporter once the program window exists.
 // No X11 or GL here: the readers and writers report through this module too.
+// The libraries below the application shell (base, formats, partfiles, mesh) write to
+// no stream themselves: whatever they have to say is a report, and EMF_StdErr is the
+// one place among them that prints one.
 #pragma once
 
 #include <cstdio>
@@ -38,7 +41,6 @@ bool EMF_AddErrorTable(const ERROR_ENTRY* table);
 void EMF_SetErrorHandler(ERROR_FUNC f);
 void EMF_SetErrorTable(const ERROR_ENTRY* table);
 int EMF_SetErrorLog(const char* path, char mode);
-void EMF_LogMessage(const char* text);
 
 // Text of a code: eTbl first, then the modules' tables; null when unknown.
 const char* EMF_LookupText(int code);

@@ -35,7 +35,7 @@ int GetUnitNum(char* name) {
     if (numUnits == 0) InitUnits();
     for (int i = 0; i < numUnits; i++)
         if (strcmp(unitTbl[i].name, name) == 0) return i;
-    errorFunc(ERR_UNITS_UNKNOWN, name, "units", __LINE__);
+    EMF_REPORT(ERR_UNITS_UNKNOWN, name);
     return -1;
 }
 

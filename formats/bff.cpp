@@ -65,7 +65,7 @@ BFF_FD* OpenBFF(const char* name, int mode) {
     if (mode == 0) {
         int err = ReadFileImage(path.c_str(), &fd->image);
         if (err) {
-            snprintf(detail, sizeof detail, "%s, errno = %d\n", path.c_str(), err);
+            snprintf(detail, sizeof detail, "%.500s: %s", path.c_str(), strerror(err));
             EMF_REPORT(ERR_BFF_OPENREAD, detail);
             delete fd;
             return nullptr;
@@ -74,7 +74,7 @@ BFF_FD* OpenBFF(const char* name, int mode) {
     } else {
         fd->file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
         if (fd->file < 0) {
-            snprintf(detail, sizeof detail, "%s, errno = %d\n", path.c_str(), errno);
+            snprintf(detail, sizeof detail, "%.500s: %s", path.c_str(), strerror(errno));
             EMF_REPORT(ERR_BFF_OPENWRITE, detail);
             delete fd;
             return nullptr;
@@ -471,6 +471,7 @@ int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* pr
         int number = 0;
         while (fd->headerRead && !(cancelled = ReadProgressCancelled(&rp))) {
             float value;
+            const size_t at = fd->c.pos;
             int type = ReadBFFSectionType(fd, &value);
             if (type == BFF_SEC_PART) {
                 ReadBFFAttribs(fd, set);
@@ -498,10 +499,11 @@ int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* pr
                     }
                 if (result) break;
             } else if (type == BFF_END_SECTION) {
-                printf("END Section.\n");
                 break;
             } else {
-                printf("\nUNEXPECTED sType = %d\n", type);
+                char detail[600];
+                snprintf(detail, sizeof detail, "%.500s: section type %d at byte %zu", name, type, at);
+                EMF_REPORT(ERR_BFF_SECTION, detail);
                 break;
             }
             ReadProgressUpdate(&rp, long(fd->c.pos));
@@ -521,11 +523,8 @@ int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* pr
 
 int LoadBFFObj(const char* name, BFF_OBJ* obj, WINDOW* progressParent) {
     std::string path = WithFileExtension(name, ".bff");
-    BFF_FD* fd = OpenBFF(name, 0);
-    if (!fd) {
-        SlicedNote("UNABLE to OPEN the bff file '%s'", path.c_str());
-        return 1;
-    }
+    BFF_FD* fd = OpenBFF(name, 0);  // reports why it cannot
+    if (!fd) return 1;
     obj->path = path;
     int r = LoadBFFFromMemory(fd->image.data(), fd->image.size(), obj, progressParent, path.c_str());
     CloseBFF(fd);

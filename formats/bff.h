@@ -77,9 +77,10 @@ int ReadBFFSectionType(BFF_FD* fd, float* value);
 // 0, or 1 after reporting a problem; values of a block with a bad checksum are not stored.
 int ReadBFFAttribs(BFF_FD* fd, ATTRIBUTE* set);
 
-// 0 on success, also after reported attribute, checksum and version problems; 1 when
-// the file cannot be opened or holds no BFF header, when a part extent, layer z or
-// vector value is NaN or infinite (reported, naming the layer), or on Cancel.
+// 0 on success, also after reported attribute, checksum and version problems and
+// after an unknown section type, which ends the reading (a warning); 1 when the file
+// cannot be opened or holds no BFF header, when a part extent, layer z or vector
+// value is NaN or infinite (reported, naming the layer), or on Cancel.
 int LoadBFFObj(const char* name, BFF_OBJ* obj, WINDOW* progressParent);
 int LoadBFFFromMemory(const uint8_t* data, size_t size, BFF_OBJ* obj, WINDOW* progressParent,
                       const char* name);
@@ -91,6 +92,7 @@ enum {
     ERR_BFF_VERSION = 0x1d0007, ERR_BFF_ATTRSUM = 0x1d0008, ERR_BFF_ATTRLEN = 0x1d0009,
     ERR_BFF_ATTRTYPE = 0x1d000a, ERR_BFF_DATASUM = 0x1d000b, ERR_BFF_ATTRSIZE = 0x1d000c,
     ERR_BFF_DATA1 = 0x1d000d, ERR_BFF_DATA2 = 0x1d000e, ERR_BFF_NONFINITE = 0x1d000f,
+    ERR_BFF_SECTION = 0x1c0010,
 };
 inline constexpr ERROR_ENTRY BFF_errorTable[] = {
     {0x1c0000, "bff file access module"},
@@ -109,6 +111,7 @@ inline constexpr ERROR_ENTRY BFF_errorTable[] = {
     {0x1d000d, "ERROR reading BFF data block"},
     {0x1d000e, "ERROR reading BFF data block"},
     {0x1d000f, "Coordinate is not a finite number"},
+    {0x1c0010, "Unknown section type ends the reading; the sections before it are kept"},
     {0, nullptr},
 };
 inline const bool BFF_errorsRegistered = EMF_AddErrorTable(BFF_errorTable);

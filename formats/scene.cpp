@@ -18,10 +18,10 @@ void ClearTransform(TRANSFORM* t, int keepCentre) {
     for (int i = 0; i < 9; i++) t->order[i] = -1;
 }
 
-void AdjustTransformationOrder(TRANSFORM* t, int id) {
+int AdjustTransformationOrder(TRANSFORM* t, int id) {
     if (id == 99) {
         for (int i = 0; i < 9; i++) t->order[i] = -1;
-        return;
+        return 0;
     }
     int at = -1;
     for (int i = 0; i < 9 && t->order[i] != -1; i++)
@@ -30,10 +30,9 @@ void AdjustTransformationOrder(TRANSFORM* t, int id) {
         for (int i = 0; i < 9; i++)
             if (t->order[i] == -1) {
                 t->order[i] = id;
-                return;
+                return 0;
             }
-        fprintf(stderr, "ATO error - id not found.\n");
-        return;
+        return 1;
     }
     int i = at;
     while (i + 1 < 9 && t->order[i + 1] != -1) {
@@ -41,6 +40,7 @@ void AdjustTransformationOrder(TRANSFORM* t, int id) {
         i++;
     }
     t->order[i] = id;
+    return 0;
 }
 
 void ResetExtents(EXTENTS* e) {

@@ -39,7 +39,10 @@ struct TRANSFORM {
 };
 
 void ClearTransform(TRANSFORM* t, int keepCentre);
-void AdjustTransformationOrder(TRANSFORM* t, int id);
+// Moves id to the end of the order list (appends it when new); id 99 empties the
+// list. 1, with the list unchanged, when all nine slots are taken and id is not among
+// them: the nine operation ids fill the list exactly, so only an unknown id gets there.
+int AdjustTransformationOrder(TRANSFORM* t, int id);
 
 // Extents that any point widens: min 1.0e25, max -1.0e25.
 void ResetExtents(EXTENTS* e);

@@ -31,7 +31,11 @@ SLC_FD* OpenBinarySLC(const char* name, int forWrite) {
     fd->reserved2 = 0;
     fd->lastZ = -1.0f;
     fd->fp = fopen(name, forWrite ? "wb" : "rb");
-    if (!fd->fp) SlicedNote("OpenBinarySLC: Unable to open %s: %s", name, strerror(errno));
+    if (!fd->fp) {
+        const int err = errno;
+        std::string detail = std::string(name) + ": " + strerror(err);
+        EMF_REPORT(forWrite ? ERR_SLC_WRITE : ERR_SLC_OPEN, detail.c_str());
+    }
     return fd;
 }
 
@@ -423,7 +427,9 @@ int WriteSLCToMemory(const SLC_OBJ* obj, const float m[4][4], std::vector<uint8_
         ProgressClose(dlg);
     } catch (const std::bad_alloc&) {
         out->clear();
-        SlicedNote("SaveSLCObj: %s", strerror(ENOMEM));
+        char detail[600];  // no heap here: it has just run out
+        snprintf(detail, sizeof detail, "%.500s: %s", name ? name : "", strerror(ENOMEM));
+        EMF_REPORT(ERR_SLC_NOMEM, detail);
         return -1;
     }
     return 0;

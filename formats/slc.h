@@ -31,8 +31,8 @@ struct SLC_FD {
 };
 
 // Opens name exactly as passed ("rb" / "wb"); the descriptor has no stream when that
-// fails (noted as "OpenBinarySLC: Unable to open <name>: <reason>"). Null only when
-// the descriptor itself cannot be allocated.
+// fails (reported as ERR_SLC_OPEN, or ERR_SLC_WRITE for writing, "<name>: <reason>").
+// Null only when the descriptor itself cannot be allocated.
 SLC_FD* OpenBinarySLC(const char* name, int forWrite);
 
 
@@ -48,7 +48,7 @@ int LoadSLCFromMemory(const uint8_t* data, size_t size, SLC_OBJ* obj, WINDOW* pr
 // sample-table minimum z become m[0][2] + m[1][2] + m[2][2]*z + m[3][2], vertices
 // x' = m00 x + m10 y + m20 z + m30, y' = m01 x + m11 y + m21 z + m31 with z the layer's.
 // The object is not changed. 0 on success, 1 when the file cannot be opened or
-// written or the object has no sample table (reported), -1 when memory runs out.
+// written or the object has no sample table, -1 when memory runs out (all reported).
 int SaveSLCObj(const char* name, const SLC_OBJ* obj, WINDOW* progressParent, const float m[4][4]);
 int WriteSLCToMemory(const SLC_OBJ* obj, const float m[4][4], std::vector<uint8_t>* out,
                      WINDOW* progressParent, const char* name);

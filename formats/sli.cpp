@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -36,8 +37,6 @@ bool IsSLIBorderCode(int code) {
     return code == SLI_LB || code == SLI_NFUB || code == SLI_NFDB || code == SLI_FDB || code == SLI_FUB ||
            code == SLI_LBP;
 }
-
-static const char* ReadFailText(int err) { return err ? strerror(err) : "unexpected end of file"; }
 
 // [SECTION] ASCII form: lines
 static const size_t SLI_LINE_MAX = 79;  // longer lines are read in pieces
@@ -286,6 +285,15 @@ int ReadBinarySLIHeader(BSLI_FD* fd, std::string* header) {
     return int(len);
 }
 
+// A record that runs past the end of the file ends the reading (a warning: the blocks
+// before it are kept). at is where the record starts.
+static void ReportCut(const BSLI_FD* fd, const char* what, size_t at) {
+    char detail[700];
+    snprintf(detail, sizeof detail, "%.500s%s%s cut short at byte %zu", fd->name.c_str(),
+             fd->name.empty() ? "" : ": ", what, at);
+    EMF_REPORT(ERR_SLI_CUT, detail);
+}
+
 static bool TakeU16(BSLI_FD* fd, uint16_t* v) {
     if (!CursorTake(&fd->c, v, 2)) return false;
     if (fd->swap) *v = uint16_t((*v >> 8) | (*v << 8));
@@ -295,6 +303,7 @@ static bool TakeU16(BSLI_FD* fd, uint16_t* v) {
 int ReadBinarySLIBlock(BSLI_FD* fd, uint16_t* buf, int* count, uint32_t mask) {
     *count = 0;
     for (;;) {
+        const size_t at = fd->c.pos;
         uint8_t raw;
         if (!CursorTake(&fd->c, &raw, 1)) return -1;
         int code = raw & 0x1F;
@@ -303,7 +312,7 @@ int ReadBinarySLIBlock(BSLI_FD* fd, uint16_t* buf, int* count, uint32_t mask) {
         if (code == SLI_L) {
             uint16_t layer;
             if (!TakeU16(fd, &layer)) {
-                SlicedNote("ReadBinarySLIBlock: Error reading layer number: %s", ReadFailText(0));
+                ReportCut(fd, "the layer number", at);
                 return -1;
             }
             fd->layer = layer;
@@ -316,11 +325,13 @@ int ReadBinarySLIBlock(BSLI_FD* fd, uint16_t* buf, int* count, uint32_t mask) {
         }
         uint16_t n;
         if (!TakeU16(fd, &n)) {
-            SlicedNote("ReadBinarySLIBlock: Error reading block len: %s", ReadFailText(0));
+            ReportCut(fd, "the block length", at);
             return -1;
         }
         if (CursorLeft(&fd->c) < size_t(n) * 2) {
-            SlicedNote("ReadBinarySLIBlock: Error reading block[%ld]: %s", long(n), ReadFailText(0));
+            char what[64];
+            snprintf(what, sizeof what, "a block of %u values", unsigned(n));
+            ReportCut(fd, what, at);
             return -1;
         }
         if (!wanted) {
@@ -360,6 +371,7 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
             CloseBinarySLI(bfd);
             return 1;
         }
+        bfd->name = name;
     }
 
     // Filled by the block readers before it is read: not cleared first.
@@ -385,9 +397,11 @@ int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* pr
             int count;
             int code = afd ? ReadAsciiSLIBlock(afd, block.get(), &count)
                            : ReadBinarySLIBlock(bfd, block.get(), &count, everyCode);
-            if (code == -9)
-                SlicedNote("LoadSLIObj: %s: a line that is no block name ends the reading at byte %ld", name,
-                           long(afd->c.pos));
+            if (code == -9) {
+                char detail[600];
+                snprintf(detail, sizeof detail, "%.500s: the line that ends at byte %zu", name, afd->c.pos);
+                EMF_REPORT(ERR_SLI_LINE, detail);
+            }
             if (code < 0) break;
             ReadProgressUpdate(&rp, long(afd ? afd->c.pos : bfd->c.pos));
             if (count < 0) count = -count;

@@ -10,8 +10,8 @@
 // record; a 16-bit layer number for code 0, else a 16-bit count N and N values).
 // The readers work on a memory image; LoadSLIObj reads the file (name with ".sli")
 // and calls LoadSLIFromMemory. A refused load is reported through errorFunc (codes
-// 0x6900xx); lesser conditions (a load that ends early and keeps what it read) are
-// noted on the error log (standard error); nothing here ends the program.
+// 0x6900xx); a load that ends early and keeps what it read is reported as a warning
+// (0x6800xx); nothing here prints or ends the program.
 // SLI coordinates are 16-bit integers: they cannot be NaN or infinite.
 // Depends on: sliced.h, byteorder.h, toolkit/base. No X11 or GL.
 #pragma once
@@ -70,6 +70,7 @@ struct BSLI_FD {
     long delivered;  // values delivered for the current block
     int layer;       // current layer number (65535 at start)
     bool swap;       // the file's 16-bit order differs from the host's
+    std::string name;  // the file in reports; empty: not named
 };
 
 BSLI_FD* OpenBinarySLIMemory(const uint8_t* data, size_t size);
@@ -79,13 +80,14 @@ void CloseBinarySLI(BSLI_FD* fd);
 // both). Sets the swap flags.
 int ReadBinarySLIHeader(BSLI_FD* fd, std::string* header);
 // Code of the next block whose bit (1 << code) is set in mask, -1 at the end or on a
-// record cut short (noted). count is negative when the block continues in the next record.
+// record cut short (reported as ERR_SLI_CUT). count is negative when the block continues
+// in the next record.
 int ReadBinarySLIBlock(BSLI_FD* fd, uint16_t* buf, int* count, uint32_t mask);
 
 // [SECTION] Objects
 // 0 on success; 1 when the file cannot be read (reported) or on Cancel (the caller
-// frees the object). A malformed block ends the load with the entries read so far,
-// as a success (noted).
+// frees the object). A record cut short or a line that is no block name ends the load
+// with the entries read so far, as a success (reported as a warning).
 int LoadSLIObj(const char* name, SLI_OBJ* obj, WINDOW* progressParent);
 int LoadSLIFromMemory(const uint8_t* data, size_t size, SLI_OBJ* obj, WINDOW* progressParent,
                       const char* name);
@@ -138,7 +140,7 @@ EXTENTS BoundBorderEntries(const std::vector<ENTRY>& entries) {
 // [SECTION] Error codes of the sli file access module (module 26)
 enum {
     ERR_SLI_OPEN = 0x690001, ERR_SLI_HEADERSIZE = 0x690002, ERR_SLI_HEADERCUT = 0x690003,
-    ERR_SLI_NOMEM = 0x690004,
+    ERR_SLI_NOMEM = 0x690004, ERR_SLI_CUT = 0x680005, ERR_SLI_LINE = 0x680006,
 };
 inline constexpr ERROR_ENTRY SLI_errorTable[] = {
     {0x680000, "sli file access module"},
@@ -146,6 +148,8 @@ inline constexpr ERROR_ENTRY SLI_errorTable[] = {
     {0x690002, "No end of the sli header within 8192 bytes"},
     {0x690003, "The sli file ends inside its header"},
     {0x690004, "Unable to allocate memory for sli data"},
+    {0x680005, "The sli file is cut short; the blocks before the cut are kept"},
+    {0x680006, "A line that is no block name ends the reading; the blocks before it are kept"},
     {0, nullptr},
 };
 inline const bool SLI_errorsRegistered = EMF_AddErrorTable(SLI_errorTable);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -145,12 +144,6 @@ int ReadFileImage(const char* path, std::vector<uint8_t>* out) {
     return err;
 }
 
-int ReadFileImageNoted(const char* path, const char* what, std::vector<uint8_t>* out) {
-    int err = ReadFileImage(path, out);
-    if (err) SlicedNote("%s %s: %s", what, path, strerror(err));
-    return err;
-}
-
 bool CursorTake(BYTE_CURSOR* c, void* out, size_t n) {
     if (CursorLeft(c) < n) return false;
     if (n) memcpy(out, c->data + c->pos, n);
@@ -158,7 +151,7 @@ bool CursorTake(BYTE_CURSOR* c, void* out, size_t n) {
     return true;
 }
 
-// [SECTION] Progress and notes
+// [SECTION] Progress
 void ReadProgressOpen(READ_PROGRESS* rp, WINDOW* parent, const char* name, long size, long divisions,
                       long first) {
     rp->step = (size / 750 < divisions) ? 750 : size / divisions;
@@ -181,13 +174,4 @@ int ReadProgressCancelled(READ_PROGRESS* rp) { return rp->dlg ? ProgressCancelle
 void ReadProgressClose(READ_PROGRESS* rp) {
     ProgressClose(rp->dlg);
     rp->dlg = nullptr;
-}
-
-void SlicedNote(const char* fmt, ...) {
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    EMF_LogMessage(line);
 }

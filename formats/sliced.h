@@ -1,14 +1,14 @@
 // sliced.h - records of the sliced kinds (SLC contours, SLI slices, VEC vectors,
 // BFF build blocks) and the helpers their readers share: whole-file images, a
-// bounded byte cursor, the reading progress bar and a note line for lesser
-// conditions.
+// bounded byte cursor and the reading progress bar. The readers print nothing:
+// every problem, a load that ends early included, is a report (base/tkerrors.h).
 //
 // Every record begins with OBJ_HEADER, then its entry array, then SLICED_SEL (the
 // shown-block code, the layer selection and the colour table by block code), then
 // the fields of its kind. Records come from the small-block allocator (New.../
 // Free... below and in scene.h); entries own their data through std::vector.
 // The readers live in slc.h, sli.h, vec.h and bff.h.
-// Depends on: scene.h, toolkit/base (small blocks, progress hook, error log).
+// Depends on: scene.h, toolkit/base (small blocks, progress hook, errors).
 // No X11 or GL.
 #pragma once
 
@@ -154,8 +154,6 @@ void ResetSlicedMarks(OBJ_HEADER* obj);
 
 // Reads a whole file into out. 0 on success, else the errno value of the failure.
 int ReadFileImage(const char* path, std::vector<uint8_t>* out);
-// The same with a failure noted as "<what> <path>: <reason>".
-int ReadFileImageNoted(const char* path, const char* what, std::vector<uint8_t>* out);
 
 // A read position in a memory image; reads never pass size.
 struct BYTE_CURSOR {
@@ -180,6 +178,3 @@ void ReadProgressOpen(READ_PROGRESS* rp, WINDOW* parent, const char* name, long 
 void ReadProgressUpdate(READ_PROGRESS* rp, long position);
 int ReadProgressCancelled(READ_PROGRESS* rp);
 void ReadProgressClose(READ_PROGRESS* rp);
-
-// A line for lesser conditions, through the error log (standard error without one).
-void SlicedNote(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

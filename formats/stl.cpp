@@ -232,7 +232,6 @@ static void ParseAsciiRange(const char* data, size_t begin, size_t end, size_t v
     int lineNo = 0;
     while (pos < end) {
         if (verts.size() >= vcap || normals.size() >= ncap) {
-            fprintf(stderr, "Reallocating ... %ld\n", long(vcap));
             try {
                 if (verts.size() >= vcap) vcap += vcap / 2 > 3000 ? vcap / 2 : 3000;
                 if (normals.size() >= ncap) ncap += ncap / 2 > 1000 ? ncap / 2 : 1000;
@@ -339,7 +338,7 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
     // start gives. Arrays are sized from the file so that most files never grow (a
     // facet as exporters write it takes about 250 bytes; room for more is only address
     // space until it is written); growth is geometric with at least the classic steps
-    // of 3000 vertices and 1000 normals ("Reallocating" says so).
+    // of 3000 vertices and 1000 normals.
     const size_t mid = len >= kAsciiSplitBytes && std::thread::hardware_concurrency() >= 2
                            ? AsciiSplitPoint(data, len) : 0;
     ASCII_PART first, second;
@@ -386,9 +385,10 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
         }
         if (part->failed == 1) {
             const int lineNo = part->errLine + (part == &second ? first.lines : 0);
-            EMF_REPORT(ERR_STL_PARSE, part->errText);
-            fprintf(stderr, "unable to parse line # %d:\n'%s'\n", lineNo, part->errText);
-            return fail(0, nullptr);
+            // The line first: it is what the reader could not take.
+            char detail[STL_LINE_MAX + 600];
+            snprintf(detail, sizeof detail, "%s (%.500s, line %d)", part->errText, path, lineNo + 1);
+            return fail(ERR_STL_PARSE, detail);
         }
         if (mid == 0) break;
     }
@@ -406,8 +406,6 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
             WidenExtents(extents, x.xmax, x.ymax, x.zmax);
         }
     }
-    const int lineNo = first.lines + second.lines;
-    fprintf(stderr, "read %d verts and %d lines\n", int(verts.size()), lineNo);
     if (verts.empty() || verts.size() % 3 != 0 || normals.size() != verts.size() / 3 ||
         verts.size() > size_t(INT32_MAX))
         return fail(ERR_STL_BOGUS, path);
@@ -488,12 +486,13 @@ static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VE
                               PROGRESS* prog) {
     ClearArrays(verts, normals);
     ResetExtents(extents);
+    char detail[600];
     std::vector<unsigned char> buffer;
     try {
         buffer.resize(STL_BUFFER_BYTES);
     } catch (const std::bad_alloc&) {
-        EMF_REPORT(ERR_STL_NOMEM, path);
-        fprintf(stderr, "UNABLE to allocate memory for STL input buffer\n");
+        snprintf(detail, sizeof detail, "%.500s: %zu bytes for the input buffer", path, STL_BUFFER_BYTES);
+        EMF_REPORT(ERR_STL_NOMEM, detail);
         return 1;
     }
     size_t total = 0;
@@ -508,35 +507,31 @@ static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VE
         size_t count = LE32(head + 80);
         total += count;
         if (total == 0) {
-            EMF_REPORT(ERR_STL_BOGUS, path);
-            fprintf(stderr, "STL file contains no triangles\n");
+            snprintf(detail, sizeof detail, "%.500s: the file holds no triangles", path);
+            EMF_REPORT(ERR_STL_BOGUS, detail);
             ClearArrays(verts, normals);
             return 1;
         }
         // A count larger than what the file holds is a short file: say so before
         // allocating anything for it.
         if (count > (src->size - src->pos) / STL_FACET_BYTES) {
-            EMF_REPORT(ERR_STL_READTRI, path);
-            fprintf(stderr, "ReadBinarySTL:  error reading triangle data, errno = %d\n", 0);
+            snprintf(detail, sizeof detail, "%.500s: %zu triangles announced, the file holds %zu", path, count,
+                     (src->size - src->pos) / STL_FACET_BYTES);
+            EMF_REPORT(ERR_STL_READTRI, detail);
             ClearArrays(verts, normals);
             return 1;
         }
         bool first = verts.empty();
+        size_t wanted = 3 * total;
+        const char* what = "vertices";
         try {
-            verts.resize(3 * total);
+            verts.resize(wanted);
+            wanted = total;
+            what = "normals";
+            normals.resize(wanted);
         } catch (const std::bad_alloc&) {
-            EMF_REPORT(first ? ERR_STL_NOMEM : ERR_STL_REALLOC, path);
-            fprintf(stderr, first ? "UNABLE to allocate memory for %ld Vertices\n"
-                                  : "UNABLE to re-allocate memory for %ld Vertices\n", long(3 * total));
-            ClearArrays(verts, normals);
-            return 1;
-        }
-        try {
-            normals.resize(total);
-        } catch (const std::bad_alloc&) {
-            EMF_REPORT(first ? ERR_STL_NOMEM : ERR_STL_REALLOC, path);
-            fprintf(stderr, first ? "UNABLE to allocate memory for %ld Normals\n"
-                                  : "UNABLE to re-allocate memory for %ld Normals\n", long(total));
+            snprintf(detail, sizeof detail, "%.500s: %zu %s", path, wanted, what);
+            EMF_REPORT(first ? ERR_STL_NOMEM : ERR_STL_REALLOC, detail);
             ClearArrays(verts, normals);
             return 1;
         }
@@ -551,8 +546,8 @@ static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VE
             size_t n = count - done;
             if (n > STL_BUFFER_BYTES / STL_FACET_BYTES) n = STL_BUFFER_BYTES / STL_FACET_BYTES;
             if (SourceRead(src, buffer.data(), n * STL_FACET_BYTES) != n * STL_FACET_BYTES) {
-                EMF_REPORT(ERR_STL_READTRI, path);
-                fprintf(stderr, "ReadBinarySTL:  error reading triangle data, errno = %d\n", errno);
+                snprintf(detail, sizeof detail, "%.500s: %s", path, errno ? strerror(errno) : "the file ended early");
+                EMF_REPORT(ERR_STL_READTRI, detail);
                 ClearArrays(verts, normals);
                 return 1;
             }
@@ -590,8 +585,8 @@ static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VE
         }
     }
     if (total == 0) {  // not even one complete section
-        EMF_REPORT(ERR_STL_BOGUS, path);
-        fprintf(stderr, "STL file contains no triangles\n");
+        snprintf(detail, sizeof detail, "%.500s: no complete section", path);
+        EMF_REPORT(ERR_STL_BOGUS, detail);
         return 1;
     }
     return 0;
@@ -669,10 +664,10 @@ static bool WriteAll(int fd, const void* buf, size_t n) {
 }
 
 // Header, count and facets into fd from its present position; the count is
-// corrected in place when collapsed triangles were left out. The caller owns fd.
-// 0, or 1 after a report.
+// corrected in place when collapsed triangles were left out (their number goes to
+// *collapsedOut). The caller owns fd. 0, or 1 after a report.
 static int WriteSTLToFd(int fd, const std::string& path, const char* name, const char* header,
-                        const VERTEX* verts, int nverts, WINDOW* progressParent) {
+                        const VERTEX* verts, int nverts, WINDOW* progressParent, long* collapsedOut) {
     char head[81];
     if (header) snprintf(head, sizeof head, "%.79s", header);
     else snprintf(head, sizeof head, "Ardenic, Binary STL file: %s\n", name);
@@ -732,8 +727,8 @@ static int WriteSTLToFd(int fd, const std::string& path, const char* name, const
         if (used == STL_BUFFER_BYTES && !flush()) return fail(ERR_STL_WRITE);
     }
     if (!flush()) return fail(ERR_STL_WRITE);
+    *collapsedOut = collapsed;
     if (written != triangles) {
-        printf("\n%ld colapsed triangles eliminated\n", collapsed);
         off_t end = lseek(fd, 0, SEEK_CUR);
         if (end < 0 || lseek(fd, countPos, SEEK_SET) < 0) return fail(ERR_STL_SEEK);
         PutLE32(countBytes, uint32_t(written));
@@ -744,14 +739,16 @@ static int WriteSTLToFd(int fd, const std::string& path, const char* name, const
     return 0;
 }
 
-int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
-                     int append, WINDOW* progressParent) {
-    printf("Writing %d verts\n", nverts);
+int Wrt_AppBinarySTL_ex(const char* name, const char* header, const VERTEX* verts, int nverts,
+                        int append, WINDOW* progressParent, long* collapsed) {
+    long leftOut = 0;
+    if (!collapsed) collapsed = &leftOut;
+    *collapsed = 0;
     std::string path = WithFileExtension(name, ".stl");
     if (!append) {
         // A new file replaces the old one only once it is complete and on disk.
         return SafeWriteFile(path.c_str(), [&](FILE* f) {
-            return WriteSTLToFd(fileno(f), path, name, header, verts, nverts, progressParent) == 0
+            return WriteSTLToFd(fileno(f), path, name, header, verts, nverts, progressParent, collapsed) == 0
                        ? SAFE_WRITE_OK
                        : SAFE_WRITE_SILENT;
         });
@@ -766,7 +763,7 @@ int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, 
         EMF_REPORT(ERR_STL_SEEK, path.c_str());
         return 1;
     }
-    if (WriteSTLToFd(fd, path, name, header, verts, nverts, progressParent) != 0) {
+    if (WriteSTLToFd(fd, path, name, header, verts, nverts, progressParent, collapsed) != 0) {
         close(fd);
         return 1;
     }
@@ -777,7 +774,12 @@ int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, 
     return 0;
 }
 
+int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
+                     int append, WINDOW* progressParent) {
+    return Wrt_AppBinarySTL_ex(name, header, verts, nverts, append, progressParent, nullptr);
+}
+
 int WriteBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
                    WINDOW* progressParent) {
-    return Wrt_AppBinarySTL(name, header, verts, nverts, 0, progressParent);
+    return Wrt_AppBinarySTL_ex(name, header, verts, nverts, 0, progressParent, nullptr);
 }

@@ -49,7 +49,11 @@ int ParseBinarySTL(const unsigned char* data, size_t len, const char* path,
                    char* header);
 
 // Writes verts as binary STL; append adds a section at the end of an existing file.
-// header may be null. 0 on success, 1 on failure (reported).
+// header may be null. 0 on success, 1 on failure (reported). collapsed (may be null)
+// receives the number of triangles left out for having no area.
+int Wrt_AppBinarySTL_ex(const char* name, const char* header, const VERTEX* verts, int nverts,
+                        int append, WINDOW* progressParent, long* collapsed);
+// Short forms: without the count; WriteBinarySTL writes a new file.
 int Wrt_AppBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,
                      int append, WINDOW* progressParent);
 int WriteBinarySTL(const char* name, const char* header, const VERTEX* verts, int nverts,

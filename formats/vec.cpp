@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -35,6 +36,15 @@ int mapVECtoSLI(int vecCode) {
 }
 
 static const char* EndText() { return "unexpected end of file"; }
+
+// A record that runs past the end of the file ends the reading (a warning: the
+// records before it are kept). at is where the record starts.
+static void ReportCut(const BVEC_FD* fd, const char* what, size_t at) {
+    char detail[700];
+    snprintf(detail, sizeof detail, "%.500s%s%s cut short at byte %zu", fd->name.c_str(),
+             fd->name.empty() ? "" : ": ", what, at);
+    EMF_REPORT(ERR_VEC_CUT, detail);
+}
 
 // [SECTION] Descriptor
 static BVEC_FD* NewVECFD() {
@@ -86,23 +96,23 @@ int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* cou
     BYTE_CURSOR* c = &fd->c;
     for (;;) {
         *count = 0;
+        const size_t at = c->pos;
         uint8_t raw;
         if (!CursorTake(c, &raw, 1)) return -1;
         int code = mapVECtoSLI(raw);
         bool wanted = code < 32 && ((mask >> code) & 1u);
         if (!CursorTake(c, mergeSet, 1)) {
-            SlicedNote("ReadBinaryVECBlock: Error reading merge set number: %s", EndText());
+            ReportCut(fd, "the merge set number", at);
             return -1;
         }
         if (CursorLeft(c) < 2) {
-            SlicedNote("ReadBinaryVECBlock: Error reading layer number: %s", EndText());
+            ReportCut(fd, "the layer number", at);
             return -1;
         }
         *layer = LE16(c->data + c->pos);
         c->pos += 2;
         if (CursorLeft(c) < 4) {
-            if (code == SLI_L) SlicedNote("ReadBinaryVECBlock: Error reading block len: %s", EndText());
-            else SlicedNote("ReadBinarySLIBlock: Error reading block len: %s", EndText());
+            ReportCut(fd, code == SLI_L ? "the layer record's count" : "the vector count", at);
             return -1;
         }
         uint32_t n = LE32(c->data + c->pos);
@@ -113,7 +123,9 @@ int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* cou
         }
         // The vectors must be in the file, and their value count must fit an int.
         if (n > CursorLeft(c) / 8 || n > uint32_t(INT_MAX / 4)) {
-            SlicedNote("ReadBinarySLIBlock: Error reading block[%lld]: %s", 4LL * n, EndText());
+            char what[64];
+            snprintf(what, sizeof what, "a record of %lu vectors", (unsigned long)n);
+            ReportCut(fd, what, at);
             return -1;
         }
         if (!wanted) {
@@ -123,7 +135,10 @@ int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* cou
         try {
             data->resize(size_t(n) * 4);
         } catch (const std::bad_alloc&) {
-            SlicedNote("ReadBinaryVECBlock: Error allocating memory for vector blockreading block[%lld]", 8LL * n);
+            char detail[600];
+            snprintf(detail, sizeof detail, "%.500s: %llu bytes for the record at byte %zu", fd->name.c_str(),
+                     8ULL * n, at);
+            EMF_REPORT(ERR_VEC_NOMEM, detail);
             return -1;
         }
         for (size_t i = 0; i < size_t(n) * 4; i++) (*data)[i] = LE16(c->data + c->pos + 2 * i);
@@ -149,6 +164,7 @@ int LoadVECFromMemory(const uint8_t* data, size_t size, VEC_OBJ* obj, WINDOW* pr
         CloseBinaryVEC(fd);
         return 1;
     }
+    fd->name = name;
     READ_PROGRESS rp;
     ReadProgressOpen(&rp, progressParent, name, long(size), 50, 500);
     int cancelled = 0, result = 0;

@@ -7,9 +7,9 @@
 // codes 0 and 1 translate to the layer code 0.
 // The reader works on a memory image; LoadVECObj reads the file (name with ".v",
 // unless it ends in ".v" or ".vec" in any case).
-// A refused load is reported through errorFunc (codes 0x6d00xx); a failure inside
-// the records ends the load with what was read, noted on the error log (standard
-// error). VEC coordinates are 16-bit integers: they cannot be NaN or infinite.
+// A refused load is reported through errorFunc (codes 0x6d00xx); a record cut short
+// ends the load with what was read, reported as a warning (0x6c0005). Nothing here
+// prints. VEC coordinates are 16-bit integers: they cannot be NaN or infinite.
 // Depends on: sliced.h, sli.h (block codes), byteorder.h, toolkit/base. No X11 or GL.
 #pragma once
 
@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "formats/sliced.h"
@@ -28,14 +29,15 @@ struct BVEC_FD {
     BYTE_CURSOR c;
     int contCode;    // block code being continued, -1 none
     long delivered;  // values delivered so far
+    std::string name;  // the file in reports; empty: not named
 };
 extern int openVECCount;  // descriptors open now
 
 BVEC_FD* OpenBinaryVECMemory(const uint8_t* data, size_t size);
 void CloseBinaryVEC(BVEC_FD* fd);  // accepts null
 // Translated code of the next record whose bit (1 << code) is set in mask (codes of 32
-// and above are never wanted); 0 for a layer record when bit 0 is set; -1 at the end
-// or on a record cut short (noted). For a wanted vector record *data receives its
+// and above are never wanted); 0 for a layer record when bit 0 is set; -1 at the end,
+// or on a record cut short or too big for memory (reported). For a wanted vector record *data receives its
 // 4 N values and *count their number.
 int ReadBinaryVECBlock(BVEC_FD* fd, uint8_t* mergeSet, uint16_t* layer, int* count,
                        std::vector<uint16_t>* data, uint32_t mask);
@@ -55,6 +57,7 @@ void PutVECRecord(std::vector<uint8_t>* out, int vecCode, int mergeSet, int laye
 // [SECTION] Error codes of the vec file access module (module 27)
 enum {
     ERR_VEC_OPEN = 0x6d0001, ERR_VEC_TOKEN = 0x6d0002, ERR_VEC_NOTVEC = 0x6d0003, ERR_VEC_NOMEM = 0x6d0004,
+    ERR_VEC_CUT = 0x6c0005,
 };
 inline constexpr ERROR_ENTRY VEC_errorTable[] = {
     {0x6c0000, "vec file access module"},
@@ -62,6 +65,7 @@ inline constexpr ERROR_ENTRY VEC_errorTable[] = {
     {0x6d0002, "Unable to read binary token"},
     {0x6d0003, "Not a binary vector file"},
     {0x6d0004, "Unable to allocate memory for vector data"},
+    {0x6c0005, "The vector file is cut short; the records before the cut are kept"},
     {0, nullptr},
 };
 inline const bool VEC_errorsRegistered = EMF_AddErrorTable(VEC_errorTable);

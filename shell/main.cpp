@@ -274,17 +274,7 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     DOC_LOAD_OPTIONS options{};
     options.load = ConfiguredLoadOptions();
     options.mode = opt.check ? FK_CHECK : FK_QUERY;
-    // The readers' own chatter goes to standard error so that standard output holds
-    // the figures alone.
-    fflush(stdout);
-    int savedOut = dup(1);
-    if (savedOut >= 0) dup2(2, 1);
     const DOC_LOAD_RESULT loaded = DocLoadFiles(doc, opt.files, options);
-    fflush(stdout);
-    if (savedOut >= 0) {
-        dup2(savedOut, 1);
-        close(savedOut);
-    }
     for (const std::string& s : loaded.skipped)
         fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", s.c_str());
     int status = 0;

@@ -1,7 +1,7 @@
 // report_capture.h - the one reporter tests install to see what a module reported:
 // every errorFunc report is recorded (code and detail) instead of shown, and the
-// error log goes to a file in the test's output folder (for the lines of lesser
-// conditions). Header-only; any test may include it.
+// error log goes to a file in the test's output folder, so that a report handed on to
+// the standard reporter never reaches the terminal. Header-only; any test may include it.
 #pragma once
 
 #include <cstdio>
@@ -29,16 +29,6 @@ public:
         EMF_SetErrorHandler(previous_);
         EMF_SetErrorLog("", 0);
         sink() = nullptr;
-    }
-    // The lines written to the error log so far.
-    std::string Notes() const {
-        std::string out;
-        if (FILE* f = fopen(logPath_.c_str(), "r")) {
-            char buf[1024];
-            while (fgets(buf, sizeof buf, f)) out += buf;
-            fclose(f);
-        }
-        return out;
     }
     std::vector<int> Codes() const {
         std::vector<int> c;

@@ -131,8 +131,56 @@ TEST(UpdParameter, ReplacesTheKeysLineOnly) {
 }
 
 TEST(ReadParamsFile, MissingFileAndDirectoryGiveNone) {
+    ReportCapture capture("params_notes.log");
     EXPECT_EQ(ReadParamsFile("/nonexistent/x.cnf"), nullptr);
     EXPECT_EQ(ReadParamsFile("/"), nullptr);
+    EXPECT_TRUE(capture.reports.empty());  // the caller says what a missing file means
+}
+
+// A last line that GetParameter would never read is a warning naming the file; a
+// blank or comment line without a newline loses nothing.
+TEST(ReadParamsFile, LastParameterLineWithoutNewlineIsAWarning) {
+    struct Case {
+        const char* text;
+        const char* lost;  // null: no warning
+    } cases[] = {
+        {"a = 1\nkey = 4", "key = 4"},
+        {"key = 4", "key = 4"},
+        {"a = 1\n", nullptr},
+        {"a = 1\n  # closing note", nullptr},
+        {"a = 1\n \t", nullptr},
+        {"", nullptr},
+    };
+    const std::string path = std::string(KELMO_TEST_OUT_DIR) + "/unended.cnf";
+    for (const Case& c : cases) {
+        ReportCapture capture("params_notes.log");
+        FILE* fp = fopen(path.c_str(), "w");
+        fputs(c.text, fp);
+        fclose(fp);
+        char* text = ReadParamsFile(path.c_str());
+        ASSERT_NE(text, nullptr) << c.text;
+        EXPECT_STREQ(text, c.text);
+        free(text);
+        if (!c.lost) {
+            EXPECT_TRUE(capture.reports.empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(capture.Codes(), std::vector<int>{ERR_PARAMS_NONEWLINE}) << c.text;
+        EXPECT_EQ(capture.reports[0].detail, path + ": \"" + c.lost + "\"");
+    }
+}
+
+TEST(Parameters, UnknownTypeIsReportedAndNothingIsRead) {
+    ReportCapture capture("params_notes.log");
+    int16_t v = 5;
+    EXPECT_EQ(GetParameter(kFile, "MenuSubFont", &v, 42, nullptr), 0);
+    EXPECT_EQ(v, 5);
+    char buf[64] = "";
+    EXPECT_NE(AddParameter(buf, sizeof buf, "MenuSubFont", &v, -1, 0), 0);
+    EXPECT_STREQ(buf, "");
+    ASSERT_EQ(capture.Codes(), std::vector<int>({ERR_PARAMS_TYPE, ERR_PARAMS_TYPE}));
+    EXPECT_EQ(capture.reports[0].detail, "MenuSubFont: type 42");
+    EXPECT_EQ(capture.reports[1].detail, "MenuSubFont: type -1");
 }
 
 TEST(Units, ConversionsParsingAndFormatting) {

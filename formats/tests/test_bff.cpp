@@ -148,10 +148,8 @@ TEST(BFFBlockNames, NamesCodesAndTheSLITranslation) {
 TEST(BFFRead, SampleGivesItsBlocksLayersExtentsAndUnits) {
     UnitsGuard units;
     ReportCapture cap;
-    testing::internal::CaptureStdout();
     BFF_OBJ* o = NewBFFObj();
     ASSERT_EQ(LoadBFFObj(SamplePath("tube").c_str(), o, nullptr), 0);  // ".bff" is added
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "END Section.\n");
     EXPECT_TRUE(cap.reports.empty());
     EXPECT_EQ(o->layerCount, 20);
     ASSERT_EQ(o->entryCount(), 45);  // the LASER text block and 44 vector blocks
@@ -401,10 +399,11 @@ TEST(BFFRead, UnexpectedSectionTypeStopsTheReading) {
     f.Block(1, 0, {1, 2, 3, 4});
     WriteBFFSectionType(f.fd, 9, 0);
     f.Block(1, 0, {1, 2, 3, 4});
-    testing::internal::CaptureStdout();
+    ReportCapture cap;
     int r;
     BFF_OBJ* o = Load(f.Bytes(), &r);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nUNEXPECTED sType = 9\n");
+    ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_BFF_SECTION});
+    EXPECT_EQ(cap.reports[0].detail.rfind("t.bff: section type 9 at byte ", 0), 0u) << cap.reports[0].detail;
     EXPECT_EQ(r, 0);
     EXPECT_EQ(o->entryCount(), 1);
     FreeBFFObj(o);
@@ -477,11 +476,14 @@ TEST(BFFOpen, FailuresAreReportedWithTheirCodes) {
     EXPECT_EQ(OpenBFF(OutPath("missing").c_str(), 0), nullptr);
     EXPECT_EQ(OpenBFF(OutPath("no/dir/x").c_str(), 1), nullptr);
     ASSERT_EQ(cap.Codes(), std::vector<int>({ERR_BFF_MODE, ERR_BFF_OPENREAD, ERR_BFF_OPENWRITE}));
-    EXPECT_EQ(cap.reports[1].detail, OutPath("missing") + ".bff, errno = 2\n");
+    EXPECT_EQ(cap.reports[1].detail, OutPath("missing") + ".bff: No such file or directory");
+    EXPECT_EQ(cap.reports[2].detail, OutPath("no/dir/x") + ".bff: No such file or directory");
 
+    // Loading says it once, through the open.
+    cap.reports.clear();
     BFF_OBJ* o = NewBFFObj();
     EXPECT_EQ(LoadBFFObj(OutPath("missing").c_str(), o, nullptr), 1);
-    EXPECT_NE(cap.Notes().find("UNABLE to OPEN the bff file '" + OutPath("missing") + ".bff'"), std::string::npos);
+    EXPECT_EQ(cap.Codes(), std::vector<int>{ERR_BFF_OPENREAD});
     FreeBFFObj(o);
 }
 
@@ -502,10 +504,8 @@ TEST(BFFWrite, FileWrittenByNameReadsBack) {
     FreeAttribArray(set);
 
     ReportCapture cap;
-    testing::internal::CaptureStdout();
     BFF_OBJ* o = NewBFFObj();
     EXPECT_EQ(LoadBFFObj(OutPath("written.bff").c_str(), o, nullptr), 0);
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(cap.reports.empty());
     ASSERT_EQ(o->entryCount(), 2);
     EXPECT_EQ(o->entries[1].code, 22);

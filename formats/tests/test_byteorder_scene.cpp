@@ -67,6 +67,13 @@ TEST(Transform, OrderListMovesRepeatsToTheEnd) {
     EXPECT_EQ(t.order[1], 3);
     EXPECT_EQ(t.order[2], 1);
     EXPECT_EQ(t.order[3], -1);
+    // Every id once fills the list; a tenth is refused and the list stays.
+    for (int id = 0; id < 9; id++) EXPECT_EQ(AdjustTransformationOrder(&t, id), 0);
+    EXPECT_EQ(AdjustTransformationOrder(&t, 42), 1);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(t.order[i], i);
+    EXPECT_EQ(AdjustTransformationOrder(&t, 2), 0);  // a repeat still moves to the end
+    EXPECT_EQ(t.order[2], 3);
+    EXPECT_EQ(t.order[8], 2);
     AdjustTransformationOrder(&t, 99);
     for (int i = 0; i < 9; i++) EXPECT_EQ(t.order[i], -1);
 }

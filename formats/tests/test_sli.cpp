@@ -48,7 +48,7 @@ TEST(SLIRead, AsciiAndBinarySamplesGiveTheSameObject) {
     SLI_OBJ* b = NewSLIObj();
     ASSERT_EQ(LoadSLIObj(SamplePath("tube").c_str(), a, nullptr), 0);  // ".sli" is added
     ASSERT_EQ(LoadSLIObj(SamplePath("tube_bin.sli").c_str(), b, nullptr), 0);
-    EXPECT_EQ(cap.Notes(), "");
+    EXPECT_TRUE(cap.reports.empty());
     EXPECT_EQ(a->layerCount, 20);
     EXPECT_EQ(b->layerCount, 20);
     ASSERT_EQ(a->entryCount(), 44);  // LB, LH per layer; FDB, FDF first; FUB, FUF last
@@ -180,10 +180,9 @@ TEST(SLIRead, AsciiLineThatIsNoKeywordEndsTheLoadKeepingWhatCameBefore) {
     ReportCapture cap;
     int r;
     SLI_OBJ* o = LoadText("L 1\nLB\n1 2 3 4\nBOGUS 5\nL 2\nLB\n5 6 7 8\n", &r);
-    EXPECT_EQ(r, 0);
-    EXPECT_TRUE(cap.reports.empty());  // a success, but one that says where it stopped
-    EXPECT_NE(cap.Notes().find("t.sli: a line that is no block name ends the reading"), std::string::npos)
-        << cap.Notes();
+    EXPECT_EQ(r, 0);  // a success, with a warning that says where it stopped
+    ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_SLI_LINE});
+    EXPECT_EQ(cap.reports[0].detail, "t.sli: the line that ends at byte 23");
     EXPECT_EQ(o->layerCount, 1);
     ASSERT_EQ(o->entryCount(), 1);
     EXPECT_EQ(o->entries[0].data, std::vector<uint16_t>({1, 2, 3, 4}));
@@ -245,20 +244,15 @@ TEST(SLIRead, BinaryBlockOverManyRecordsGivesOneEntryPerRecord) {
 TEST(SLIRead, BinaryFileCutShortKeepsTheBlocksBeforeTheCut) {
     std::vector<uint8_t> f = ReadBytes(SamplePath("tube_bin.sli"));
     ASSERT_FALSE(f.empty());
-    struct Case {
-        size_t keep;
-        const char* note;
-    } cases[] = {{f.size() / 2, "ReadBinarySLIBlock: Error reading block["},
-                 {f.size() - 1, "ReadBinarySLIBlock: Error reading block["}};
-    for (const Case& c : cases) {
+    for (size_t keep : {f.size() / 2, f.size() - 1}) {
         ReportCapture cap;
         int r;
-        SLI_OBJ* o = LoadBin(std::vector<uint8_t>(f.begin(), f.begin() + long(c.keep)), &r);
+        SLI_OBJ* o = LoadBin(std::vector<uint8_t>(f.begin(), f.begin() + long(keep)), &r);
         EXPECT_EQ(r, 0);
         EXPECT_GT(o->entryCount(), 0);
         EXPECT_LT(o->entryCount(), 44);
-        EXPECT_NE(cap.Notes().find(c.note), std::string::npos) << cap.Notes();
-        EXPECT_TRUE(cap.reports.empty());
+        ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_SLI_CUT}) << keep;
+        EXPECT_EQ(cap.reports[0].detail.rfind("t.sli: a block of ", 0), 0u) << cap.reports[0].detail;
         FreeSLIObj(o);
     }
     // Records cut inside their fixed fields.
@@ -266,9 +260,8 @@ TEST(SLIRead, BinaryFileCutShortKeepsTheBlocksBeforeTheCut) {
     PutBinarySLIHeader(&head, "");
     struct Cut {
         std::vector<uint8_t> tail;
-        const char* note;
-    } cuts[] = {{{0x00, 0x05}, "ReadBinarySLIBlock: Error reading layer number"},
-                {{0x01, 0x05}, "ReadBinarySLIBlock: Error reading block len"}};
+        const char* what;
+    } cuts[] = {{{0x00, 0x05}, "the layer number"}, {{0x01, 0x05}, "the block length"}};
     for (const Cut& c : cuts) {
         ReportCapture cap;
         std::vector<uint8_t> file = head;
@@ -276,7 +269,9 @@ TEST(SLIRead, BinaryFileCutShortKeepsTheBlocksBeforeTheCut) {
         int r;
         SLI_OBJ* o = LoadBin(file, &r);
         EXPECT_EQ(r, 0);
-        EXPECT_NE(cap.Notes().find(c.note), std::string::npos) << cap.Notes();
+        ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_SLI_CUT}) << c.what;
+        EXPECT_EQ(cap.reports[0].detail,
+                  std::string("t.sli: ") + c.what + " cut short at byte " + std::to_string(head.size()));
         FreeSLIObj(o);
     }
 }

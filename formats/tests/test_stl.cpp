@@ -173,7 +173,7 @@ TEST_F(StlTest, AsciiVertexKeywordFollowedByTabFailsToParse) {
     std::vector<NORMAL> n;
     EXPECT_EQ(Read(Write("tabline.stl", text), v, n), 1);
     EXPECT_EQ(capture.reports.back().code, ERR_STL_PARSE);
-    EXPECT_EQ(capture.reports.back().detail, "vertex\t0 0 0");
+    EXPECT_EQ(capture.reports.back().detail, "vertex\t0 0 0 (" + Out("tabline.stl") + ", line 3)");
 }
 
 TEST_F(StlTest, AsciiLongLinesAreReadInPiecesAndGrowthKeepsEveryVertex) {
@@ -237,8 +237,9 @@ TEST_F(StlTest, AsciiReadInTwoHalvesGivesTheFileInOrder) {
             EXPECT_EQ(rc, 1);
             ASSERT_EQ(capture.reports.size(), 1u);
             EXPECT_EQ(capture.reports[0].code, ERR_STL_PARSE);
-            EXPECT_NE(capture.reports[0].detail.find("bogus line " + std::to_string(c.badFacet)), std::string::npos)
-                << capture.reports[0].detail;
+            // The line in the file, counted across the split: "solid", then seven a facet.
+            EXPECT_EQ(capture.reports[0].detail, "    bogus line " + std::to_string(c.badFacet) + " (split.stl, line " +
+                                                     std::to_string(4 + 7 * c.badFacet) + ")");
             EXPECT_TRUE(v.empty());
             continue;
         }
@@ -310,11 +311,9 @@ TEST_F(StlTest, WriteLeavesOutCollapsedTrianglesAndFixesTheCount) {
     v.push_back({1, 1, 1});
     v.push_back({1, 1, 1});
     std::string path = Out("written");  // ".stl" is added
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(WriteBinarySTL(path.c_str(), nullptr, v.data(), int(v.size()), nullptr), 0);
-    std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("Writing 12 verts"), std::string::npos);
-    EXPECT_NE(printed.find("1 colapsed triangles eliminated"), std::string::npos);
+    long collapsed = -1;
+    ASSERT_EQ(Wrt_AppBinarySTL_ex(path.c_str(), nullptr, v.data(), int(v.size()), 0, nullptr, &collapsed), 0);
+    EXPECT_EQ(collapsed, 1);
 
     std::ifstream f(path + ".stl", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -335,10 +334,10 @@ TEST_F(StlTest, WriteLeavesOutCollapsedTrianglesAndFixesTheCount) {
 TEST_F(StlTest, AppendAddsASectionThatReadsBackAsOneObject) {
     std::string path = Out("appended.stl");
     std::vector<VERTEX> a = Cube(), b = Cube(3);
-    ::testing::internal::CaptureStdout();
+    long collapsed = -1;
     ASSERT_EQ(Wrt_AppBinarySTL(path.c_str(), "first part", a.data(), int(a.size()), 0, nullptr), 0);
-    ASSERT_EQ(Wrt_AppBinarySTL(path.c_str(), "second part", b.data(), int(b.size()), 1, nullptr), 0);
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(Wrt_AppBinarySTL_ex(path.c_str(), "second part", b.data(), int(b.size()), 1, nullptr, &collapsed), 0);
+    EXPECT_EQ(collapsed, 0);
     std::vector<VERTEX> v;
     std::vector<NORMAL> n;
     char header[81];

@@ -29,7 +29,7 @@ TEST(VECRead, SampleGivesTheSameBlocksAsTheSLISample) {
     SLI_OBJ* s = NewSLIObj();
     ASSERT_EQ(LoadVECObj(SamplePath("tube").c_str(), v, nullptr), 0);  // ".v" is added
     ASSERT_EQ(LoadSLIObj(SamplePath("tube.sli").c_str(), s, nullptr), 0);
-    EXPECT_EQ(cap.Notes(), "");
+    EXPECT_TRUE(cap.reports.empty());
     EXPECT_EQ(v->layerCount, 20);
     ASSERT_EQ(v->entryCount(), s->entryCount());
     for (size_t i = 0; i < v->entries.size(); i++) {
@@ -97,7 +97,7 @@ TEST(VECRead, HeaderProblemsFailTheLoadWithTheirReport) {
 }
 
 // A record cut short ends the load; what came before stays and the load succeeds.
-TEST(VECRead, RecordsCutShortEndTheLoadWithTheirNote) {
+TEST(VECRead, RecordsCutShortEndTheLoadWithAWarning) {
     std::vector<uint8_t> good;
     PutVECToken(&good);
     const uint16_t v[4] = {1, 2, 3, 4};
@@ -106,13 +106,15 @@ TEST(VECRead, RecordsCutShortEndTheLoadWithTheirNote) {
     const size_t start = good.size();
     std::vector<uint8_t> huge = good;
     huge.insert(huge.end(), {2, 0, 7, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2});
+    const std::string at = " cut short at byte " + std::to_string(start);
+    const size_t lastRecord = start - 16;  // the one-vector record: 8 bytes of fields, 8 of values
     struct Case {
         std::vector<uint8_t> bytes;
-        const char* note;
+        std::string detail;
     } cases[] = {
         {std::vector<uint8_t>(good.begin(), good.begin() + long(start) - 3),
-         "ReadBinarySLIBlock: Error reading block[4]"},
-        {huge, "ReadBinarySLIBlock: Error reading block[8589934588]"},
+         "t.v: a record of 1 vectors cut short at byte " + std::to_string(lastRecord)},
+        {huge, "t.v: a record of 2147483647 vectors" + at},
     };
     for (const Case& c : cases) {
         ReportCapture cap;
@@ -121,17 +123,18 @@ TEST(VECRead, RecordsCutShortEndTheLoadWithTheirNote) {
         EXPECT_EQ(r, 0);
         EXPECT_EQ(o->layerCount, 1);
         EXPECT_EQ(o->entryCount(), c.bytes.size() > start ? 1 : 0);
-        EXPECT_NE(cap.Notes().find(c.note), std::string::npos) << cap.Notes();
+        ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_VEC_CUT}) << c.detail;
+        EXPECT_EQ(cap.reports[0].detail, c.detail);
         FreeVECObj(o);
     }
     struct Field {
         std::vector<uint8_t> tail;
-        const char* note;
+        const char* what;
     } fields[] = {
-        {{2}, "ReadBinaryVECBlock: Error reading merge set number"},
-        {{2, 0, 7}, "ReadBinaryVECBlock: Error reading layer number"},
-        {{1, 0, 7, 0, 1}, "ReadBinaryVECBlock: Error reading block len"},
-        {{2, 0, 7, 0, 1}, "ReadBinarySLIBlock: Error reading block len"},
+        {{2}, "the merge set number"},
+        {{2, 0, 7}, "the layer number"},
+        {{1, 0, 7, 0, 1}, "the layer record's count"},
+        {{2, 0, 7, 0, 1}, "the vector count"},
     };
     for (const Field& c : fields) {
         ReportCapture cap;
@@ -141,7 +144,8 @@ TEST(VECRead, RecordsCutShortEndTheLoadWithTheirNote) {
         VEC_OBJ* o = Load(f, &r);
         EXPECT_EQ(r, 0);
         EXPECT_EQ(o->entryCount(), 1);
-        EXPECT_NE(cap.Notes().find(c.note), std::string::npos) << cap.Notes();
+        ASSERT_EQ(cap.Codes(), std::vector<int>{ERR_VEC_CUT}) << c.what;
+        EXPECT_EQ(cap.reports[0].detail, std::string("t.v: ") + c.what + at);
         FreeVECObj(o);
     }
 }
