@@ -65,7 +65,6 @@ Scene& TheScene() {
     }
     ResetSlicedMarks(&s.part->head);
     SetSlicedColors(&s.part->head, 2);
-    InstallLayerDrawHooks();
     s.vd = AllocViewData();
     AppendViewObject(s.vd, &s.part->head);
     GetViewBounds(s.vd);

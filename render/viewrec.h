@@ -39,7 +39,7 @@ struct VIEW_DATA : DOCUMENT {
     char name[OBJ_NAME_LEN];          // "NewView"
     WINDOW* window;                   // the view window
     uint32_t displayFlags;            // DF_...
-    uint32_t dialogFlags;             // 0x1 Extents box, 0x20 / 0x1000 dialog swaps
+    uint32_t dialogFlags;             // VIEW_PENDING_MODIFY (operations/triangles.h)
     int16_t triangleStep;             // with DF_STEP every n-th triangle is drawn
     int16_t projection;               // 0 perspective, 1 orthographic
     float fieldOfView;                // degrees
@@ -63,6 +63,8 @@ struct VIEW_DATA : DOCUMENT {
     WINDOW* dialogs[VIEW_DIALOGS];    // open dialogs, null when closed
     OBJ_HEADER* hitObject;            // object of the hit-triangle mode
     int32_t hitTriangle;
+    int8_t dragDoubleBuffer;          // 1: drags draw into the back buffer ("Double Buffer")
+    int8_t dragExtents;               // 1: boxes stay after a drag ("Extents")
 };
 
 // Scene-record basics without windows; the shell wraps them (viewdata).
@@ -70,4 +72,9 @@ VIEW_DATA* AllocViewData();         // initial values, no window
 void ReleaseViewData(VIEW_DATA* vd);  // frees objects, list and record
 void SetLightNormal(VIEW_DATA* vd, float x, float y, float z);
 void SetSTLColors(VIEW_DATA* vd, STL_OBJ* obj);
+// The document's calls under the names the object operations still use.
+inline void GetViewBounds(VIEW_DATA* vd) { DocUpdateBounds(vd); }
+inline void GetViewLayerBounds(VIEW_DATA* vd) { DocUpdateLayerBounds(vd); }
+inline int AppendViewObject(VIEW_DATA* vd, OBJ_HEADER* obj) { return DocAppendObject(vd, obj); }
+inline void RemoveViewObjectAt(VIEW_DATA* vd, int i) { DocRemoveObjectAt(vd, i); }
 
