@@ -11,7 +11,8 @@
 //
 // What is drawn over the objects (the section plane, vents and drains, defect marks)
 // comes from the document's own state through render/overlays.h; the sliced kinds are
-// drawn and picked by layerdraw. Both are called directly.
+// drawn and picked by layerdraw. Both are called directly. Only the pivot rule is
+// still asked of the object-transformation dialog, through RENDER_HOOKS.
 // Depends on: platform/gfx.h, toolkit (window records, viewport helpers), formats
 // (scene records, sliced records), trackball, viewcolor, refgeom, stldraw, layerdraw,
 // overlays.

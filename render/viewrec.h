@@ -26,7 +26,7 @@ enum {  // menu items of the view that follow the scene's content
     VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
     VMI_DEFECTS,
 };
-enum {  // dialogs of the view
+enum {  // dialogs of the view: slots of dialogs[] (each has a row in shell/dialogtable)
     VDLG_LIGHT, VDLG_COLORS, VDLG_COPY, VDLG_CONFIG, VDLG_VIEW_TRANSFORM, VDLG_VENTS,
     VDLG_QUERY, VDLG_CROSS_SECTION, VDLG_TRIANGLES, VDLG_MODIFY, VDLG_OBJECT_TRANSFORM,
     VDLG_LAYERS,

@@ -17,7 +17,7 @@
 
 // [SECTION] The table
 // clang-format off
-const VIEW_DIALOG_ROW viewDialogTable[VIEW_DIALOGS] = {
+const VIEW_DIALOG_ROW viewDialogTable[] = {
 //   id                     name              menu                  maker              x     y    placeOf                flags                                excludes               refresh                    onEmpty
     {VDLG_OBJECT_TRANSFORM, "Transformation", MID_OBJECT_TRANSFORM, MakeOrientDlg,     755,  465, VDLG_OBJECT_TRANSFORM, 0,                                   VDLG_COPY,             UpdateOrientDlgParameters, VDE_CLOSE_SHOWN},
     {VDLG_COPY,             "Copy",           MID_COPY,             MakeCopyDlg,       970,  465, VDLG_COPY,             0,                                   VDLG_OBJECT_TRANSFORM, UpdateCopyDlgParameters,   VDE_CLOSE_SHOWN},
@@ -50,14 +50,12 @@ const VIEW_DIALOG_ROW* ViewDialogRowOfMenu(int menuId) {
 // [SECTION] Opening
 static VIEW_DATA* ViewDataOf(WINDOW* view) { return view ? static_cast<VIEW_DATA*>(view->userData) : nullptr; }
 
-// Where each dialog was first shown (screen position, process-wide); -1 = not yet.
+// Where each dialog was first shown (screen position, process-wide).
 struct DIALOG_PLACE {
+    bool known;  // shown once
     int x, y;
 };
-static DIALOG_PLACE places[VIEW_DIALOGS] = {
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-};
+static DIALOG_PLACE places[VIEW_DIALOGS];
 
 static bool Shown(WINDOW* dlg) { return dlg && (dlg->state & WS_MAPPED) && !WinClosed(dlg); }
 
@@ -78,17 +76,17 @@ WINDOW* OpenViewDialog(WINDOW* view, int id) {
     WINDOW* dlg = vd->dialogs[id];
     if (dlg) {
         const int dx = place.x - dlg->frame.x, dy = place.y - dlg->frame.y;
-        if (place.x >= 0 && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
+        if (place.known && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
         MakeTopSibling(dlg);
         MapWindow(dlg);
     } else {
-        const int x = place.x >= 0 ? place.x : row->x, y = place.x >= 0 ? place.y : row->y;
+        const int x = place.known ? place.x : row->x, y = place.known ? place.y : row->y;
         dlg = row->make(view, x, y);
         if (!dlg) return nullptr;
         AddWindow(dlg);
         if (!(row->flags & VDF_UNMAPPED)) MapWindow(dlg);
         vd->dialogs[id] = dlg;
-        if (place.x < 0) place = DIALOG_PLACE{dlg->frame.x, dlg->frame.y};
+        if (!place.known) place = DIALOG_PLACE{true, dlg->frame.x, dlg->frame.y};
     }
     if ((row->flags & VDF_REDRAW_VIEW) && view->visRects) DrawWindow(view, 1, view->visRects);
     return dlg;

@@ -24,7 +24,9 @@ TEST(ViewDialogTable, EveryDialogHasOneRowWithItsOwnMenuEntry) {
         EXPECT_TRUE(menus.insert(r.menuId).second) << "one dialog per menu entry";
         EXPECT_EQ(ViewDialogRowOfMenu(r.menuId), &r);
         EXPECT_EQ(ViewDialogRow(r.id), &r);
-        if (r.excludes >= 0) EXPECT_EQ(ViewDialogRow(r.excludes)->excludes, r.id) << "they exclude each other";
+        if (r.excludes >= 0) {
+            EXPECT_EQ(ViewDialogRow(r.excludes)->excludes, r.id) << "they exclude each other";
+        }
     }
     EXPECT_EQ(int(ids.size()), VIEW_DIALOGS);
 }
@@ -55,7 +57,9 @@ TEST_F(DialogTableDisplay, EachRowsMenuEntryOpensItsDialogAndAnEmptyViewClosesTh
             EXPECT_EQ(OpenFromMenu(r), dlg) << "shown by the next open";
             EXPECT_TRUE(dlg->state & WS_MAPPED);
         }
-        if (r.excludes >= 0) EXPECT_EQ(vd->dialogs[r.excludes], nullptr) << "made way";
+        if (r.excludes >= 0) {
+            EXPECT_EQ(vd->dialogs[r.excludes], nullptr) << "made way";
+        }
     }
     // The colour dialog hidden by hand is kept: only shown ones are closed.
     WINDOW* colors = vd->dialogs[VDLG_COLORS];
