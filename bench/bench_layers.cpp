@@ -65,7 +65,6 @@ Scene& TheScene() {
     }
     ResetSlicedMarks(&s.part->head);
     SetSlicedColors(&s.part->head, 2);
-    InstallLayerDrawHooks();
     s.vd = AllocViewData();
     DocAppendObject(s.vd, &s.part->head);
     DocUpdateBounds(s.vd);

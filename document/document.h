@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "document/overlays.h"
 #include "formats/scene.h"
 
 constexpr int DOC_MAX_OBJECTS = 50;  // slots; at most 49 objects are accepted
@@ -52,6 +53,9 @@ struct DOCUMENT {
     uint32_t changed;                 // DOC_CHANGED_... bits since DocTakeChanges
     DOC_LISTENER listener;            // the front end's, or null
     void* listenerData;
+    DOC_SECTION section;              // the section plane shown over the scene
+    DOC_DRAIN_VIEW drainView;         // how vents and drains are shown
+    DOC_DEFECT_MARKS defectMarks;     // the defect places marked over one object
 };
 
 // [SECTION] Life

@@ -20,9 +20,7 @@ static int CB_LightView(int id, WINDOW* w, void* record);
 static int EF_ColorDlg(int event, WINDOW* win, void* data);
 static int CB_ColorDlg(int code, WINDOW* list, void* record);
 
-static VIEW_REFRESH_FUNC viewRefresh = nullptr;
 
-void SetColorDlgViewRefresh(VIEW_REFRESH_FUNC refresh) { viewRefresh = refresh; }
 
 // [SECTION] Light dialog
 
@@ -227,8 +225,10 @@ static int CB_ColorDlg(int code, WINDOW* list, void* record) {
     vd->current = nullptr;
     WINDOW* view = cd->view;
     WINDOW* dialog = cd->dialog;
-    if (viewRefresh) viewRefresh(view);
-    else UpdateCrampsDlg(dialog);
+    // The view's listener refreshes its dialogs, this one among them; without a
+    // listener only this one shows the change.
+    DocChanged(vd, DOC_CHANGED_LOOK | DOC_CHANGED_SELECTION);
+    if (!vd->listener) UpdateCrampsDlg(dialog);
     RedrawDialogView(view);
     return 0;
 }

@@ -8,6 +8,9 @@
 // there when it is disposed of. The light dialog answers its close box with "keep"
 // (it is only hidden; its record lives as long as the window); the colour dialog
 // closes and is freed.
+// A colour change ends in the document's change signal (look and selection: the
+// current object is let go so that the colour shows); the view's listener refreshes
+// the open dialogs from it.
 // A dialog may outlive its view window; its callbacks then do nothing.
 // Depends on: toolkit (windows, sliders, buttons, text lists and displays),
 // render (viewcolor: the colour table), formats (scene and sliced records).
@@ -15,12 +18,6 @@
 
 #include "render/viewrec.h"
 struct WINDOW;
-
-// [SECTION] View hooks
-// Refresh of every open dialog of a view (the shell's UpdateViewDialogs), asked for
-// after a colour change. Without one only the colour dialog itself is refreshed.
-typedef void (*VIEW_REFRESH_FUNC)(WINDOW* view);
-void SetColorDlgViewRefresh(VIEW_REFRESH_FUNC refresh);
 
 // [SECTION] Light dialog
 enum {

@@ -6,8 +6,6 @@
 
 #include "operations/dlgview.h"
 #include "platform/gfx.h"
-#include "render/drawview.h"
-#include "render/refgeom.h"
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
 #include "toolkit/itemdefs.h"
@@ -30,72 +28,6 @@ static CSECT_DLG_DATA* CSectOf(WINDOW* dialog) {
     return dialog && dialog->eventFunc == EF_QueryCSect ? static_cast<CSECT_DLG_DATA*>(dialog->userData) : nullptr;
 }
 
-// [SECTION] Geometry
-static float Lo(float mn, float mx, float s) { return mn - (s - (mx - mn)) / 2; }
-static float Hi(float mn, float mx, float s) { return mx + (s - (mx - mn)) / 2; }
-
-void CSectPlane(char axis, const EXTENTS* e, float level, int lines, bool solid, CSECT_PLANE* out) {
-    out->lines.clear();
-    const float s = 1.1f * GetExtentsRange(e);
-    const float mn[3] = {e->xmin, e->ymin, e->zmin}, mx[3] = {e->xmax, e->ymax, e->zmax};
-    const int a = axis == 'x' ? 0 : axis == 'y' ? 1 : 2;
-    const int u = a == 0 ? 1 : 0, v = a == 2 ? 1 : 2;  // (y, z) for x, (x, z) for y, (x, y) for z
-    const float lu = Lo(mn[u], mx[u], s), hu = Hi(mn[u], mx[u], s);
-    const float lv = Lo(mn[v], mx[v], s), hv = Hi(mn[v], mx[v], s);
-    auto put = [&](float* p, float pu, float pv) {
-        p[a] = level;
-        p[u] = pu;
-        p[v] = pv;
-    };
-    put(out->corner[0], lu, lv);
-    put(out->corner[1], hu, lv);
-    put(out->corner[2], hu, hv);
-    put(out->corner[3], lu, hv);
-    if (solid) return;
-    if (lines < 1) lines = 1;
-    // Stepped by count rather than by adding the step, so float rounding cannot add
-    // or drop a line at the far edge; the condition is the same "while below hi".
-    const float su = (hu - lu) / float(lines + 1), sv = (hv - lv) / float(lines + 1);
-    std::array<float, 6> seg;
-    for (int i = 0; su > 0 && i <= lines + 1; i++) {
-        const float pu = lu + float(i) * su;
-        if (!(pu < hu)) break;
-        put(&seg[0], pu, lv);
-        put(&seg[3], pu, hv);
-        out->lines.push_back(seg);
-    }
-    for (int i = 0; sv > 0 && i <= lines + 1; i++) {
-        const float pv = lv + float(i) * sv;
-        if (!(pv < hv)) break;
-        put(&seg[0], lu, pv);
-        put(&seg[3], hu, pv);
-        out->lines.push_back(seg);
-    }
-}
-
-void DrawCSectGrid(WINDOW* dialog, char axis, const EXTENTS* ext, float level, short lines) {
-    CSECT_DLG_DATA* cd = CSectOf(dialog);
-    if (!cd || !ext || !IsCheckboxSet(cd->onOff)) return;
-    const bool solid = IsCheckboxSet(cd->solid) != 0;
-    CSECT_PLANE plane;
-    CSectPlane(axis, ext, level, lines, solid, &plane);
-    gfx_lmbind(GFX_LMODEL, 0);  // the plane is drawn unlit, in the dialog text colour
-    SETcolorPacked(SYSCLR[7], solid ? 1 : 2);
-    if (solid) {
-        gfx_polf(4, plane.corner);
-        return;
-    }
-    gfx_bgnline();
-    for (int i = 0; i < 5; i++) gfx_v3f(plane.corner[i % 4]);
-    gfx_endline();
-    for (const auto& s : plane.lines) {
-        gfx_bgnline();
-        gfx_v3f(&s[0]);
-        gfx_v3f(&s[3]);
-        gfx_endline();
-    }
-}
-
 // [SECTION] Dialog
 // The extents in use: the current object's, or the view's bounds in "All" mode.
 static const EXTENTS* ExtentsInUse(VIEW_DATA* vd) { return vd->current ? &vd->current->extents : &vd->bounds; }
@@ -104,6 +36,18 @@ static void AxisRange(const EXTENTS* e, char axis, float* mn, float* mx) {
     *mn = axis == 'x' ? e->xmin : axis == 'y' ? e->ymin : e->zmin;
     *mx = axis == 'x' ? e->xmax : axis == 'y' ? e->ymax : e->zmax;
     if (*mx < *mn) *mx = *mn;  // empty view: bounds not yet widened
+}
+
+// What the dialog shows, into the document's section record (the renderer draws
+// from there).
+static void PublishSection(CSECT_DLG_DATA* cd, VIEW_DATA* vd) {
+    DOC_SECTION& s = vd->section;
+    s.shown = IsCheckboxSet(cd->onOff) ? 1 : 0;
+    s.solid = IsCheckboxSet(cd->solid) ? 1 : 0;
+    s.axis = cd->axis;
+    s.lines = cd->linesValue;
+    s.level = GetCSectLevel(cd->dialog);
+    DocChanged(vd, DOC_CHANGED_LOOK);
 }
 
 static void ResetLevel(CSECT_DLG_DATA* cd, VIEW_DATA* vd, int redraw) {
@@ -162,6 +106,7 @@ WINDOW* MakeQueryCSectDlg(WINDOW* view, int x, int y) {
     }
     if (!EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;
     if (cd->lines) SetKBFocus(cd->lines);
+    PublishSection(cd, vd);
     return dlg;
 }
 
@@ -172,6 +117,7 @@ void UpdateCSectDlg(WINDOW* dialog) {
     if (vd->objectCount == 0) SetCheckboxOff(cd->onOff);
     TD_SetText(cd->name, vd->current ? vd->current->name : "All");
     ResetLevel(cd, vd, 0);
+    PublishSection(cd, vd);
     TK_Redraw(dialog);
 }
 
@@ -207,6 +153,7 @@ static int DC_QueryCSect(int id, WINDOW* w, void* record) {
         // A value typed into the slider's field: focus goes back to "Lines".
         if (cd->lines && !IsKBFocus(cd->lines)) SetKBFocus(cd->lines);
     }
+    PublishSection(cd, vd);
     RedrawDialogView(cd->view);
     return 0;
 }
@@ -214,20 +161,14 @@ static int DC_QueryCSect(int id, WINDOW* w, void* record) {
 static int EF_QueryCSect(int event, WINDOW* win, void*) {
     CSECT_DLG_DATA* cd = static_cast<CSECT_DLG_DATA*>(win->userData);
     WINDOW* view = cd ? cd->view : nullptr;
+    if (event == WE_DISPOSE && cd) {
+        // The plane goes with the dialog.
+        if (VIEW_DATA* vd = DisposingDialogViewData(view)) {
+            vd->section.shown = 0;
+            DocChanged(vd, DOC_CHANGED_LOOK);
+        }
+    }
     const int r = DialogEvent(event, win, view, VDLG_CROSS_SECTION, 0);
-    if (event == WE_DISPOSE) RedrawDialogView(view);  // the plane goes with the dialog
+    if (event == WE_DISPOSE) RedrawDialogView(view);
     return r;
-}
-
-// [SECTION] Renderer hook
-static void DrawCSectHook(VIEW_DATA* vd, const EXTENTS* e) {
-    WINDOW* dlg = vd ? vd->dialogs[VDLG_CROSS_SECTION] : nullptr;
-    if (!dlg) return;
-    DrawCSectGrid(dlg, GetCSectAxis(dlg), e, GetCSectLevel(dlg), short(GetCSectLines(dlg)));
-}
-
-void InstallCSectHooks() {
-    RENDER_HOOKS h{};
-    h.drawCSectGrid = DrawCSectHook;
-    MergeRenderHooks(&h);
 }

@@ -3,17 +3,14 @@
 // outline filled with a grid of lines or as one solid square, over all objects
 // ("All", the view's bounds) or over the current object's extents.
 //
-// The plane is a drawing aid: nothing is computed from the geometry beyond its size
-// (1.1 x the largest side of the extents, centred on them). CSectPlane gives the
-// geometry without drawing; DrawCSectGrid draws it. The renderer reaches the drawing
-// through its cross-section hook, which InstallCSectHooks sets.
+// The dialog keeps the document's section record (document/overlays.h) in step with
+// its controls while it is open and clears "shown" when it goes; the renderer draws
+// the plane from that record (render/overlays.h, which also has its geometry).
 // Depends on: dlgview, toolkit (slider, fields, check boxes, menu button, colours),
-// render (hooks, GetExtentsRange), platform/gfx.h (lines, polygons).
+// render (overlays: the plane's geometry).
 #pragma once
 
-#include <array>
-#include <vector>
-
+#include "render/overlays.h"
 #include "render/viewrec.h"
 
 struct WINDOW;
@@ -38,22 +35,8 @@ struct CSECT_DLG_DATA {
     float levelValue;    // the slider's variable
 };
 
-// The plane as drawn: four corners (the outline, in order) and, for the grid, each
-// line's two end points. Without solid, lines holds the grid; with it, none.
-struct CSECT_PLANE {
-    float corner[4][3];
-    std::vector<std::array<float, 6>> lines;
-};
-
-// Plane geometry for axis ('x', 'y', 'z'), extents e, level and line count.
-void CSectPlane(char axis, const EXTENTS* e, float level, int lines, bool solid, CSECT_PLANE* out);
-
 WINDOW* MakeQueryCSectDlg(WINDOW* view, int x, int y);
 void UpdateCSectDlg(WINDOW* dialog);
 int GetCSectLines(WINDOW* dialog);
 char GetCSectAxis(WINDOW* dialog);
 float GetCSectLevel(WINDOW* dialog);
-// Nothing unless the dialog's "On / Off" is checked.
-void DrawCSectGrid(WINDOW* dialog, char axis, const EXTENTS* ext, float level, short lines);
-// The renderer's cross-section hook (leaves its other hooks alone).
-void InstallCSectHooks();

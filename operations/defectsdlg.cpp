@@ -10,8 +10,6 @@
 
 #include "mesh/mesh.h"
 #include "operations/dlgview.h"
-#include "platform/gfx.h"
-#include "render/drawview.h"
 #include "render/trackball.h"
 #include "render/viewaim.h"
 #include "toolkit/button.h"
@@ -21,9 +19,6 @@
 #include "toolkit/textlist.h"
 #include "toolkit/tkwidget.h"
 #include "toolkit/window.h"
-
-const VIEW_COLOR DefectItemColor = {255, 40, 150, "DefectItem"};
-const VIEW_COLOR DefectKindColor = {150, 90, 255, "DefectKind"};
 
 static int EF_Defects(int event, WINDOW* win, void* data);
 static int CB_Defects(int id, WINDOW* w, void* record);
@@ -152,6 +147,16 @@ static const MESH_LIST* ChosenList(const DEFECTS_STATE* st) {
     return l->items.empty() ? nullptr : l;
 }
 
+// [SECTION] Marks over the scene
+// The chosen kind's places of its object into the document's defect marks, or none
+// (the renderer draws them from there).
+static void PublishMarks(DEFECTS_DLG* dd, VIEW_DATA* vd) {
+    const MESH_LIST* l = ChosenList(dd->state);
+    vd->defectMarks = l ? DOC_DEFECT_MARKS{dd->state->chosenObj, dd->state->chosenKind, l, dd->state->index}
+                        : DOC_DEFECT_MARKS{};
+    DocChanged(vd, DOC_CHANGED_LOOK);
+}
+
 static void ShowPosition(DEFECTS_DLG* dd) {
     const MESH_LIST* l = ChosenList(dd->state);
     char pos[64] = "", detail[96] = "";
@@ -220,6 +225,7 @@ static void FillDefectsDlg(DEFECTS_DLG* dd, VIEW_DATA* vd) {
         SelectItem(dd->list, chosenRow);
     }
     ShowPosition(dd);
+    PublishMarks(dd, vd);
 }
 
 // [SECTION] Aiming
@@ -310,65 +316,6 @@ static void AimAtChoice(DEFECTS_DLG* dd, VIEW_DATA* vd) {
     AimView(vd, centre, dir, radius);
 }
 
-// [SECTION] Marks over the scene
-static void Segment(const VERTEX& a, const VERTEX& b) {
-    const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
-    if (!Finite(pa) || !Finite(pb)) return;
-    gfx_bgnline();
-    gfx_v3f(pa);
-    gfx_v3f(pb);
-    gfx_endline();
-}
-
-static void Facet(const STL_OBJ* obj, int t, bool fill) {
-    if (t < 0 || size_t(3 * t + 2) >= obj->vertices.size()) return;
-    float v[3][3];
-    for (int k = 0; k < 3; k++) {
-        const VERTEX& c = obj->vertices[size_t(3 * t + k)];
-        v[k][0] = c.x, v[k][1] = c.y, v[k][2] = c.z;
-        if (!Finite(v[k])) return;
-    }
-    if (fill) gfx_polf(3, v);
-    gfx_poly(3, v);
-}
-
-static void DrawItem(const STL_OBJ* obj, int kind, const MESH_ITEM& it, bool shown) {
-    const bool edge = kind <= MESH_FLIPPED_EDGES;
-    if (edge) {
-        if (shown) {
-            gfx_linewidth(1);
-            Facet(obj, it.facet, false);
-            Facet(obj, it.other, false);
-        }
-        gfx_linewidth(shown ? 4 : 2);
-        Segment(it.a, it.b);
-    } else {
-        gfx_linewidth(shown ? 3 : 1);
-        Facet(obj, it.facet, shown);
-        if (kind == MESH_DUPLICATE_FACETS && shown) Facet(obj, it.other, false);
-    }
-}
-
-static void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj) {
-    DEFECTS_DLG* dd = vd ? DefectsOf(vd->dialogs[VDLG_DEFECTS]) : nullptr;
-    if (!dd || !dd->state || obj != dd->state->chosenObj || obj->kind != OBJ_STL) return;
-    const MESH_LIST* l = ChosenList(dd->state);
-    if (!l) return;
-    const STL_OBJ* stl = reinterpret_cast<const STL_OBJ*>(obj);
-    const int kind = dd->state->chosenKind;
-    SETcolor(DefectKindColor.r, DefectKindColor.g, DefectKindColor.b, 1);
-    for (size_t i = 0; i < l->items.size(); i++)
-        if (int(i) != dd->state->index) DrawItem(stl, kind, l->items[i], false);
-    SETcolor(DefectItemColor.r, DefectItemColor.g, DefectItemColor.b, 1);
-    DrawItem(stl, kind, l->items[size_t(dd->state->index)], true);
-}
-
-static void InstallMarksHook() {
-    RENDER_HOOKS h = *GetRenderHooks();
-    h.drawObjectMarks = DrawDefectMarks;
-    SetRenderHooks(&h);
-}
-
 // [SECTION] Dialog
 static const int DD_W = 450, DD_H = 330, DD_BORDER = 3;
 static const int DD_X = 6, DD_ROW_H = 20;
@@ -378,7 +325,6 @@ static const int DD_BUTTON_W = 100, DD_BUTTON_H = 28;
 WINDOW* MakeDefectsDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
-    InstallMarksHook();
     DEFECTS_STATE* state = new (std::nothrow) DEFECTS_STATE;
     if (!state) return nullptr;
     DEFECTS_DLG* dd = static_cast<DEFECTS_DLG*>(NewDialogRecord(sizeof(DEFECTS_DLG)));
@@ -443,10 +389,15 @@ static int EF_Defects(int event, WINDOW* win, void*) {
     DEFECTS_DLG* dd = static_cast<DEFECTS_DLG*>(win->userData);
     WINDOW* view = dd ? dd->view : nullptr;
     if (event == WE_DISPOSE && dd && dd->state) {
+        // The marks go with the dialog (and the reports they point into).
+        VIEW_DATA* vd = DisposingDialogViewData(view);
+        if (vd) {
+            vd->defectMarks = DOC_DEFECT_MARKS{};
+            DocChanged(vd, DOC_CHANGED_LOOK);
+        }
         delete dd->state;
         dd->state = nullptr;
-        // The marks go with the dialog.
-        if (rootWindow && !(rootWindow->state & WS_CLOSED) && DialogViewData(view)) {
+        if (vd) {
             const int rc = DialogEvent(event, win, view, VDLG_DEFECTS, 0);
             RedrawDialogView(view);
             return rc;
@@ -486,6 +437,7 @@ static int CB_Defects(int id, WINDOW*, void* record) {
     default: return 0;
     }
     ShowPosition(dd);
+    PublishMarks(dd, vd);
     TK_Redraw(dd->position);
     TK_Redraw(dd->detail);
     if (ChosenList(st)) AimAtChoice(dd, vd);

@@ -9,12 +9,14 @@
 // triangle count, vertices or removed marks changed or when it left the view, and
 // freed with the dialog. Sliced objects get the row "no mesh checks". Objects are
 // only reached after they are found in the view's list.
-// The drawing goes through the pipeline's drawObjectMarks hook, which MakeDefectsDlg
-// installs (keeping the other hooks).
-// Depends on: mesh (defect report), render (hooks, aim, colours), dlgview, toolkit
+// The dialog puts the chosen kind's places into the document's defect marks
+// (document/overlays.h) and clears them when it goes; the renderer draws them from
+// there (render/overlays.h, which has the two colours).
+// Depends on: mesh (defect report), render (overlays, aim, colours), dlgview, toolkit
 // (windows, text lists, displays, buttons).
 #pragma once
 
+#include "render/overlays.h"  // DefectItemColor, DefectKindColor
 #include "render/viewcolor.h"
 #include "render/viewrec.h"
 
@@ -22,9 +24,6 @@ struct WINDOW;
 struct DEFECTS_STATE;
 
 enum { DEFECTS_LIST = 1, DEFECTS_PREVIOUS = 2, DEFECTS_NEXT = 3 };
-
-extern const VIEW_COLOR DefectItemColor;  // the place shown
-extern const VIEW_COLOR DefectKindColor;  // the other places of its kind
 
 struct DEFECTS_DLG {
     WINDOW* dialog;

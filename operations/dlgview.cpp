@@ -27,12 +27,16 @@ void RedrawDialogView(WINDOW* view) {
 // A dialog being disposed of: the view forgets it in dialogs[slot] when it still
 // holds this very dialog. Nothing while the window manager frees the whole tree
 // (the view may be gone already).
-static void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog) {
+VIEW_DATA* DisposingDialogViewData(WINDOW* view) {
     // The window manager's shut-down marks the root closed before it frees the tree
     // in stacking order; the view's record may already be released by then.
-    if (!rootWindow || (rootWindow->state & WS_CLOSED)) return;
+    if (!rootWindow || (rootWindow->state & WS_CLOSED)) return nullptr;
+    return DialogViewData(view);
+}
+
+static void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog) {
     if (slot < 0 || slot >= VIEW_DIALOGS) return;
-    VIEW_DATA* vd = DialogViewData(view);
+    VIEW_DATA* vd = DisposingDialogViewData(view);
     if (vd && vd->dialogs[slot] == dialog) vd->dialogs[slot] = nullptr;
 }
 
@@ -62,11 +66,8 @@ int DialogEvent(int event, WINDOW* win, WINDOW* view, int slot, int keep) {
     return 0;
 }
 
-static VIEW_DIALOGS_REFRESH viewDialogsRefresh;
-void SetViewDialogsRefresh(VIEW_DIALOGS_REFRESH refresh) { viewDialogsRefresh = refresh; }
-VIEW_DIALOGS_REFRESH ViewDialogsRefresh() { return viewDialogsRefresh; }
 void RefreshViewDialogs(WINDOW* view) {
-    if (viewDialogsRefresh && DialogViewData(view)) viewDialogsRefresh(view);
+    if (VIEW_DATA* vd = DialogViewData(view)) DocChanged(vd, DOC_CHANGED_DIALOGS);
 }
 
 void* NewDialogRecord(size_t size) {

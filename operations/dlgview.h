@@ -20,6 +20,9 @@ typedef int (*EVENT_FUNC)(int event, WINDOW* win, void* data);
 // The view's scene record, or null when the window is no longer in the tree or
 // carries no scene record of its own.
 VIEW_DATA* DialogViewData(WINDOW* view);
+// DialogViewData for a dialog being disposed of: null while the window manager frees
+// the whole tree at shut-down.
+VIEW_DATA* DisposingDialogViewData(WINDOW* view);
 // Redraws the whole view window when it is alive and shown.
 void RedrawDialogView(WINDOW* view);
 
@@ -29,12 +32,9 @@ void RedrawDialogView(WINDOW* view);
 // (small blocks) is released.
 int DialogEvent(int event, WINDOW* win, WINDOW* view, int slot, int keep);
 
-// The view's refresh of its open dialogs (the shell's UpdateViewDialogs), set by the
-// shell; null until then.
-typedef void (*VIEW_DIALOGS_REFRESH)(WINDOW* view);
-void SetViewDialogsRefresh(VIEW_DIALOGS_REFRESH refresh);
-VIEW_DIALOGS_REFRESH ViewDialogsRefresh();
-// Calls it when set.
+// After an operation on the view's objects: the document's change signal with
+// DOC_CHANGED_DIALOGS, on which the view's listener refreshes its open dialogs.
+constexpr uint32_t DOC_CHANGED_DIALOGS = DOC_CHANGED_TRANSFORM | DOC_CHANGED_GEOMETRY | DOC_CHANGED_MARKS;
 void RefreshViewDialogs(WINDOW* view);
 
 // A zero-filled dialog record from the small blocks, or null.

@@ -14,8 +14,6 @@
 #include "operations/dlgview.h"
 #include "operations/objxform.h"
 #include "partfiles/drains.h"
-#include "platform/gfx.h"
-#include "render/drawview.h"
 #include "render/viewcolor.h"
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
@@ -55,8 +53,6 @@ void DefaultRadii(bool inches, float* vent, float* drainR) {
 // ALT_COLOR_FOR_VENT and ALT_COLOR_FOR_DRAIN, read as the renderer reads them.
 uint32_t VentColor() { return EnvOverrideColor(int(VENT_COLOR)); }
 uint32_t DrainColor() { return EnvOverrideColor(int(DRAIN_COLOR)); }
-
-static void Env_Override_SETcolor(uint32_t packed, int mode) { SETcolorPacked(EnvOverrideColor(int(packed)), mode); }
 
 // [SECTION] Openings
 bool FacesUp(float nz) { return std::fabs(nz - 1.0f) < 2e-06f; }
@@ -124,92 +120,6 @@ void deletepickedholes(drain** list) {
 void clearallholes(drain** list) {
     RemoveDrains(*list);
     *list = nullptr;
-}
-
-// [SECTION] Circles
-void rotate_coord_along_third_axis(float* p, float* q, float angle) {
-    const float c = cosf(angle), s = sinf(angle);
-    const float np = *p * c + *q * s, nq = -*p * s + *q * c;
-    *p = np;
-    *q = nq;
-}
-
-void get_circle_segment_list(const VERTEX* centre, const VERTEX* normal, float radius, int count, VERTEX* out) {
-    const float PI = 3.1415926f, HALF_PI = 1.5707963f;
-    const float nx = normal->x, ny = normal->y, nz = normal->z;
-    float a = 0.0f, b = 0.0f;
-    if (nx == 0 && ny == 0) {
-        a = b = 0.0f;
-    } else if (nx == 0 && nz == 0) {
-        a = HALF_PI;
-    } else if (ny == 0 && nz == 0) {
-        b = HALF_PI;
-    } else {
-        if (ny != 0) {
-            a = acosf(sqrtf((nx * nx + nz * nz) / (nx * nx + ny * ny + nz * nz)));
-            if (ny < 0) a = -a;
-        }
-        if (nz == 0) {
-            b = HALF_PI;
-        } else {
-            const float b0 = acosf(sqrtf(nz * nz / (nx * nx + nz * nz)));
-            if (nz >= 0) b = nx >= 0 ? -b0 : b0;
-            else b = nx >= 0 ? -PI + b0 : PI - b0;
-        }
-    }
-    for (int k = 0; k < count; k++) {
-        const float t = float(k) * 2.0f * PI / float(count);
-        float p[3] = {radius * cosf(t), radius * sinf(t), 0.0f};
-        if (a != 0) rotate_coord_along_third_axis(&p[1], &p[2], a);
-        if (b != 0) rotate_coord_along_third_axis(&p[2], &p[0], b);
-        out[k] = VERTEX{centre->x + p[0], centre->y + p[1], centre->z + p[2]};
-    }
-}
-
-static void drawcircle(const drain* d) {
-    if (d->picked) SETcolorPacked(0xffffff, 1);
-    else Env_Override_SETcolor(d->nz > 0 ? VENT_COLOR : DRAIN_COLOR, 1);
-    VERTEX pts[VENT_CIRCLE_POINTS];
-    const VERTEX c{d->x, d->y, d->z}, n{d->nx, d->ny, d->nz};
-    get_circle_segment_list(&c, &n, d->radius, VENT_CIRCLE_POINTS, pts);
-    gfx_polf(VENT_CIRCLE_POINTS, reinterpret_cast<const float(*)[3]>(pts));
-}
-
-static void drawholes(drain* list, VIEW_DATA* vd) {
-    if (vd->dialogs[VDLG_VENTS]) {
-        gfx_lmbind(GFX_LMODEL, 0);
-        for (const drain* d = list; d; d = d->next) drawcircle(d);
-    }
-    vd->displayFlags &= ~uint32_t(DF_HOLES_ONLY);
-}
-
-static void drawupdowntris(STL_OBJ* obj, VIEW_DATA* vd) {
-    VENT_DLG_DATA* vdd = VentOf(vd->dialogs[VDLG_VENTS]);
-    if (!vdd) return;
-    const bool up = IsCheckboxSet(vdd->ventBox) != 0, down = IsCheckboxSet(vdd->drainBox) != 0;
-    if (!up && !down) return;
-    gfx_lmbind(GFX_LMODEL, 0);
-    const size_t n = std::min(obj->vertices.size() / 3, obj->normals.size());
-    for (int pass = 0; pass < 2; pass++) {
-        if (pass == 0 ? !up : !down) continue;
-        Env_Override_SETcolor(pass == 0 ? VENT_COLOR : DRAIN_COLOR, 2);
-        for (size_t t = 0; t < n; t++) {
-            const float nz = obj->normals[t].z;
-            if (pass == 0 ? FacesUp(nz) : FacesDown(nz))
-                gfx_poly(3, reinterpret_cast<const float(*)[3]>(&obj->vertices[3 * t]));
-        }
-    }
-}
-
-static void drawpickholes(drain* list) {
-    short i = 0;
-    for (const drain* d = list; d; d = d->next, i++) {
-        gfx_loadname(i);
-        const float r = d->radius;
-        const float sq[4][3] = {{d->x - r, d->y - r, d->z}, {d->x + r, d->y - r, d->z},
-                                {d->x + r, d->y + r, d->z}, {d->x - r, d->y + r, d->z}};
-        gfx_polf(4, sq);
-    }
 }
 
 // [SECTION] Drain files
@@ -401,6 +311,15 @@ void set_picked_drain(STL_OBJ* obj, int index, VIEW_DATA* vd) {
 }
 
 // [SECTION] Dialog
+// What the dialog shows, into the document (the renderer draws from there): the
+// openings while it is open, and the triangle outlines its boxes ask for.
+static void PublishDrainView(VENT_DLG_DATA* vdd, VIEW_DATA* vd) {
+    vd->drainView.shown = 1;
+    vd->drainView.upFacing = IsCheckboxSet(vdd->ventBox) ? 1 : 0;
+    vd->drainView.downFacing = IsCheckboxSet(vdd->drainBox) ? 1 : 0;
+    DocChanged(vd, DOC_CHANGED_LOOK);
+}
+
 WINDOW* MakeVentDrainDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
@@ -461,14 +380,22 @@ WINDOW* MakeVentDrainDlg(WINDOW* view, int x, int y) {
     if (!EndDesignDialog(dlg, parts.data(), int(parts.size()))) return nullptr;
     if (vdd->zField) DisableTextEdit(vdd->zField);
     if (vdd->ventRadiusField) SetKBFocus(vdd->ventRadiusField);
+    PublishDrainView(vdd, vd);
     return dlg;
 }
 
 static int EF_VentDrainObj(int event, WINDOW* win, void*) {
     VENT_DLG_DATA* vdd = static_cast<VENT_DLG_DATA*>(win->userData);
     WINDOW* view = vdd ? vdd->view : nullptr;
+    if (event == WE_DISPOSE && vdd) {
+        // The openings are drawn only with the dialog.
+        if (VIEW_DATA* vd = DisposingDialogViewData(view)) {
+            vd->drainView = DOC_DRAIN_VIEW{};
+            DocChanged(vd, DOC_CHANGED_LOOK);
+        }
+    }
     const int r = DialogEvent(event, win, view, VDLG_VENTS, 0);
-    if (event == WE_DISPOSE) RedrawDialogView(view);  // the openings are drawn only with the dialog
+    if (event == WE_DISPOSE) RedrawDialogView(view);
     return r;
 }
 
@@ -527,15 +454,7 @@ static int CB_VentsDrains(int id, WINDOW* w, void* record) {
     }
     default: break;
     }
+    PublishDrainView(vdd, vd);
     RedrawDialogView(vdd->view);
     return 0;
-}
-
-void InstallVentHooks() {
-    RENDER_HOOKS h{};
-    h.drawHoles = drawholes;
-    h.drawUpDownTris = drawupdowntris;
-    h.drawPickHoles = drawpickholes;
-    h.setPickedDrain = set_picked_drain;
-    MergeRenderHooks(&h);
 }

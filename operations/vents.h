@@ -2,19 +2,22 @@
 // circular openings (an upward-facing triangle a vent, a downward-facing one a drain)
 // centred on the triangle's centroid; the openings are drawn over the object, picked,
 // moved in X and Y, resized, deleted, saved to the object's drain file and opened
-// from it. The mesh is not changed.
+// from it. The mesh is not changed. While the dialog is open it keeps the document's
+// drain view (document/overlays.h) in step with its boxes; the renderer draws the
+// openings from there (render/overlays.h).
 //
 // The drain file is written whole through SafeWriteFile. Opening reads the whole
 // file first and checks every record: a damaged file (a value that is not a number,
 // a record cut short, a non-finite value or a radius not above 0) is reported with
 // its line and the object keeps the openings it had.
 // Depends on: dlgview, partfiles/drains, base/safewrite, toolkit (fields, buttons,
-// check boxes, message dialogs, colours), render (hooks), platform/gfx.h.
+// check boxes, message dialogs, colours), render (overlays).
 #pragma once
 
 #include <string>
 
 #include "base/tkerrors.h"
+#include "render/overlays.h"   // the openings' circles, VENT_CIRCLE_POINTS
 #include "render/viewcolor.h"  // VENT_COLOR, DRAIN_COLOR
 #include "render/viewrec.h"
 
@@ -24,7 +27,6 @@ enum {
     VENT_CREATE = 2, VENT_RADIUS = 3, DRAIN_RADIUS = 4, VENT_SAVE = 5, VENT_OPEN = 6, VENT_CLEAR = 7,
     VENT_SHOW_UP = 8, VENT_SHOW_DOWN = 9, VENT_X = 10, VENT_Y = 11, VENT_Z = 12,
 };
-constexpr int VENT_CIRCLE_POINTS = 256;
 
 struct VENT_DLG_DATA {
     WINDOW* dialog;
@@ -56,8 +58,6 @@ void set_picked_pos(drain* list, float value, int isX);
 void changeradius(drain* list, float radius, int isVent);
 void deletepickedholes(drain** list);
 void clearallholes(drain** list);
-void rotate_coord_along_third_axis(float* p, float* q, float angle);
-void get_circle_segment_list(const VERTEX* centre, const VERTEX* normal, float radius, int count, VERTEX* out);
 // Colours: vent and drain, or the ALT_COLOR_FOR_VENT / ALT_COLOR_FOR_DRAIN overrides
 // (read once, only when both are set).
 uint32_t VentColor();
@@ -78,8 +78,6 @@ void clear_vents_drains(WINDOW* dialog, VIEW_DATA* vd);
 int open_arg_file(WINDOW* dialog, STL_OBJ* obj);
 int create_arg_file(WINDOW* dialog, STL_OBJ* obj);
 void create_arg_files(WINDOW* dialog, VIEW_DATA* vd);
-// The renderer's vent hooks (leaves its other hooks alone).
-void InstallVentHooks();
 
 // [SECTION] Error codes of the vents and drains module (module 15)
 enum { ERR_VENT_DAMAGED = 0x3d0001 };

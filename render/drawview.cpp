@@ -6,6 +6,8 @@
 
 #include "base/machine.h"
 #include "platform/gfx.h"
+#include "render/layerdraw.h"
+#include "render/overlays.h"
 #include "render/refgeom.h"
 #include "formats/sliced.h"
 #include "render/stldraw.h"
@@ -19,18 +21,6 @@ static RENDER_HOOKS renderHooks;
 void SetRenderHooks(const RENDER_HOOKS* hooks) { renderHooks = hooks ? *hooks : RENDER_HOOKS{}; }
 
 const RENDER_HOOKS* GetRenderHooks() { return &renderHooks; }
-
-void MergeRenderHooks(const RENDER_HOOKS* h) {
-    if (!h) return;
-    if (h->drawCSectGrid) renderHooks.drawCSectGrid = h->drawCSectGrid;
-    if (h->pivotAtCentre) renderHooks.pivotAtCentre = h->pivotAtCentre;
-    if (h->drawHoles) renderHooks.drawHoles = h->drawHoles;
-    if (h->drawUpDownTris) renderHooks.drawUpDownTris = h->drawUpDownTris;
-    if (h->drawPickHoles) renderHooks.drawPickHoles = h->drawPickHoles;
-    if (h->setPickedDrain) renderHooks.setPickedDrain = h->setPickedDrain;
-    if (h->drawSliced) renderHooks.drawSliced = h->drawSliced;
-    if (h->pickSlicedLayer) renderHooks.pickSlicedLayer = h->pickSlicedLayer;
-}
 
 // [SECTION] Matrices
 static const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
@@ -142,7 +132,7 @@ static int FastDrawColor(OBJ_HEADER* obj) {
 static void DrawObjectDisplay(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, bool hitMode,
                               OBJ_HEADER* hitObj, int hitTri) {
     if (obj->kind != OBJ_STL) {
-        if (renderHooks.drawSliced) renderHooks.drawSliced(win, vd, obj);
+        DrawSlicedObj(win, vd, obj);
         return;
     }
     STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
@@ -181,7 +171,7 @@ struct VIEW_PASS {
     OBJ_HEADER* hitObj;
     int hitTri;
     bool fast;
-    bool csectOpen;
+    bool section;  // the document's section plane is shown
 };
 
 // Clips the interior to clip and sets viewport, mask and line width; false when nothing
@@ -213,7 +203,7 @@ static bool BeginViewPass(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, VIE
     p->hitObj = vd->hitObject;
     p->hitTri = vd->hitTriangle;
     p->fast = (vd->displayFlags & DF_EXTENTS) != 0;
-    p->csectOpen = vd->dialogs[VDLG_CROSS_SECTION] != nullptr && renderHooks.drawCSectGrid;
+    p->section = vd->section.shown != 0;
     return true;
 }
 
@@ -241,22 +231,22 @@ static bool SkipObject(const VIEW_PASS& p, const OBJ_HEADER* obj) {
     return !obj || (p.hitMode && obj != p.hitObj);
 }
 
-// The cross-section grid over the whole scene when no object is current, then the
-// scene's and the object's modelling transformations.
-// Only the display pass draws the grid: in a pick pass its lines would be recorded
+// The section plane over the whole scene when no object is current, then the scene's
+// and the object's modelling transformations.
+// Only the display pass draws the plane: in a pick pass its lines would be recorded
 // under whatever name was loaded last. The grid is drawn unlit; lit says whether the
 // object's light is to be bound again afterwards.
 static void PlaceObject(const VIEW_PASS& p, VIEW_DATA* vd, OBJ_HEADER* obj, bool display = false,
                         bool lit = false) {
-    if (display && p.csectOpen && !p.fast && !vd->current) {
-        renderHooks.drawCSectGrid(vd, &vd->bounds);
+    if (display && p.section && !p.fast && !vd->current) {
+        DrawSectionPlane(&vd->section, &vd->bounds);
         if (lit) gfx_lmbind(GFX_LMODEL, 1);
     }
     TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
     TransformMatrix(&obj->transform, &obj->extents, vd);
 }
 
-// The marks hook over every object drawn, each in its own modelling transformation.
+// The defect marks over every object drawn, each in its own modelling transformation.
 static void DrawObjectMarks(VIEW_DATA* vd, const VIEW_PASS& p, const float projection[4][4]) {
     gfx_lmbind(GFX_LMODEL, 0);
     for (int i = 0; i < vd->objectCount; i++) {
@@ -268,7 +258,7 @@ static void DrawObjectMarks(VIEW_DATA* vd, const VIEW_PASS& p, const float proje
         gfx_pushmatrix();
         TransformMatrix(&vd->sceneTransform, &vd->bounds, vd);
         TransformMatrix(&obj->transform, &obj->extents, vd);
-        renderHooks.drawObjectMarks(vd, obj);
+        DrawDefectMarks(vd, obj);
         gfx_mmode(GFX_MVIEWING);
         gfx_popmatrix();
     }
@@ -318,8 +308,8 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
         }
         PlaceObject(p, vd, obj, true, lit);
         if (!p.fast) {
-            if (p.csectOpen && obj == vd->current) {
-                renderHooks.drawCSectGrid(vd, &obj->extents);
+            if (p.section && obj == vd->current) {
+                DrawSectionPlane(&vd->section, &obj->extents);
                 if (lit) gfx_lmbind(GFX_LMODEL, 1);
             }
             DrawObjectDisplay(win, vd, obj, p.hitMode, p.hitObj, p.hitTri);
@@ -333,7 +323,9 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
     }
 
     SetZBufOff(vd);
-    if (renderHooks.drawObjectMarks) DrawObjectMarks(vd, p, projection);
+    // Marks show through the part and are not covered by objects drawn later: unlit,
+    // with the z-buffer off, after the whole scene.
+    if (vd->defectMarks.obj) DrawObjectMarks(vd, p, projection);
     // The hit triangle is shown for one display draw, also when its object has left the
     // list since the pick (the mode must not outlive it).
     if (p.hitMode) {
@@ -395,8 +387,8 @@ static void DrawPickAtMousePass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p, 
             char first = firstStl ? 1 : 0, last = i == lastStl ? 1 : 0;
             firstStl = false;
             pickStl(win, vd, stl, mouseX, mouseY, first, last);
-        } else if (obj->kind != OBJ_SLC && renderHooks.pickSlicedLayer) {
-            renderHooks.pickSlicedLayer(win, vd, obj, mouseX, mouseY);
+        } else if (obj->kind != OBJ_SLC) {
+            PickSlicedLayer(win, vd, obj, mouseX, mouseY);
         }
         gfx_popmatrix();
     }

@@ -9,12 +9,13 @@
 // and VIEW_DRAW_PICK_HOLE (STL triangle and vent/drain picking at the mouse valuators,
 // layer picking for the sliced kinds).
 //
-// Work that belongs to dialogs and modules above this library (the cross-section grid,
-// the vent and drain openings, the object-transformation dialog's pivot choice, the
-// drawing and picking of sliced layers) is reached through RENDER_HOOKS, which the
-// application installs; a hook left null draws nothing.
+// What is drawn over the objects (the section plane, vents and drains, defect marks)
+// comes from the document's own state through render/overlays.h; the sliced kinds are
+// drawn and picked by layerdraw. Both are called directly. Only the pivot rule is
+// still asked of the object-transformation dialog, through RENDER_HOOKS.
 // Depends on: platform/gfx.h, toolkit (window records, viewport helpers), formats
-// (scene records, sliced records), trackball, viewcolor, refgeom, stldraw.
+// (scene records, sliced records), trackball, viewcolor, refgeom, stldraw, layerdraw,
+// overlays.
 #pragma once
 
 #include "render/viewrec.h"
@@ -31,39 +32,13 @@ enum {
 
 // [SECTION] Hooks
 struct RENDER_HOOKS {
-    // Cross-section dialog (open in vd->dialogs[VDLG_CROSS_SECTION]): draws the grid of
-    // its line count, level and axis over e. Called, while the view is not dragged,
-    // over the view's bounds when no object is current and over the current object's
-    // extents (inside that object's transformation) when one is. Display pass only;
-    // it draws unlit, and the pipeline binds the object's light again afterwards.
-    void (*drawCSectGrid)(VIEW_DATA* vd, const EXTENTS* e);
     // Object-transformation dialog: nonzero when its "Center of Ext." box is set, which
     // makes an object's pivot its transform centre instead of centre - translation.
     int (*pivotAtCentre)(VIEW_DATA* vd);
-    // Vents and drains (the STL draw modes call these): the openings of list, the
-    // up/down-facing triangle outlines of the dialog, the openings under their pick
-    // names (list index), and the toggle of the opening picked. drawHoles must clear
-    // DF_HOLES_ONLY as the vent dialog's drawing does; without a hook the pipeline
-    // clears it itself.
-    void (*drawHoles)(drain* list, VIEW_DATA* vd);
-    void (*drawUpDownTris)(STL_OBJ* obj, VIEW_DATA* vd);
-    void (*drawPickHoles)(drain* list);
-    void (*setPickedDrain)(STL_OBJ* obj, int index, VIEW_DATA* vd);
-    // Sliced data (SLI, VEC, BFF, SLC): display drawing of one object, and layer picking
-    // at the mouse position (SLI, VEC, BFF only).
-    void (*drawSliced)(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj);
-    void (*pickSlicedLayer)(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, int mouseX, int mouseY);
-    // Marks over one object (the defects dialog's offending edges and facets), display
-    // mode only: called for every object drawn, after the whole scene, inside the
-    // object's modelling transformation, unlit and with the z-buffer off so that they
-    // show through the part and are not covered by objects drawn later.
-    void (*drawObjectMarks)(VIEW_DATA* vd, OBJ_HEADER* obj);
 };
 
 // Copies hooks in (null clears them all).
 void SetRenderHooks(const RENDER_HOOKS* hooks);
-// Takes only the non-null fields of hooks, so that each module installs its own.
-void MergeRenderHooks(const RENDER_HOOKS* hooks);
 const RENDER_HOOKS* GetRenderHooks();
 
 // [SECTION] Pipeline

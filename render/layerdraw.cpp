@@ -602,11 +602,3 @@ void PickSlicedLayer(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, int mouseX, in
     default: break;
     }
 }
-
-// [SECTION] Hooks
-void InstallLayerDrawHooks() {
-    RENDER_HOOKS h = *GetRenderHooks();
-    h.drawSliced = DrawSlicedObj;
-    h.pickSlicedLayer = PickSlicedLayer;
-    SetRenderHooks(&h);
-}

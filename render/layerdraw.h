@@ -18,7 +18,7 @@
 // matrix), toggles its ENTRY_MARK_PICKED mark and keeps the object's markedCount.
 // SLC objects are not picked.
 // Depends on: platform/gfx.h (line buffers, picking), formats (sliced records),
-// render (view record, colours, DrawView's hooks).
+// render (view record, colours).
 #pragma once
 
 #include "formats/sliced.h"
@@ -42,14 +42,14 @@ void DrawSLIObj(WINDOW* win, VIEW_DATA* vd, SLI_OBJ* obj);
 void DrawVECObj(WINDOW* win, VIEW_DATA* vd, VEC_OBJ* obj);
 void DrawBFFObj(WINDOW* win, VIEW_DATA* vd, BFF_OBJ* obj);
 void DrawSLCObj(WINDOW* win, VIEW_DATA* vd, SLC_OBJ* obj);
-// Dispatch on the kind (the drawSliced hook).
+// Dispatch on the kind (DrawView calls it for every sliced object).
 void DrawSlicedObj(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj);
 
 // Layer picks at the mouse position (screen coordinates of the mouse valuators).
 void DrawSLILayerPick(WINDOW* win, VIEW_DATA* vd, SLI_OBJ* obj, int mouseX, int mouseY);
 void DrawVECLayerPick(WINDOW* win, VIEW_DATA* vd, VEC_OBJ* obj, int mouseX, int mouseY);
 void DrawBFFLayerPick(WINDOW* win, VIEW_DATA* vd, BFF_OBJ* obj, int mouseX, int mouseY);
-// Dispatch on the kind (the pickSlicedLayer hook); SLC and STL objects are ignored.
+// Dispatch on the kind (DrawView's pick passes); SLC and STL objects are ignored.
 void PickSlicedLayer(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, int mouseX, int mouseY);
 // 1 when a layer pick changed a mark since the last call (the caller redraws the view
 // and refreshes its dialogs), then 0 until the next such pick.
@@ -61,6 +61,3 @@ void DrawVectors4(int count, const float* values, float z);
 // Forgets the graphics-side copy of obj (its points changed, or it is about to be
 // freed); null forgets every copy.
 void InvalidateLayerDraw(const OBJ_HEADER* obj);
-
-// Installs DrawSlicedObj and PickSlicedLayer into DrawView's hooks, keeping the others.
-void InstallLayerDrawHooks();

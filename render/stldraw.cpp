@@ -7,6 +7,7 @@
 
 #include "toolkit/colors.h"
 #include "render/drawview.h"
+#include "render/overlays.h"
 #include "platform/gfx.h"
 #include "render/refgeom.h"
 #include "render/stledges.h"
@@ -47,11 +48,7 @@ static void LightingOffForLines() { gfx_lmbind(GFX_LMODEL, 0); }
 // [SECTION] Display modes
 void DrawSTLObjHoles(VIEW_DATA* vd, STL_OBJ* obj) {
     LightingOffForLines();  // the openings show in their vent and drain colours
-    const RENDER_HOOKS* h = GetRenderHooks();
-    if (h->drawHoles)
-        h->drawHoles(obj->drains, vd);
-    else
-        vd->displayFlags &= ~uint32_t(DF_HOLES_ONLY);
+    DrawDrainOpenings(vd, obj);
 }
 
 static void DrawSTLSelectedTris(STL_OBJ* obj) {
@@ -80,7 +77,7 @@ void DrawSTLObjVectors(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
                              MarksOf(obj), MARK_SELECTED | STL_HIDDEN_MARKS, step);
     DrawSTLSelectedTris(obj);
     SetViewColor(ObjColor(obj), ObjHilite(obj));
-    if (GetRenderHooks()->drawUpDownTris) GetRenderHooks()->drawUpDownTris(obj, vd);
+    DrawDrainTriangles(vd, obj);
     DrawSTLObjHoles(vd, obj);
 }
 
@@ -257,8 +254,10 @@ void DrawSTLTriPick(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mouseY
     vd->displayFlags |= DF_HIT_TRIANGLE;
 }
 
+// The openings hit by the hole picks since the last TakeDrainPicks.
+static std::vector<DRAIN_PICK> drainPicks;
+
 void DrawSTLHolePick(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mouseY, char, char) {
-    const RENDER_HOOKS* h = GetRenderHooks();
     float m[4][4];
     gfx_getmatrix(m);
     gfx_picksize(2, 2);
@@ -268,13 +267,19 @@ void DrawSTLHolePick(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mouse
     SetPickValuators(mouseX, mouseY);
     gfx_pick(buf, STL_PICK_BUFFER);
     gfx_loadmatrix(m);
-    if (h->drawPickHoles) h->drawPickHoles(obj->drains);
+    DrawDrainPickNames(obj->drains);
     long hits = gfx_endpick(buf);
     bool done = false;
     ForEachHitName(buf, hits, [&](int name) {
         if (done) return;
         done = true;
-        if (h->setPickedDrain) h->setPickedDrain(obj, name, vd);
+        drainPicks.push_back(DRAIN_PICK{obj, name});
     });
     vd->displayFlags |= DF_HOLES_ONLY;
+}
+
+std::vector<DRAIN_PICK> TakeDrainPicks() {
+    std::vector<DRAIN_PICK> picks;
+    picks.swap(drainPicks);
+    return picks;
 }

@@ -10,8 +10,10 @@
 // of one pick (the state is kept between the per-object calls of one DrawView).
 // Triangles marked removed (0x2) or blanked (0x8) are neither filled nor picked.
 // Depends on: platform/gfx.h, toolkit colours, formats/scene.h, viewcolor, refgeom,
-// drawview (hooks).
+// overlays (vents and drains).
 #pragma once
+
+#include <vector>
 
 #include "render/viewrec.h"
 
@@ -24,8 +26,8 @@ constexpr uint8_t STL_HIDDEN_MARKS = MARK_REMOVED | MARK_BLANKED;
 void DrawSTLObjVectors(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj);
 void DrawSTLObjFlat(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj);
 void DrawSTLObjNormals(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj);
-// The object's vent and drain openings (through the vent hooks), which leaves the
-// holes-only display (DF_HOLES_ONLY).
+// The object's vent and drain openings (overlays), which leaves the holes-only
+// display (DF_HOLES_ONLY).
 void DrawSTLObjHoles(VIEW_DATA* vd, STL_OBJ* obj);
 // Draws triangle t alone (linewidth 2, labels), then leaves hit-triangle mode.
 void DrawHitTriangle(VIEW_DATA* vd, STL_OBJ* obj, int triangle);
@@ -35,8 +37,16 @@ void DrawHitTriangle(VIEW_DATA* vd, STL_OBJ* obj, int triangle);
 // hit's mark is toggled, the view enters hit-triangle mode).
 void DrawSTLTriPick(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mouseY, char first,
                     char last);
-// Picks a vent/drain opening of obj under the mouse (through the vent hooks) and sets
-// DF_HOLES_ONLY.
+// Picks a vent/drain opening of obj under the mouse and sets DF_HOLES_ONLY. The
+// opening hit is kept for TakeDrainPicks: the caller decides what a pick does.
 void DrawSTLHolePick(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj, int mouseX, int mouseY, char first,
                      char last);
+// An opening hit by a hole pick: the index in obj's drains list.
+struct DRAIN_PICK {
+    STL_OBJ* obj;
+    int index;
+};
+// The openings hit since the last call (at most one per STL object and pick), in
+// the order the objects were picked; the list is emptied.
+std::vector<DRAIN_PICK> TakeDrainPicks();
 

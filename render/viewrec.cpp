@@ -64,6 +64,7 @@ VIEW_DATA* AllocViewData() {
     vd->lightIntensity = 0.0f;
     SetLightNormal(vd, 10.0f, 10.0f, 10.0f);
     vd->normalScale = 1.0f;
+    vd->dragDoubleBuffer = 1;  // the view dialog's "Double Buffer" starts set
     return vd;
 }
 

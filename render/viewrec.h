@@ -26,7 +26,7 @@ enum {  // menu items of the view that follow the scene's content
     VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
     VMI_DEFECTS,
 };
-enum {  // dialogs of the view
+enum {  // dialogs of the view: slots of dialogs[] (each has a row in shell/dialogtable)
     VDLG_LIGHT, VDLG_COLORS, VDLG_COPY, VDLG_CONFIG, VDLG_VIEW_TRANSFORM, VDLG_VENTS,
     VDLG_QUERY, VDLG_CROSS_SECTION, VDLG_TRIANGLES, VDLG_MODIFY, VDLG_OBJECT_TRANSFORM,
     VDLG_LAYERS,
@@ -39,7 +39,7 @@ struct VIEW_DATA : DOCUMENT {
     char name[OBJ_NAME_LEN];          // "NewView"
     WINDOW* window;                   // the view window
     uint32_t displayFlags;            // DF_...
-    uint32_t dialogFlags;             // 0x1 Extents box, 0x20 / 0x1000 dialog swaps
+    uint32_t dialogFlags;             // VIEW_PENDING_MODIFY (operations/triangles.h)
     int16_t triangleStep;             // with DF_STEP every n-th triangle is drawn
     int16_t projection;               // 0 perspective, 1 orthographic
     float fieldOfView;                // degrees
@@ -63,6 +63,8 @@ struct VIEW_DATA : DOCUMENT {
     WINDOW* dialogs[VIEW_DIALOGS];    // open dialogs, null when closed
     OBJ_HEADER* hitObject;            // object of the hit-triangle mode
     int32_t hitTriangle;
+    int8_t dragDoubleBuffer;          // 1: drags draw into the back buffer ("Double Buffer")
+    int8_t dragExtents;               // 1: boxes stay after a drag ("Extents")
 };
 
 // Scene-record basics without windows; the shell wraps them (viewdata).
@@ -70,4 +72,9 @@ VIEW_DATA* AllocViewData();         // initial values, no window
 void ReleaseViewData(VIEW_DATA* vd);  // frees objects, list and record
 void SetLightNormal(VIEW_DATA* vd, float x, float y, float z);
 void SetSTLColors(VIEW_DATA* vd, STL_OBJ* obj);
+// The document's calls under the names the object operations still use.
+inline void GetViewBounds(VIEW_DATA* vd) { DocUpdateBounds(vd); }
+inline void GetViewLayerBounds(VIEW_DATA* vd) { DocUpdateLayerBounds(vd); }
+inline int AppendViewObject(VIEW_DATA* vd, OBJ_HEADER* obj) { return DocAppendObject(vd, obj); }
+inline void RemoveViewObjectAt(VIEW_DATA* vd, int i) { DocRemoveObjectAt(vd, i); }
 

@@ -1,7 +1,6 @@
 // snapshot.cpp - kelmo -snapshot: the start-up view drawn off screen into a picture.
 #include "shell/snapshot.h"
 
-#include "render/layerdraw.h"
 
 #include <unistd.h>
 
@@ -109,7 +108,6 @@ int SnapshotAndExit(const STARTUP_OPTIONS& opt) {
         FreeViewData(vd);
         return 1;
     }
-    InstallLayerDrawHooks();  // sliced objects draw as in the viewer
     if (!opt.view.empty()) ApplyPresetView(vd, opt.view.c_str());
     if (opt.flat) SetFlatShade(vd, true);
 

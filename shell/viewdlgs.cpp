@@ -9,23 +9,15 @@
 
 #include "toolkit/button.h"
 #include "mesh/vatfit.h"
-#include "operations/colordlg.h"
-#include "operations/csect.h"
-#include "operations/triangles.h"
-#include "operations/vents.h"
-#include "operations/defectsdlg.h"
 #include "toolkit/colors.h"
 #include "operations/dlgview.h"
-#include "operations/layersdlg.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/menu.h"
-#include "operations/queryobj.h"
 #include "formats/scene.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textedit.h"
 #include "toolkit/tkwidget.h"
 #include "render/trackball.h"
-#include "shell/viewevents.h"
 #include "shell/viewwin.h"
 #include "toolkit/window.h"
 
@@ -110,14 +102,9 @@ void SetFlatShade(VIEW_DATA* vd, bool on) {
     SetFlag(vd, DF_VECTORS, !on);
 }
 
-static CHANGE_DLG* ChangeOf(WINDOW* dialog) {
-    return dialog && dialog->eventFunc == EF_ChangeView ? static_cast<CHANGE_DLG*>(dialog->userData) : nullptr;
-}
-
 WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd) return nullptr;
-    InstallViewDialogHooks();
     CHANGE_DLG* cd = static_cast<CHANGE_DLG*>(NewDialogRecord(sizeof(CHANGE_DLG)));
     if (!cd) return nullptr;
     cd->view = view;
@@ -134,7 +121,7 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
         cd->step->auxData = cd;
     }
     row += ROW_H + 12;
-    cd->extents = CheckBox(dlg, VT_COL1, row, "Extents", VD_EXTENTS, cd, CB_ChangeView, vd->dialogFlags & 0x1);
+    cd->extents = CheckBox(dlg, VT_COL1, row, "Extents", VD_EXTENTS, cd, CB_ChangeView, vd->dragExtents);
     cd->perspective =
         CheckBox(dlg, VT_COL2, row, "Perspective", VD_PERSPECTIVE, cd, CB_ChangeView, vd->projection == 0);
     row += ROW_H + 10;
@@ -143,6 +130,7 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
     cd->flat = CheckBox(dlg, VT_COL2, row, "Flat shade", VD_FLAT, cd, CB_ChangeView, df & DF_LIGHTING);
     row += ROW_H + 10;
     cd->doubleBuffer = CheckBox(dlg, VT_COL1, row, "Double Buffer", VD_DOUBLEBUF, cd, CB_ChangeView, true);
+    vd->dragDoubleBuffer = 1;
     row += ROW_H + 18;
     WINDOW* kbka = Label(dlg, VT_COL1, row, 140, "KB/KA Only:");
     row += ROW_H + 4;
@@ -169,6 +157,9 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
 static int EF_ChangeView(int event, WINDOW* win, void*) {
     // Only hidden by its close box: View > Transformation shows it again.
     const CHANGE_DLG* cd = static_cast<CHANGE_DLG*>(win->userData);
+    // Without the dialog the view's drags double-buffer, as the box starts.
+    if (event == WE_DISPOSE && cd)
+        if (VIEW_DATA* vd = DisposingDialogViewData(cd->view)) vd->dragDoubleBuffer = 1;
     return DialogEvent(event, win, cd ? cd->view : nullptr, VDLG_VIEW_TRANSFORM, 1);
 }
 
@@ -190,9 +181,7 @@ static int CB_ChangeView(int id, WINDOW*, void* record) {
     case VD_EXTENTS: {
         const bool on = IsCheckboxSet(cd->extents);
         SetFlag(vd, DF_EXTENTS, on);
-        // The view remembers the box, which is what its drags read without a dialog.
-        if (on) vd->dialogFlags |= 0x1;
-        else vd->dialogFlags &= ~uint32_t(0x1);
+        vd->dragExtents = on ? 1 : 0;  // what the drags end in, also once the dialog is gone
         break;
     }
     case VD_PERSPECTIVE: vd->projection = IsCheckboxSet(cd->perspective) ? 0 : 1; break;
@@ -200,7 +189,9 @@ static int CB_ChangeView(int id, WINDOW*, void* record) {
     case VD_FLAT: SetFlatShade(vd, IsCheckboxSet(cd->flat)); break;
     case VD_HATCH: SetFlag(vd, DF_HATCH, IsCheckboxSet(cd->hatch)); break;
     case VD_FILL: SetFlag(vd, DF_FILL, IsCheckboxSet(cd->fill)); break;
-    case VD_DOUBLEBUF: return 0;  // read by the view's drags
+    case VD_DOUBLEBUF:
+        vd->dragDoubleBuffer = IsCheckboxSet(cd->doubleBuffer) ? 1 : 0;
+        return 0;  // the next drag reads it; nothing to draw now
     case VD_RESET:
         vd->viewTransform = vd->savedTransform;
         for (int i = 0; i < 3; i++) {
@@ -308,7 +299,6 @@ static void ShowVatTexts(CONFIG_DLG* cd) {
 }
 
 WINDOW* MakeConfigDlg(WINDOW* view, int x, int y) {
-    InstallViewDialogHooks();
     CONFIG_DLG* cd = static_cast<CONFIG_DLG*>(NewDialogRecord(sizeof(CONFIG_DLG)));
     if (!cd) return nullptr;
     cd->view = view;
@@ -439,64 +429,4 @@ static int CB_ConfigView(int id, WINDOW* w, void* record) {
     default: break;
     }
     return 0;
-}
-
-// [SECTION] Hooks
-
-static int DoubleBufferBox(WINDOW* view) {
-    VIEW_DATA* vd = DialogViewData(view);
-    CHANGE_DLG* cd = vd ? ChangeOf(vd->dialogs[VDLG_VIEW_TRANSFORM]) : nullptr;
-    return cd ? IsCheckboxSet(cd->doubleBuffer) : 1;
-}
-
-static int ExtentsBox(WINDOW* view) {
-    VIEW_DATA* vd = DialogViewData(view);
-    if (!vd) return 0;
-    CHANGE_DLG* cd = ChangeOf(vd->dialogs[VDLG_VIEW_TRANSFORM]);
-    return cd ? IsCheckboxSet(cd->extents) : int(vd->dialogFlags & 0x1);
-}
-
-static void RefreshQuery(WINDOW* view) {
-    if (VIEW_DATA* vd = DialogViewData(view)) UpdateObjDlg(vd->dialogs[VDLG_QUERY]);
-}
-
-static void RefreshColors(WINDOW* view) {
-    if (VIEW_DATA* vd = DialogViewData(view)) UpdateCrampsDlg(vd->dialogs[VDLG_COLORS]);
-}
-
-static void RefreshLayers(WINDOW* view) {
-    if (VIEW_DATA* vd = DialogViewData(view)) UpdateBlockDlg(vd->dialogs[VDLG_LAYERS]);
-}
-
-static void RefreshCSect(WINDOW* view) {
-    if (VIEW_DATA* vd = DialogViewData(view)) UpdateCSectDlg(vd->dialogs[VDLG_CROSS_SECTION]);
-}
-
-static void RefreshTriangles(WINDOW* view) {
-    if (VIEW_DATA* vd = DialogViewData(view)) UpdateTriQuery(vd->dialogs[VDLG_TRIANGLES]);
-}
-
-static void RefreshDefects(WINDOW* view) {
-    if (VIEW_DATA* vd = DialogViewData(view)) UpdateDefectsDlg(vd->dialogs[VDLG_DEFECTS]);
-}
-
-static void RefreshConfigFit(WINDOW* view) {
-    if (VIEW_DATA* vd = DialogViewData(view)) UpdateConfigFit(vd->dialogs[VDLG_CONFIG]);
-}
-
-void InstallViewDialogHooks() {
-    VIEW_EVENT_HOOKS* h = ViewEventHooks();
-    h->update[VDU_CROSS_SECTION] = RefreshCSect;
-    h->update[VDU_TRIANGLES] = RefreshTriangles;
-    InstallCSectHooks();
-    InstallVentHooks();
-    SetViewDialogsRefresh(UpdateViewDialogs);
-    h->doubleBuffer = DoubleBufferBox;
-    h->extents = ExtentsBox;
-    h->update[VDU_QUERY] = RefreshQuery;
-    h->update[VDU_COLORS] = RefreshColors;
-    h->update[VDU_LAYERS] = RefreshLayers;
-    h->update[VDU_DEFECTS] = RefreshDefects;
-    h->update[VDU_CONFIG] = RefreshConfigFit;
-    SetColorDlgViewRefresh(UpdateViewDialogs);
 }

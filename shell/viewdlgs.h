@@ -5,11 +5,12 @@
 // The makers build the dialog in the 1280 x 1024 design space and return it unmapped
 // and inserted nowhere: the caller adds it (AddWindow), maps it and keeps it in the
 // view's dialogs[] (VDLG_VIEW_TRANSFORM, VDLG_CONFIG). Their close box only hides
-// them; disposing of one clears the view's slot. Either maker also installs the
-// dialogs' entries in the view's event hooks (InstallViewDialogHooks).
+// them; disposing of one clears the view's slot. The view dialog's "Extents" and
+// "Double Buffer" boxes write the view's dragExtents and dragDoubleBuffer, which the
+// view's drags read.
 // Depends on: toolkit (windows, check boxes, buttons, text fields and displays, menu
-// buttons), render (trackball), viewevents (hooks), viewwin (ResetZooms), operations
-// (dlgview; query and colour dialogs for the hooks), formats (scene, viewConfig).
+// buttons), render (trackball), viewwin (ResetZooms), operations (dlgview), formats
+// (scene, viewConfig).
 #pragma once
 
 #include <string>
@@ -84,9 +85,3 @@ void UpdateConfigFit(WINDOW* dialog);
 // longer than the width gets a line of its own); at most maxLines, the last one
 // ending in "..." when the text did not fit.
 std::vector<std::string> WrapDesignText(const std::string& text, int font, int width, int maxLines);
-
-// [SECTION] Hooks
-// Installs what the view's interaction and refreshes need from the dialogs: the
-// "Double Buffer" and "Extents" boxes, the refresh of the query and colour dialogs,
-// and the colour dialog's refresh of all dialogs. Idempotent.
-void InstallViewDialogHooks();

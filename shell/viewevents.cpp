@@ -6,6 +6,9 @@
 
 #include "render/drawview.h"
 #include "render/layerdraw.h"
+#include "render/stldraw.h"
+#include "operations/vents.h"
+#include "shell/dialogtable.h"
 #include "toolkit/events.h"
 #include "platform/gfx.h"
 #include "formats/scene.h"
@@ -21,19 +24,14 @@ static void view_zoom(WINDOW* win, WE_MOUSE_REC* m);
 
 VIEW_DRAG viewDrag = {0, 0, 0, -1, -1, -1, -1, 0, 0};
 
-static VIEW_EVENT_HOOKS hooks;
-
-VIEW_EVENT_HOOKS* ViewEventHooks() { return &hooks; }
-
 void ResetViewDrag() { viewDrag = VIEW_DRAG{0, 0, 0, -1, -1, -1, -1, 0, 0}; }
 
 // [SECTION] Helpers
 static VIEW_DATA* ViewOf(WINDOW* win) { return win ? static_cast<VIEW_DATA*>(win->userData) : nullptr; }
 
-static bool DoubleBuffer(WINDOW* win) { return hooks.doubleBuffer ? hooks.doubleBuffer(win) != 0 : true; }
-
-static bool ExtentsBox(WINDOW* win, VIEW_DATA* vd) {
-    return hooks.extents ? hooks.extents(win) != 0 : (vd->dialogFlags & 0x1) != 0;
+static bool DoubleBuffer(WINDOW* win) {
+    VIEW_DATA* vd = ViewOf(win);
+    return !vd || vd->dragDoubleBuffer != 0;
 }
 
 static void Redraw(WINDOW* win) {
@@ -66,10 +64,6 @@ static void FinishStep(WINDOW* win) {
     viewDrag.lastY = viewDrag.curY;
 }
 
-static void CallUpdater(WINDOW* view, VIEW_DATA* vd, int which, int dialog) {
-    if (vd && vd->dialogs[dialog] && hooks.update[which]) hooks.update[which](view);
-}
-
 // [SECTION] Drags
 static void StartDrag(WINDOW* win, VIEW_DATA* vd, const WE_MOUSE_REC* m, char* mine, const char* other) {
     if (!*other) {
@@ -98,7 +92,7 @@ static void EndDrag(WINDOW* win, VIEW_DATA* vd, char* mine, const char* other) {
         set_animate_mouse(0, nullptr);
         viewDrag.zoomflag = 0;
         *mine = 0;
-        if (ExtentsBox(win, vd))
+        if (vd->dragExtents)
             vd->displayFlags |= DF_EXTENTS;
         else
             vd->displayFlags &= ~uint32_t(DF_EXTENTS);
@@ -212,17 +206,8 @@ static void PickObject(WINDOW* win, WE_MOUSE_REC*) {
         if (vd->current) UnhiliteObject(vd->current);
         vd->current = nullptr;
     }
-    CallUpdater(win, vd, VDU_CROSS_SECTION, VDLG_CROSS_SECTION);
+    RefreshViewDialog(win, VDLG_CROSS_SECTION);
     if (vd->current != before) Redraw(win);
-}
-
-void UpdateViewDialogs(WINDOW* view) {
-    VIEW_DATA* vd = ViewOf(view);
-    if (!vd) return;
-    static const int dialogOf[VDU_COUNT] = {VDLG_OBJECT_TRANSFORM, VDLG_COPY, VDLG_CROSS_SECTION,
-                                            VDLG_QUERY, VDLG_COLORS, VDLG_LAYERS, VDLG_TRIANGLES,
-                                            VDLG_DEFECTS, VDLG_CONFIG};
-    for (int i = 0; i < VDU_COUNT; i++) CallUpdater(view, vd, i, dialogOf[i]);
 }
 
 static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
@@ -232,9 +217,11 @@ static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
         // layer dialog reads the marks when its range buttons are pressed).
         const bool layerPicked = TakeLayerPickChange() != 0;
         if ((vd->displayFlags & DF_HIT_TRIANGLE) || layerPicked) PartialClippedUpdate(win);
-        CallUpdater(win, vd, VDU_TRIANGLES, VDLG_TRIANGLES);
+        RefreshViewDialog(win, VDLG_TRIANGLES);
     } else if (m->mods & KM_SHIFT) {
         DrawView(win, vd, nullptr, VIEW_DRAW_PICK_HOLE);
+        // The opening hit toggles its pick (and shows in the vents dialog).
+        for (const DRAIN_PICK& p : TakeDrainPicks()) set_picked_drain(p.obj, p.index, vd);
         // The hole pick passes over sliced objects as a layer pick too.
         const bool layerPicked = TakeLayerPickChange() != 0;
         if ((vd->displayFlags & DF_HOLES_ONLY) || layerPicked) PartialClippedUpdate(win);

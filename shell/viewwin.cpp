@@ -8,12 +8,12 @@
 #include <string>
 
 #include "shell/children.h"
+#include "shell/dialogtable.h"
 #include "operations/colordlg.h"
 #include "operations/copyobj.h"
 #include "operations/filemenu.h"
 #include "operations/objxform.h"
 #include "operations/layersdlg.h"
-#include "render/layerdraw.h"
 #include "operations/defectsdlg.h"
 #include "platform/gfx.h"
 #include "shell/loadmnu.h"
@@ -54,47 +54,6 @@ static void Enable(TK_ITEM* item, bool on) {
     if (flags != item->itemFlags) SetMenuItemStatus(item, flags);
 }
 
-// [SECTION] Dialog positions
-// Where each dialog of the view was first shown (process-wide); -1 = not yet.
-struct DIALOG_PLACE {
-    int x, y;
-};
-static DIALOG_PLACE places[VIEW_DIALOGS] = {
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-    {-1, -1},
-};
-// The modify and layer selection dialogs share one remembered position.
-static int PlaceSlot(int slot) { return slot == VDLG_LAYERS ? VDLG_MODIFY : slot; }
-
-// Shows dialog slot of the view: made by make(view, x, y) at (x, y) the first time,
-// moved back to that position and raised later. map = 0 inserts it unmapped.
-typedef WINDOW* (*VIEW_DIALOG_MAKER)(WINDOW* view, int x, int y);
-static WINDOW* ShowViewDialog(WINDOW* view, int slot, VIEW_DIALOG_MAKER make, int x, int y,
-                              int map) {
-    VIEW_DATA* vd = ViewDataOf(view);
-    if (!vd || slot < 0 || slot >= VIEW_DIALOGS) return nullptr;
-    DIALOG_PLACE& place = places[PlaceSlot(slot)];
-    if (WINDOW* dlg = vd->dialogs[slot]) {
-        int dx = place.x - dlg->frame.x, dy = place.y - dlg->frame.y;
-        if (place.x >= 0 && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
-        MakeTopSibling(dlg);
-        MapWindow(dlg);
-        return dlg;
-    }
-    if (place.x >= 0) {
-        x = place.x;
-        y = place.y;
-    }
-    WINDOW* dlg = make ? make(view, x, y) : nullptr;
-    if (!dlg) return nullptr;
-    AddWindow(dlg);
-    if (map) MapWindow(dlg);
-    vd->dialogs[slot] = dlg;
-    if (place.x < 0) place = DIALOG_PLACE{dlg->frame.x, dlg->frame.y};
-    return dlg;
-}
-
 // [SECTION] The menu tree
 static TK_ITEM* Item(TK_ITEM* list, const char* text, short flags, short id, MENU_CALLBACK cb,
                      TK_ITEM* sub, WINDOW* view) {
@@ -105,9 +64,7 @@ static int MH_LoadItem(int id, WINDOW* menuWin, TK_ITEM* item) { return MH_Load(
 static int MH_UnixItem(int, WINDOW*, TK_ITEM* item) { return MH_Unix(ViewOfItem(item)); }
 static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) {
     if (id == MID_DEFECTS) {
-        WINDOW* view = ViewOfItem(item);
-        VIEW_DATA* vd = ViewDataOf(view);
-        if (vd && vd->objectCount > 0) ShowViewDialog(view, VDLG_DEFECTS, MakeDefectsDlg, 735, 600, 1);
+        OpenViewDialog(ViewOfItem(item), VDLG_DEFECTS);
         return 1;
     }
     return MH_Query(id, menuWin, item);
@@ -207,10 +164,14 @@ static void ViewChanged(VIEW_DATA* vd, int added) {
 // The document's one change signal: what the view shows follows it.
 static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(user);
-    if (what & DOC_CHANGED_OBJECTS) ViewChanged(vd, vd->objectCount > 0);
+    if (what & DOC_CHANGED_OBJECTS) {
+        ViewChanged(vd, vd->objectCount > 0);
+    } else if (vd->window && (what & (DOC_CHANGED_SELECTION | DOC_CHANGED_TRANSFORM | DOC_CHANGED_GEOMETRY |
+                                      DOC_CHANGED_MARKS))) {
+        // What the open dialogs show changed; the look alone changes only the picture.
+        UpdateViewDialogs(vd->window);
+    }
 }
-
-static void EmptyView(WINDOW* view);
 
 // The copy dialog's Clear: the current object goes without a question.
 static void ClearCurrentObject(WINDOW* view) {
@@ -222,14 +183,6 @@ static void ClearCurrentObject(WINDOW* view) {
     RedrawView(view);
 }
 
-static void RefreshOrientDlg(WINDOW* view) {
-    if (VIEW_DATA* vd = ViewDataOf(view)) UpdateOrientDlgParameters(vd->dialogs[VDLG_OBJECT_TRANSFORM]);
-}
-
-static void RefreshCopyDlg(WINDOW* view) {
-    if (VIEW_DATA* vd = ViewDataOf(view)) UpdateCopyDlgParameters(vd->dialogs[VDLG_COPY]);
-}
-
 // What the transformation, copy and save operations need from the shell.
 static void InstallObjectOpsHooks() {
     OBJECT_OPS_HOOKS h{};
@@ -237,9 +190,6 @@ static void InstallObjectOpsHooks() {
     h.objectAdded = EnableViewMenus;
     h.clearCurrent = ClearCurrentObject;
     SetObjectOpsHooks(&h);
-    VIEW_EVENT_HOOKS* vh = ViewEventHooks();
-    vh->update[VDU_OBJECT_TRANSFORM] = RefreshOrientDlg;
-    vh->update[VDU_COPY] = RefreshCopyDlg;
 }
 
 // [SECTION] The window
@@ -264,8 +214,6 @@ WINDOW* MakeViewWindow(int x, int y, int w, int h) {
         return nullptr;
     }
     vd->window = win;
-    InstallViewDialogHooks();
-    InstallLayerDrawHooks();
     if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
     DocSetListener(vd, ViewDocChanged, vd);
     InstallObjectOpsHooks();
@@ -313,8 +261,8 @@ void EnableViewMenus(WINDOW* view, int kind) {
 }
 
 // Disables the entries that need objects and closes the object dialogs (the view
-// was left empty), recording the closed ones in dialogFlags.
-static void EmptyView(WINDOW* view) {
+// was left empty) as the dialog table says.
+void EmptyView(WINDOW* view) {
     VIEW_DATA* vd = ViewDataOf(view);
     if (!vd) return;
     static const int needObjects[] = {VMI_LIGHT, VMI_COLORS, VMI_SELECT, VMI_LAYERS, VMI_TRIANGLES,
@@ -322,84 +270,29 @@ static void EmptyView(WINDOW* view) {
                                       VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
                                       VMI_DEFECTS};
     for (int e : needObjects) Enable(vd->menuItems[e], false);
-    static const struct {
-        int slot;
-        uint32_t bit;
-        bool onlyShown;  // closed only while neither closed nor hidden
-    } objectDialogs[] = {
-        {VDLG_VENTS, 0x40, true},  {VDLG_OBJECT_TRANSFORM, 0x20, true}, {VDLG_COPY, 0x1000, true},
-        {VDLG_QUERY, 0x8, false},  {VDLG_COLORS, 0x100, true},         {VDLG_LIGHT, 0x200, true},
-        {VDLG_MODIFY, 0x80, false}, {VDLG_CROSS_SECTION, 0x10, false}, {VDLG_TRIANGLES, 0x4, false},
-        {VDLG_LAYERS, 0x2, true},  {VDLG_DEFECTS, 0x2000, false},
-    };
-    for (const auto& d : objectDialogs) {
-        WINDOW* dlg = vd->dialogs[d.slot];
-        bool open = dlg && !(d.onlyShown && WinClosed(dlg));
-        if (!open) {
-            vd->dialogFlags &= ~d.bit;
-            continue;
-        }
-        vd->dialogFlags |= d.bit;
-        if (d.slot == VDLG_LIGHT) {
-            CloseWindow(dlg, 0);
-            continue;
-        }
-        if (d.slot == VDLG_QUERY) DocUpdateBounds(vd);
-        vd->dialogs[d.slot] = nullptr;
-        DeleteWindow(dlg, 1);
-    }
+    DocUpdateBounds(vd);
+    CloseViewDialogsOnEmpty(view);
 }
 
 // [SECTION] Menu handlers
 int MH_View(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
-    if (id == MID_VIEW_TRANSFORM && view) ShowViewDialog(view, VDLG_VIEW_TRANSFORM, MakeChangeDlg, 970, 1, 1);
+    if (id == MID_VIEW_TRANSFORM && view) OpenViewDialog(view, VDLG_VIEW_TRANSFORM);
     return 1;
 }
 
 static int MH_Light(int id, WINDOW*, TK_ITEM* item) {
-    WINDOW* view = ViewOfItem(item);
-    VIEW_DATA* vd = ViewDataOf(view);
-    if (id != MID_LIGHT || !vd || vd->objectCount == 0) return 1;
     // Made unmapped (the first object makes it so that its record exists); shown
     // when chosen again.
-    ShowViewDialog(view, VDLG_LIGHT, MakeLightDlg, 805, 630, 0);
+    if (id == MID_LIGHT) OpenViewDialog(ViewOfItem(item), VDLG_LIGHT);
     return 1;
 }
 
+// Colors, Transformation, Copy, Modify, Vents & Drains and Layers: their dialogs,
+// as the dialog table says (the transformation and copy dialogs exclude each other).
 static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
-    if (!view) return 1;
-    switch (id) {
-    case MID_COLORS: ShowViewDialog(view, VDLG_COLORS, MakeColorDlg, 1000, 610, 1); break;
-    case MID_OBJECT_TRANSFORM:
-    case MID_COPY: {
-        // The transformation and copy dialogs exclude each other; the bit records
-        // which one made way.
-        VIEW_DATA* vd = ViewDataOf(view);
-        const bool orient = id == MID_OBJECT_TRANSFORM;
-        const int other = orient ? VDLG_COPY : VDLG_OBJECT_TRANSFORM;
-        const uint32_t bit = orient ? 0x1000 : 0x20;
-        WINDOW* dlg = vd->dialogs[other];
-        if (dlg && (dlg->state & WS_MAPPED) && !WinClosed(dlg)) {
-            vd->dialogs[other] = nullptr;
-            DeleteWindow(dlg, 1);
-            vd->dialogFlags |= bit;
-        } else {
-            vd->dialogFlags &= ~bit;
-        }
-        if (orient) ShowViewDialog(view, VDLG_OBJECT_TRANSFORM, MakeOrientDlg, 755, 465, 1);
-        else ShowViewDialog(view, VDLG_COPY, MakeCopyDlg, 970, 465, 1);
-        break;
-    }
-    case MID_LAYERS: ShowViewDialog(view, VDLG_LAYERS, MakeBlockDlg, 805, 420, 1); break;
-    case MID_MODIFY: ShowViewDialog(view, VDLG_MODIFY, MakeModifyDlg, 750, 530, 1); break;
-    case MID_VENTS:
-        // The openings are drawn only while the dialog is open.
-        if (ShowViewDialog(view, VDLG_VENTS, MakeVentDrainDlg, 733, 465, 1)) RedrawView(view);
-        break;
-    default: break;
-    }
+    if (const VIEW_DIALOG_ROW* row = ViewDialogRowOfMenu(id)) OpenViewDialog(view, row->id);
     return 1;
 }
 
@@ -515,7 +408,7 @@ int MH_File(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
     if (!view) return 1;
     switch (id) {
-    case MID_CONFIG: ShowViewDialog(view, VDLG_CONFIG, MakeConfigDlg, 755, 1, 1); break;
+    case MID_CONFIG: OpenViewDialog(view, VDLG_CONFIG); break;
     case MID_QUIT: Quit(view); break;
     case MID_CLEAR: Clear(view); break;
     case MID_SAVE: FileSave(view); break;

@@ -45,3 +45,6 @@ WINDOW* ViewOfItem(TK_ITEM* item);
 // dialogs that show them (after every load).
 void EnableViewMenus(WINDOW* view, int kind);
 
+// The view was left empty: disables the entries that need objects and closes its
+// dialogs as the dialog table (shell/dialogtable.h) says.
+void EmptyView(WINDOW* view);

@@ -183,7 +183,8 @@ TEST_F(DefectsDialog, TheReportFollowsChangedGeometryAndGoesWithTheDialog) {
 
     DeleteWindow(dlg, 1);
     EXPECT_EQ(vd->dialogs[VDLG_DEFECTS], nullptr);
-    DrawView(view, vd, nullptr, VIEW_DRAW_DISPLAY);  // the marks hook finds no dialog
+    EXPECT_EQ(vd->defectMarks.obj, nullptr) << "the marks go with the dialog";
+    DrawView(view, vd, nullptr, VIEW_DRAW_DISPLAY);
 }
 
 }  // namespace

@@ -124,10 +124,13 @@ TEST_F(LightDialog, ButtonsDoNothingOnceTheViewIsGone) {
 
 // [SECTION] Object colour dialog
 
+// The view's listener as the shell has it: a change of the selection refreshes the
+// dialogs.
 int refreshes = 0;
-void CountRefresh(WINDOW* v) {
+void CountRefresh(DOCUMENT* doc, uint32_t what, void*) {
+    if (!(what & DOC_CHANGED_SELECTION)) return;
     refreshes++;
-    UpdateCrampsDlg(static_cast<VIEW_DATA*>(v->userData)->dialogs[VDLG_COLORS]);
+    UpdateCrampsDlg(static_cast<VIEW_DATA*>(doc)->dialogs[VDLG_COLORS]);
 }
 
 class ColorDialog : public ViewDialogDisplay {
@@ -135,11 +138,7 @@ protected:
     void SetUp() override {
         ViewDialogDisplay::SetUp();
         refreshes = 0;
-        SetColorDlgViewRefresh(CountRefresh);
-    }
-    void TearDown() override {
-        SetColorDlgViewRefresh(nullptr);
-        ViewDialogDisplay::TearDown();
+        if (vd) DocSetListener(vd, CountRefresh, nullptr);
     }
     void Open() {
         dlg = MakeColorDlg(view, 600, 300);

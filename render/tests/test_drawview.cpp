@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "base/machine.h"
+#include "partfiles/drains.h"
 #include "render/drawview.h"
+#include "render/overlays.h"
 #include "render/viewrec.h"
 #include "toolkit/rectlist.h"
 #include "render/tests/render_fixture.h"
 #include "render/stldraw.h"
+#include "toolkit/colors.h"
 
 namespace {
 
@@ -107,6 +110,43 @@ TEST_F(DrawViewTest, LightAmbientAndIntensityShadeTheFaces) {
         vd->lightIntensity = c.intensity;
         DrawView(nullptr, vd, nullptr, VIEW_DRAW_DISPLAY);
         EXPECT_TRUE(Near(ModelPixel(7, 3), c.want, 6)) << std::hex << ModelPixel(7, 3);
+    }
+}
+
+// What is drawn over the objects comes from the document's state alone: no dialog is
+// open and nothing was installed. A cube in outlines (its inside stays black) under
+// each state, probed at a model point.
+TEST_F(DrawViewTest, OverlaysAreDrawnFromTheDocumentsStateAlone) {
+    STL_OBJ* cube = NewBox(0, 0, 0, 10, 10, 10, 1);
+    append_drain(&cube->drains, new_drain(5, 5, 10, 0, 0, 1, 2.0f));
+    Add(cube);
+    vd->displayFlags = DF_VECTORS;
+    const Rgb text = Split(SYSCLR[7]), vent = Split(EnvOverrideColor(int(VENT_COLOR)));
+    struct Case {
+        const char* what;
+        DOC_SECTION section;  // shown, solid, axis, lines, level
+        int8_t openings;
+        float x, y;
+        const Rgb* want;  // null: black
+    } cases[] = {
+        {"nothing shown", {}, 0, 7, 3, nullptr},
+        {"solid plane inside the part", {1, 1, 'z', 10, 5.0f}, 0, 7, 3, &text},
+        {"solid plane beyond the part", {1, 1, 'z', 10, 5.0f}, 0, -0.25f, 5, &text},
+        {"grid plane between its lines", {1, 0, 'z', 10, 5.0f}, 0, 7, 3, nullptr},
+        {"grid plane on a line", {1, 0, 'z', 10, 5.0f}, 0, 6.5f, 3, &text},
+        {"plane not shown", {0, 1, 'z', 10, 5.0f}, 0, 7, 3, nullptr},
+        {"openings shown", {}, 1, 5, 5, &vent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vd->section = c.section;
+        vd->drainView = DOC_DRAIN_VIEW{c.openings, 0, 0};
+        Clear();
+        DrawView(nullptr, vd, nullptr, VIEW_DRAW_DISPLAY);
+        int px, py;
+        ToPixel(vd->bounds, c.x, c.y, &px, &py);
+        if (c.want) EXPECT_TRUE(Around(px, py, 1, *c.want)) << std::hex << Pixel(px, py);
+        else EXPECT_EQ(Pixel(px, py), 0u);
     }
 }
 

@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         RenderWindow::SetUp();
         if (HasFatalFailure()) return;
-        InstallLayerDrawHooks();
         // Seen from the front: x across, z up.
         const float s = std::sqrt(0.5f);
         const float q[4] = {s, 0, 0, s};

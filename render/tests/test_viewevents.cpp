@@ -18,10 +18,6 @@
 
 namespace {
 
-int doubleBufferBox = 0, extentsBox = 0;
-int DoubleBufferBox(WINDOW*) { return doubleBufferBox; }
-int ExtentsBox(WINDOW*) { return extentsBox; }
-
 class ViewEvents : public testing::Test {
 protected:
     // One program window for the suite; a fresh view window per test.
@@ -44,10 +40,8 @@ protected:
         vd->lightPosition[0] = vd->lightPosition[1] = vd->lightPosition[2] = 0.5f;
         AddWindow(win);
         MapWindow(win);
-        doubleBufferBox = 0;
-        extentsBox = 0;
-        ViewEventHooks()->doubleBuffer = DoubleBufferBox;
-        ViewEventHooks()->extents = ExtentsBox;
+        vd->dragDoubleBuffer = 0;
+        vd->dragExtents = 0;
         ResetViewDrag();
         cube = NewBox(0, 0, 0, 10, 10, 10, 0);
         ASSERT_EQ(AddViewObject(vd, &cube->head), 0);
@@ -55,7 +49,6 @@ protected:
         DrawWindow(win, 1, win->visRects);
     }
     void TearDown() override {
-        *ViewEventHooks() = VIEW_EVENT_HOOKS{};
         if (win) DeleteWindow(win, 1);  // disposes of the view and its scene record
     }
 
@@ -85,7 +78,7 @@ protected:
 
 TEST_F(ViewEvents, ClickWithoutMotionChangesNothingAndExtentsBoxDecidesAfterwards) {
     for (int box : {0, 1}) {
-        extentsBox = box;
+        vd->dragExtents = int8_t(box);
         vd->displayFlags = DF_LIGHTING;
         Send(WE_LEFT_DOWN, 100, 100);
         EXPECT_TRUE(vd->displayFlags & DF_EXTENTS);

@@ -10,7 +10,7 @@
 #include "operations/dlgview.h"
 #include "operations/tests/dlgfixture.h"
 #include "shell/viewdlgs.h"
-#include "shell/viewevents.h"
+#include "shell/dialogtable.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/window.h"
 

@@ -33,10 +33,6 @@ protected:
         Show(view, VDLG_VIEW_TRANSFORM, dlg);
         cd = static_cast<CHANGE_DLG*>(dlg->userData);
     }
-    void TearDown() override {
-        *ViewEventHooks() = VIEW_EVENT_HOOKS{};
-        ViewDialogDisplay::TearDown();
-    }
     void Toggle(WINDOW* box) {
         WINDOW* t = CheckboxToggle(box);
         ASSERT_NE(t, nullptr);
@@ -95,18 +91,14 @@ TEST_F(ViewDialog, CheckBoxesSwitchTheirDisplayModes) {
 }
 
 TEST_F(ViewDialog, TheViewsDragsReadTheExtentsAndDoubleBufferBoxes) {
-    VIEW_EVENT_HOOKS* h = ViewEventHooks();
-    ASSERT_NE(h->doubleBuffer, nullptr);
-    ASSERT_NE(h->extents, nullptr);
-    EXPECT_EQ(h->doubleBuffer(view), 1) << "on at first";
-    EXPECT_EQ(h->extents(view), 0);
+    EXPECT_EQ(vd->dragDoubleBuffer, 1) << "on at first";
+    EXPECT_EQ(vd->dragExtents, 0);
     const int draws = viewDraws;
     Toggle(cd->doubleBuffer);
-    EXPECT_EQ(h->doubleBuffer(view), 0);
+    EXPECT_EQ(vd->dragDoubleBuffer, 0);
     EXPECT_EQ(viewDraws, draws) << "the box alone changes nothing on the screen";
     Toggle(cd->extents);
-    EXPECT_EQ(h->extents(view), 1);
-    EXPECT_TRUE(vd->dialogFlags & 0x1) << "remembered by the view";
+    EXPECT_EQ(vd->dragExtents, 1) << "remembered by the view";
 }
 
 TEST_F(ViewDialog, ResetRestoresTheSavedTransformationAndZoomButNotTheRotation) {
@@ -173,13 +165,15 @@ TEST_F(ViewDialog, TriangleStepFieldKeepsItsRange) {
 }
 
 TEST_F(ViewDialog, CloseBoxOnlyHidesItAndDisposeLetsTheViewForgetIt) {
+    Toggle(cd->doubleBuffer);
+    ASSERT_EQ(vd->dragDoubleBuffer, 0);
     Click(dlg->frame.x + dlg->closeBoxX + dlg->closeBox->width / 2,
           dlg->frame.y + dlg->closeBoxY + dlg->closeBox->height / 2, GFX_RIGHTMOUSE);
     EXPECT_TRUE(WinClosed(dlg));
     EXPECT_EQ(vd->dialogs[VDLG_VIEW_TRANSFORM], dlg);
     DeleteWindow(dlg, 1);
     EXPECT_EQ(vd->dialogs[VDLG_VIEW_TRANSFORM], nullptr);
-    EXPECT_EQ(ViewEventHooks()->doubleBuffer(view), 1) << "without the dialog the drags double-buffer";
+    EXPECT_EQ(vd->dragDoubleBuffer, 1) << "without the dialog the drags double-buffer";
 }
 
 // [SECTION] Configuration

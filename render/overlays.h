@@ -1,0 +1,56 @@
+// overlays.h - what the 3D view draws over the objects from the document's own state
+// (document/overlays.h): the section plane, the vent and drain openings with the
+// outlines of the triangles they can go on, and the places of one mesh defect kind.
+// The pipeline (drawview) calls these directly, whoever set the state: no dialog has
+// to be open or to have installed anything.
+//
+// The plane is a drawing aid: nothing is computed from the geometry beyond its size
+// (1.1 x the largest side of the extents, centred on them). CSectPlane gives the
+// geometry without drawing.
+// Depends on: platform/gfx.h (lines, polygons, pick names), toolkit colours, render
+// (view record, viewcolor, refgeom), mesh (defect lists).
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "render/viewcolor.h"
+#include "render/viewrec.h"
+
+// [SECTION] Section plane
+// The plane as drawn: four corners (the outline, in order) and, for the grid, each
+// line's two end points. Without solid, lines holds the grid; with it, none.
+struct CSECT_PLANE {
+    float corner[4][3];
+    std::vector<std::array<float, 6>> lines;
+};
+
+// Plane geometry for axis ('x', 'y', 'z'), extents e, level and line count.
+void CSectPlane(char axis, const EXTENTS* e, float level, int lines, bool solid, CSECT_PLANE* out);
+// The document's plane over e, unlit, in the dialog text colour (SYSCLR[7]); nothing
+// unless it is shown.
+void DrawSectionPlane(const DOC_SECTION* s, const EXTENTS* e);
+
+// [SECTION] Vents and drains
+constexpr int VENT_CIRCLE_POINTS = 256;
+
+// Turns (p, q) by angle (radians) about the third axis.
+void rotate_coord_along_third_axis(float* p, float* q, float angle);
+// count points of the circle of radius about centre in the plane normal to normal.
+void get_circle_segment_list(const VERTEX* centre, const VERTEX* normal, float radius, int count, VERTEX* out);
+// The openings of obj as filled circles (picked ones white, else the vent or drain
+// colour) while the document shows them; leaves the holes-only display
+// (DF_HOLES_ONLY) in any case.
+void DrawDrainOpenings(VIEW_DATA* vd, STL_OBJ* obj);
+// Outlines of obj's upward- and downward-facing triangles, as the document asks.
+void DrawDrainTriangles(VIEW_DATA* vd, STL_OBJ* obj);
+// Each opening of list as a square under the pick name of its list index.
+void DrawDrainPickNames(const drain* list);
+
+// [SECTION] Defect marks
+extern const VIEW_COLOR DefectItemColor;  // the place shown
+extern const VIEW_COLOR DefectKindColor;  // the other places of its kind
+// The document's defect places when obj is the marked object, inside obj's modelling
+// transformation: edges as segments, facets as outlines, the one shown thicker (and a
+// facet filled) in DefectItemColor, the others in DefectKindColor.
+void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj);
