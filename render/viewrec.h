@@ -72,9 +72,4 @@ VIEW_DATA* AllocViewData();         // initial values, no window
 void ReleaseViewData(VIEW_DATA* vd);  // frees objects, list and record
 void SetLightNormal(VIEW_DATA* vd, float x, float y, float z);
 void SetSTLColors(VIEW_DATA* vd, STL_OBJ* obj);
-// The document's calls under the names the object operations still use.
-inline void GetViewBounds(VIEW_DATA* vd) { DocUpdateBounds(vd); }
-inline void GetViewLayerBounds(VIEW_DATA* vd) { DocUpdateLayerBounds(vd); }
-inline int AppendViewObject(VIEW_DATA* vd, OBJ_HEADER* obj) { return DocAppendObject(vd, obj); }
-inline void RemoveViewObjectAt(VIEW_DATA* vd, int i) { DocRemoveObjectAt(vd, i); }
 
