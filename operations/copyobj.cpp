@@ -110,12 +110,12 @@ int nextname(VIEW_DATA* vd, OBJ_HEADER* obj, const char* extension) {
 static int AddObject(VIEW_DATA* vd, OBJ_HEADER* obj) {
     const OBJECT_OPS_HOOKS* h = ObjectOpsHooks();
     if (h->addObject) return h->addObject(vd, obj);
-    if (AppendViewObject(vd, obj) != 0) {
+    if (DocAppendObject(vd, obj) != 0) {
         EMF_REPORT(ERR_VIEW_TOOMANY, nullptr);
         FreeObject(obj);
         return 1;
     }
-    GetViewBounds(vd);
+    DocUpdateBounds(vd);
     return 0;
 }
 
@@ -207,7 +207,7 @@ SLC_OBJ* CloneSLCObject(VIEW_DATA* vd, WINDOW* view, SLC_OBJ* source, const TRAN
     ApplyMatrixToSLC(copy, m);
     ResetTransformKeepCentre(&t);
     copy->head.initialExtents = copy->head.extents;
-    GetViewLayerBounds(vd);
+    DocUpdateLayerBounds(vd);
     return copy;
 }
 
@@ -275,7 +275,7 @@ int CB_CopyObj(int id, WINDOW* dialog, const char*) {
         const int before = vd->objectCount;
         WINDOW* view = cd->view;
         CloneCurrentObject(vd, view, &cd->offset);
-        GetViewBounds(vd);
+        DocUpdateBounds(vd);
         const OBJECT_OPS_HOOKS* h = ObjectOpsHooks();
         if (vd->objectCount > before && h->objectAdded) h->objectAdded(view, kind);
         RefreshViewDialogs(view);

@@ -75,7 +75,7 @@ int SaveSLC_as(WINDOW* view, VIEW_DATA* vd, SLC_OBJ* obj, const char* name) {
             DoMessageDlg(50, 50, view, "Cannot save SLC object.  Write error.", "Continue", nullptr, nullptr, nullptr);
         return 1;
     }
-    GetViewBounds(vd);
+    DocUpdateBounds(vd);
     RefreshOrient(vd);
     return 0;
 }

@@ -207,7 +207,7 @@ static bool RangeTarget(BLOCK_DLG_DATA* bd, VIEW_DATA* vd, float** lo, float** h
         *range = bd->object->extents;
         return true;
     }
-    GetViewBounds(vd);
+    DocUpdateBounds(vd);
     *lo = &vd->layerZMin;
     *hi = &vd->layerZMax;
     *range = vd->bounds;
@@ -220,7 +220,7 @@ static void BindRangeSliders(BLOCK_DLG_DATA* bd, VIEW_DATA* vd, int redraw) {
     EXTENTS e{};
     const bool bound = vd && RangeTarget(bd, vd, &lo, &hi, &e);
     if (!bound && vd) {
-        GetViewBounds(vd);
+        DocUpdateBounds(vd);
         e = vd->bounds;
     }
     float zmin = e.zmin, zmax = e.zmax;
@@ -441,7 +441,7 @@ int CB_BlockDlg(int id, WINDOW*, void* record) {
         bd->scaleValue = 1.0f;
         vd->layerScale = 1.0f;
         SetSliderValue(bd->scale, 1.0f);
-        GetViewBounds(vd);
+        DocUpdateBounds(vd);
         bd->lowValue = vd->bounds.zmin;
         bd->highValue = vd->bounds.zmax;
         SetSliderValue(bd->low, bd->lowValue);

@@ -192,7 +192,7 @@ void CheckForSTLs(VIEW_DATA* vd) {
 // [SECTION] Extents
 void Extent_Vdata(VIEW_DATA* vd) {
     if (vd->objectCount == 0) {
-        GetViewBounds(vd);  // all zeros
+        DocUpdateBounds(vd);  // all zeros
         return;
     }
     ResetExtents(&vd->bounds);
@@ -331,7 +331,7 @@ int BakeViewObjects(VIEW_DATA* vd, int write, WINDOW* progressParent, std::vecto
         }
         obj->initialExtents = obj->extents;
     }
-    GetViewLayerBounds(vd);
+    DocUpdateLayerBounds(vd);
     return BAKE_DONE;
 }
 

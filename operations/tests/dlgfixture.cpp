@@ -47,8 +47,8 @@ OBJ_HEADER* NewSliced(int kind, long layers, const EXTENTS& e) {
 }
 
 void PutInView(VIEW_DATA* vd, OBJ_HEADER* obj) {
-    ASSERT_EQ(AppendViewObject(vd, obj), 0);
-    GetViewBounds(vd);
+    ASSERT_EQ(DocAppendObject(vd, obj), 0);
+    DocUpdateBounds(vd);
 }
 
 std::string TextOf(WINDOW* w) {

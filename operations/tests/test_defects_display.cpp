@@ -175,7 +175,7 @@ TEST_F(DefectsDialog, TheReportFollowsChangedGeometryAndGoesWithTheDialog) {
 
     // The object leaves the view: no row refers to it any more.
     vd->current = nullptr;
-    RemoveViewObjectAt(vd, 0);
+    DocRemoveObjectAt(vd, 0);
     UpdateDefectsDlg(dlg);
     EXPECT_EQ(DefectsRowCount(dlg), 0);
     FreeObject(&cube->head);

@@ -49,7 +49,7 @@ protected:
     // obj into the view as its current object, layer bounds from the view, dialog shown.
     void Current(OBJ_HEADER* obj) {
         PutInView(vd, obj);
-        GetViewLayerBounds(vd);
+        DocUpdateLayerBounds(vd);
         vd->current = obj;
         HiliteObject(obj);
         if (dlg) UpdateBlockDlg(dlg);
