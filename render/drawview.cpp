@@ -23,7 +23,6 @@ const RENDER_HOOKS* GetRenderHooks() { return &renderHooks; }
 void MergeRenderHooks(const RENDER_HOOKS* h) {
     if (!h) return;
     if (h->drawCSectGrid) renderHooks.drawCSectGrid = h->drawCSectGrid;
-    if (h->pivotAtCentre) renderHooks.pivotAtCentre = h->pivotAtCentre;
     if (h->drawHoles) renderHooks.drawHoles = h->drawHoles;
     if (h->drawUpDownTris) renderHooks.drawUpDownTris = h->drawUpDownTris;
     if (h->drawPickHoles) renderHooks.drawPickHoles = h->drawPickHoles;
@@ -81,7 +80,7 @@ void TransformMatrix1(VIEW_DATA* vd) {
 
 void TransformMatrix(const TRANSFORM* t, const EXTENTS*, VIEW_DATA* vd) {
     float pivot[3];
-    const bool atCentre = renderHooks.pivotAtCentre && renderHooks.pivotAtCentre(vd);
+    const bool atCentre = vd->pivotAtCentre != 0;  // the document's pivot rule
     for (int i = 0; i < 3; i++) pivot[i] = atCentre ? t->centre[i] : t->centre[i] - t->translation[i];
     gfx_translate(t->translation[0], t->translation[1], t->translation[2]);
     gfx_translate(pivot[0], pivot[1], pivot[2]);

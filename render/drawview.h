@@ -37,9 +37,6 @@ struct RENDER_HOOKS {
     // extents (inside that object's transformation) when one is. Display pass only;
     // it draws unlit, and the pipeline binds the object's light again afterwards.
     void (*drawCSectGrid)(VIEW_DATA* vd, const EXTENTS* e);
-    // Object-transformation dialog: nonzero when its "Center of Ext." box is set, which
-    // makes an object's pivot its transform centre instead of centre - translation.
-    int (*pivotAtCentre)(VIEW_DATA* vd);
     // Vents and drains (the STL draw modes call these): the openings of list, the
     // up/down-facing triangle outlines of the dialog, the openings under their pick
     // names (list index), and the toggle of the opening picked. drawHoles must clear
