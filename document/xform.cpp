@@ -17,7 +17,7 @@ const char* const SLC_ROTATION_MESSAGE = "Cannot save SLC object.  Rotate X,Y mu
 // Data kept beside an object in higher layers (outline edges, layer points) is built
 // from its geometry: it goes before the geometry changes, through the hook that
 // Free...Obj runs, and is rebuilt from the new geometry when next needed.
-static void ForgetDerivedData(OBJ_HEADER* obj) { RunObjectFreeHook(obj); }
+void ForgetDerivedData(OBJ_HEADER* obj) { RunObjectFreeHook(obj); }
 
 // [SECTION] Matrices
 void MatIdentity(float m[4][4]) {

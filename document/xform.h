@@ -51,6 +51,9 @@ bool SLCRotationRefused(const DOCUMENT* doc, const OBJ_HEADER* obj);
 void ResetTransformKeepCentre(TRANSFORM* t);
 
 // [SECTION] Baking
+// Drops what higher layers keep beside obj and build from its geometry (outline edges,
+// layer points) before that geometry is written to; it is rebuilt when next needed.
+void ForgetDerivedData(OBJ_HEADER* obj);
 // Transforms the object's vertexCount vertices at vertices (its own array or a copy
 // of it) by m and sets its modified flag. Facet normals of the object's own array are
 // recomputed from the new corners (a rotation would otherwise leave lit faces shaded

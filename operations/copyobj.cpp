@@ -71,7 +71,7 @@ int CB_CopyObj(int id, WINDOW* dialog, const char*) {
         WINDOW* view = cd->view;
         if (CloneCurrentObject(vd, &cd->offset) == COPY_SLC_ROTATED)
             DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
-        if (!vd->listener) UpdateCopyDlgParameters(dialog);
+        UpdateCopyDlgParameters(dialog);
         return 0;  // the refresh may have re-made this dialog's texts; nothing more here
     }
     case COPY_RESET:

@@ -209,8 +209,9 @@ int CB_OrientObj(int id, WINDOW* dialog, const char* text) {
     case OXF_APPLY: SaveViewObjects(od->view, 0); break;
     default: break;
     }
-    // Without a front end listening (tests) the dialog still shows the document.
-    if (!vd->listener) UpdateOrientDlgParameters(dialog);
+    // Shown again from the document whoever listens to it (the view refreshes the open
+    // dialogs too; showing twice is harmless).
+    UpdateOrientDlgParameters(dialog);
     return 0;
 }
 
