@@ -40,8 +40,8 @@ void BM_PickAndSelect(benchmark::State& st) {
         gfx_prefposition(0, kW - 1, 1024 - kH, 1023);
         if (gfx_winopen("bench_edit") > 0) {
             vd = AllocViewData();
-            AppendViewObject(vd, &ThePart()->head);
-            GetViewBounds(vd);
+            DocAppendObject(vd, &ThePart()->head);
+            DocUpdateBounds(vd);
             vd->aspect = float(kW) / kH;
             const float q[4] = {0.4237f, 0.1745f, 0.3397f, 0.8224f};
             for (int i = 0; i < 4; i++) vd->rotationQuat[i] = q[i];

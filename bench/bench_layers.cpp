@@ -67,9 +67,9 @@ Scene& TheScene() {
     SetSlicedColors(&s.part->head, 2);
     InstallLayerDrawHooks();
     s.vd = AllocViewData();
-    AppendViewObject(s.vd, &s.part->head);
-    GetViewBounds(s.vd);
-    GetViewLayerBounds(s.vd);
+    DocAppendObject(s.vd, &s.part->head);
+    DocUpdateBounds(s.vd);
+    DocUpdateLayerBounds(s.vd);
     s.vd->aspect = float(kW) / kH;
     const float q[4] = {0.4237f, 0.1745f, 0.3397f, 0.8224f};
     for (int i = 0; i < 4; i++) s.vd->rotationQuat[i] = q[i];
@@ -141,16 +141,16 @@ void BM_LayersBaselineVBO(benchmark::State& st) {
 
 void BM_LayersDrawView(benchmark::State& st) {
     NEED_SCENE(st);
-    GetViewLayerBounds(sc.vd);
+    DocUpdateLayerBounds(sc.vd);
     Frame(sc, DF_VECTORS, st);
 }
 
 void BM_LayersDrawViewHalf(benchmark::State& st) {
     NEED_SCENE(st);
-    GetViewLayerBounds(sc.vd);
+    DocUpdateLayerBounds(sc.vd);
     sc.vd->layerZMax = sc.vd->layerZMin + (sc.vd->layerZMax - sc.vd->layerZMin) / 2;
     Frame(sc, DF_VECTORS, st);
-    GetViewLayerBounds(sc.vd);
+    DocUpdateLayerBounds(sc.vd);
 }
 
 void BM_LayersDragging(benchmark::State& st) {

@@ -46,8 +46,8 @@ Scene& TheScene() {
     if (!s.vd) {
         s.vd = AllocViewData();
         s.part = BenchSpherePart(500, 1000);
-        AppendViewObject(s.vd, &s.part->head);
-        GetViewBounds(s.vd);
+        DocAppendObject(s.vd, &s.part->head);
+        DocUpdateBounds(s.vd);
         s.part->path = OutPath("bench_objxform_save.stl");
     }
     return s;
@@ -98,7 +98,7 @@ void BM_Apply(benchmark::State& st) {
     int i = 0;
     for (auto _ : st) {
         Move(s, i++);
-        BakeViewObjects(s.vd, 0, nullptr, nullptr);
+        BakeViewObjects(s.vd, 0, nullptr);
     }
     s.part->head.flags &= ~OBJF_MODIFIED;
 }
@@ -113,7 +113,7 @@ void BM_Save(benchmark::State& st) {
     for (auto _ : st) {
         Move(s, i++);
         std::vector<OBJ_HEADER*> notSaved;
-        BakeViewObjects(s.vd, 1, nullptr, &notSaved);
+        BakeViewObjects(s.vd, 1, &notSaved);
         if (!notSaved.empty()) st.SkipWithError("save failed");
     }
     fflush(stdout);

@@ -64,8 +64,8 @@ Scene& TheScene() {
     // KELMO_BENCH_5M=1: a part of 5,000,000 triangles instead.
     const char* big = getenv("KELMO_BENCH_5M");
     s.part = big && *big == '1' ? BenchSpherePart(1000, 2500) : BenchSpherePart(500, 1000);
-    AppendViewObject(s.vd, &s.part->head);
-    GetViewBounds(s.vd);
+    DocAppendObject(s.vd, &s.part->head);
+    DocUpdateBounds(s.vd);
     s.vd->aspect = float(kW) / kH;
     s.vd->lightPosition[0] = s.vd->lightPosition[1] = s.vd->lightPosition[2] = 0.5f;
     // A three-quarter view, as after a drag.

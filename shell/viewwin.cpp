@@ -226,13 +226,16 @@ static void EnableForObjects(WINDOW* view, VIEW_DATA* vd) {
 // into the document) is folded into the pass under way instead of nesting.
 static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(user);
-    static bool running = false;
+    static VIEW_DATA* running = nullptr;  // the view whose pass is under way
     static uint32_t pending = 0;
-    if (running) {
+    if (running == vd) {
         pending |= what;
         return;
     }
-    running = true;
+    VIEW_DATA* const outer = running;  // another view's pass (a change reaching two views)
+    const uint32_t outerPending = pending;
+    running = vd;
+    pending = 0;
     while (what) {
         WINDOW* view = vd->window;
         if (what & DOC_CHANGED_OBJECTS) {
@@ -245,7 +248,8 @@ static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
         what = pending;
         pending = 0;
     }
-    running = false;
+    running = outer;
+    pending = outerPending;
 }
 
 static void RefreshOrientDlg(WINDOW* view) {
