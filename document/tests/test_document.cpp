@@ -10,6 +10,9 @@
 
 #include "document/copy.h"
 #include "document/document.h"
+#include "document/drains.h"
+#include "document/layers.h"
+#include "document/marks.h"
 #include "document/save.h"
 #include "document/xform.h"
 #include "formats/stl.h"
@@ -133,6 +136,11 @@ TEST_F(Doc, CopiesAreNamedInTurnAndBakedAtTheirOffset) {
 TEST_F(Doc, EveryOperationReportsWhatItChanged) {
     const std::string dir = OutDir();
     STL_OBJ* c = cube;
+    const MARK_REGION region{{-1, -1, -1}, {2, 2, 2}};
+    auto pick = [&](int t) {
+        c->marks[size_t(t)] |= MARK_SELECTED;
+        c->selectedCount++;
+    };
     struct Row {
         const char* what;
         std::function<void()> op;
@@ -150,6 +158,17 @@ TEST_F(Doc, EveryOperationReportsWhatItChanged) {
         {"apply", [&] { BakeViewObjects(doc, 0, nullptr); }, DOC_CHANGED_GEOMETRY | DOC_CHANGED_TRANSFORM},
         {"save as", [&] { SaveSTL_as(doc, c, (dir + "/as.stl").c_str()); }, DOC_CHANGED_SAVED},
         {"drop", [&] { DocDropTransform(doc); }, DOC_CHANGED_TRANSFORM},
+        {"remove mark", [&] { pick(0), DocModifyTriangles(doc, &region, MOD_REMOVE, MOD_BY_PICK); }, DOC_CHANGED_MARKS},
+        {"invert", [&] { pick(1), DocModifyTriangles(doc, &region, MOD_INVERT, MOD_BY_PICK); },
+         DOC_CHANGED_MARKS | DOC_CHANGED_GEOMETRY},
+        {"apply marks", [&] { DocModifyTriangles(doc, &region, MOD_APPLY, MOD_BY_PICK); },
+         DOC_CHANGED_MARKS | DOC_CHANGED_GEOMETRY},
+        {"openings", [&] { pick(0), CreateHoles(doc, 0.1f, 0.2f); }, DOC_CHANGED_DRAINS | DOC_CHANGED_MARKS},
+        {"radius", [&] { DocSetDrainRadius(doc, 0.3f, 1); }, DOC_CHANGED_DRAINS},
+        {"clear openings", [&] { DocClearDrains(doc, 1); }, DOC_CHANGED_DRAINS},
+        {"layer scale", [&] { DocSetLayerScale(doc, 2); }, DOC_CHANGED_LAYERS},
+        {"layer range", [&] { DocSetLayerRange(doc, nullptr, 0, 0.5f); }, DOC_CHANGED_LAYERS},
+        {"highlight", [&] { DocSetHighlight(doc, &c->head, 0); }, DOC_CHANGED_LOOK},
         {"select all", [&] { DocSelect(doc, nullptr); }, DOC_CHANGED_SELECTION},
         {"select", [&] { DocSelect(doc, &c->head); }, DOC_CHANGED_SELECTION},
         {"delete", [&] { DocDeleteCurrent(doc); }, DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION},
