@@ -433,21 +433,19 @@ static int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
     VIEW_DATA* vd = ViewDataOf(view);
     if (!vd) return 1;
+    OBJ_HEADER* obj = id >= 0 && id < vd->objectCount ? vd->objects[id] : nullptr;
     UnhiliteObject(vd->current);
-    vd->current = nullptr;
-    if (id >= 0 && id < vd->objectCount) {
-        vd->current = vd->objects[id];
-        HiliteObject(vd->current);
-    }
-    if (vd->current) {
-        const char* u = strcmp(vd->current->units, "in") == 0 ? "in" : "mm";
+    if (obj) {
+        HiliteObject(obj);
+        const char* u = strcmp(obj->units, "in") == 0 ? "in" : "mm";
         SetUnitTbl(u);
         char name[4];
         snprintf(name, sizeof name, "%s", u);
         SetDefaultUnit(name);
     }
-    UpdateViewDialogs(view);
-    RedrawView(view);
+    // The view and its dialogs follow the change signal.
+    if (obj != vd->current) DocSelect(vd, obj);
+    else DocChanged(vd, DOC_CHANGED_LOOK);  // chosen again: only the highlight was set
     return 1;
 }
 
