@@ -98,7 +98,7 @@ void BM_Apply(benchmark::State& st) {
     int i = 0;
     for (auto _ : st) {
         Move(s, i++);
-        BakeViewObjects(s.vd, 0, nullptr, nullptr);
+        BakeViewObjects(s.vd, 0, nullptr);
     }
     s.part->head.flags &= ~OBJF_MODIFIED;
 }
@@ -113,7 +113,7 @@ void BM_Save(benchmark::State& st) {
     for (auto _ : st) {
         Move(s, i++);
         std::vector<OBJ_HEADER*> notSaved;
-        BakeViewObjects(s.vd, 1, nullptr, &notSaved);
+        BakeViewObjects(s.vd, 1, &notSaved);
         if (!notSaved.empty()) st.SkipWithError("save failed");
     }
     fflush(stdout);

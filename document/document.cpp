@@ -105,6 +105,7 @@ void DocClear(DOCUMENT* doc) {
     }
     doc->objectCount = 0;
     doc->current = nullptr;
+    DocUpdateBounds(doc);
     DocChanged(doc, DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION);
 }
 

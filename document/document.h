@@ -49,6 +49,7 @@ struct DOCUMENT {
                                       // ("Center of Ext."), 0: centre - translation
     float layerScale;                 // layer number to z scale of sliced drawing
     float layerZMin, layerZMax;       // visible layer range
+    int marksPending;                 // 1 while removal or inversion marks wait for Apply
     void* progressParent;             // where the front end shows progress (opaque), or null
     uint32_t changed;                 // DOC_CHANGED_... bits since DocTakeChanges
     DOC_LISTENER listener;            // the front end's, or null

@@ -10,6 +10,7 @@
 #include "formats/sliced.h"
 #include "formats/stl.h"
 #include "operations/dlgview.h"
+#include "document/save.h"
 #include "operations/objxform.h"
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
@@ -34,50 +35,12 @@ int FileSave(WINDOW* view) {
 }
 
 // [SECTION] Save As
-std::string CleanSaveAsName(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    if (s.empty()) return "newobj.stl";
-    size_t lead = 0;
-    while (lead < s.size() && s[lead] == ' ') lead++;
-    s.erase(0, lead);
-    if (s[0] == '-') s[0] = '_';  // a name starting with '-' reads as an option elsewhere
-    for (char& c : s)
-        if (c == ' ') c = '_';
-    return s;
-}
-
-static void RefreshOrient(VIEW_DATA* vd) {
-    if (vd->dialogs[VDLG_OBJECT_TRANSFORM]) UpdateOrientDlgParameters(vd->dialogs[VDLG_OBJECT_TRANSFORM]);
-}
-
-int SaveSTL_as(WINDOW* view, VIEW_DATA* vd, STL_OBJ* obj, const char* name) {
-    if (!obj || obj->head.kind != OBJ_STL || !name) return 1;
-    float m[4][4];
-    ObjectMatrix(vd, &obj->head, m);
-    std::vector<VERTEX> moved(obj->vertices);
-    ApplyMatrix(obj, moved.data(), m);
-    const int r = WriteBinarySTL(name, obj->header, moved.data(), int(moved.size()), view);
-    RefreshOrient(vd);
-    return r;
-}
-
-int SaveSLC_as(WINDOW* view, VIEW_DATA* vd, SLC_OBJ* obj, const char* name) {
-    if (!obj || obj->head.kind != OBJ_SLC || !name) return 1;
-    float m[4][4];
-    ObjectMatrix(vd, &obj->head, m);
-    if (SLCRotationRefused(vd, &obj->head)) {
-        if (view) DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
-        return 1;
-    }
-    if (SaveSLCObj(name, obj, view, m) != 0) {
-        if (view)
-            DoMessageDlg(50, 50, view, "Cannot save SLC object.  Write error.", "Continue", nullptr, nullptr, nullptr);
-        return 1;
-    }
-    DocUpdateBounds(vd);
-    RefreshOrient(vd);
-    return 0;
+// The messages of a Save As that did not write.
+static void SaveAsMessage(WINDOW* view, int r) {
+    if (r == SAVE_SLC_ROTATED)
+        DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
+    else if (r == SAVE_FAILED)
+        DoMessageDlg(50, 50, view, "Cannot save SLC object.  Write error.", "Continue", nullptr, nullptr, nullptr);
 }
 
 struct SAVEAS_DLG_DATA {
@@ -170,9 +133,9 @@ int CB_SaveasDlg(int id, WINDOW* dialog, const char* text) {
             if (!obj) continue;
             any = true;
             if (obj->kind == OBJ_SLC)
-                SaveSLC_as(sd->view, vd, reinterpret_cast<SLC_OBJ*>(obj), sd->names[row].c_str());
+                SaveAsMessage(sd->view, SaveSLC_as(vd, reinterpret_cast<SLC_OBJ*>(obj), sd->names[row].c_str()));
             else
-                SaveSTL_as(sd->view, vd, reinterpret_cast<STL_OBJ*>(obj), sd->names[row].c_str());
+                SaveSTL_as(vd, reinterpret_cast<STL_OBJ*>(obj), sd->names[row].c_str());
         }
         if (any) Finish(sd);  // without a new name the dialog stays
         break;

@@ -5,12 +5,13 @@
 // Files are replaced only once the new contents are complete and synced (the writers
 // go through base/safewrite.h): a failed write leaves the old file as it was and the
 // object modified, and the user is told.
-// Depends on: objxform (matrices, SaveViewObjects), formats (stl, slc writers),
+// Depends on: document (save), objxform (SaveViewObjects),
 // toolkit (text lists, fields, buttons, message dialog, event loop), dlgview.
 #pragma once
 
 #include <string>
 
+#include "document/save.h"
 #include "render/viewrec.h"
 
 struct WINDOW;
@@ -22,18 +23,6 @@ constexpr int SAVEAS_NAME_MAX = 37;  // characters of the "New name :" field
 // File > Save: asks "Overwrite existing files and modify transforms?"; on "OK" bakes
 // and writes (SaveViewObjects with writing). Returns 1 when it wrote.
 int FileSave(WINDOW* view);
-
-// The Save As name rules: trailing blanks go, an empty text is "newobj.stl", leading
-// blanks go, a leading '-' becomes '_', every blank inside becomes '_'.
-std::string CleanSaveAsName(const char* text);
-
-// Writes obj under name with its transform and the scene's applied to a copy of its
-// geometry; the object in memory keeps its vertices and transform. 0 when written.
-int SaveSTL_as(WINDOW* view, VIEW_DATA* vd, STL_OBJ* obj, const char* name);
-// The same for SLC; refuses an X/Y rotation ("Cannot save SLC object.  Rotate X,Y
-// must be zero") and says "Cannot save SLC object.  Write error." when writing fails.
-// view may be null (no messages).
-int SaveSLC_as(WINDOW* view, VIEW_DATA* vd, SLC_OBJ* obj, const char* name);
 
 // The modal " Save as" dialog at (x, y); returns when it is closed.
 void SaveasDlg(short x, short y, WINDOW* view);

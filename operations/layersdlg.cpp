@@ -21,47 +21,7 @@
 
 static int EF_BlockDlg(int event, WINDOW* win, void* data);
 
-// [SECTION] Block types and names
-static int BlockType(int kind, int code) {
-    if (kind == OBJ_SLC) return 1;
-    return kind == OBJ_BFF ? (code & ~BFF_FLAGGED) : BlockColorSlot(code);
-}
-
-void LayerBlockTypes(const OBJ_HEADER* obj, std::vector<int>* codes) {
-    codes->clear();
-    if (!obj || !IsSlicedKind(obj->kind)) return;
-    if (obj->kind == OBJ_SLC) {
-        codes->push_back(1);
-        return;
-    }
-    std::vector<bool> seen(0x8000, false);
-    const long n = SlicedEntryCount(obj);
-    for (long i = 0; i < n; i++) {
-        const int t = BlockType(obj->kind, SlicedEntryCode(obj, i)) & 0x7FFF;
-        if (seen[t]) continue;
-        seen[t] = true;
-        codes->push_back(t);
-    }
-}
-
-void LayerBlockName(int kind, int code, char name[16]) {
-    name[0] = '\0';
-    if (kind == OBJ_SLC) {
-        if (code == 1) snprintf(name, 16, "CB");
-        return;
-    }
-    char buf[64] = "";
-    if (kind == OBJ_BFF) GetBFFBlockName(code, buf);
-    else GetSLIBlockName(code, buf);
-    snprintf(name, 16, "%s", buf);
-}
-
-int LayerBlockCode(int kind, const char* name) {
-    if (!name) return -1;
-    if (kind == OBJ_SLC) return strcmp(name, "CB") == 0 ? 1 : -1;
-    return kind == OBJ_BFF ? GetBFFBlockCodeFromName(name) : GetSLIBlockCode(name);
-}
-
+// [SECTION] Block lists
 static void FillBlockList(WINDOW* list, const OBJ_HEADER* obj) {
     TK_LIST_DISPLAY* l = TextListOf(list);
     if (!l) return;
@@ -89,86 +49,6 @@ void MakeSLCBlockList(WINDOW* list) {
     if (!l) return;
     if (l->count > 0) DeleteTextItems(0, l->count - 1, l, 0);
     AddTextItem("CB", l);
-}
-
-// [SECTION] Block colours
-int FindLayerBlockColor(OBJ_HEADER* obj, int code) {
-    SLICED_SEL* sel = SlicedSelection(obj);
-    if (!sel) return 0;
-    if (obj->kind == OBJ_SLC) return sel->color;
-    return sel->blockColors[BlockColorSlot(code & ~BFF_FLAGGED)];
-}
-
-void SetLayerBlockColor(OBJ_HEADER* obj, int code, int colour) {
-    SLICED_SEL* sel = SlicedSelection(obj);
-    if (!sel) return;
-    sel->blockColors[BlockColorSlot(code & ~BFF_FLAGGED)] = colour;
-    // An SLC object is drawn in its own colour: its one block type's colour is that.
-    if (obj->kind == OBJ_SLC) sel->color = colour;
-}
-
-int FindSLIBlockColor(SLI_OBJ* obj, short code) { return obj ? FindLayerBlockColor(&obj->head, code) : 0; }
-void SetSLIBlockColor(SLI_OBJ* obj, int code, int colour) {
-    if (obj) SetLayerBlockColor(&obj->head, code, colour);
-}
-int FindBFFBlockColor(BFF_OBJ* obj, short code) { return obj ? FindLayerBlockColor(&obj->head, code) : 0; }
-void SetBFFBlockColor(BFF_OBJ* obj, int code, int colour) {
-    if (obj) SetLayerBlockColor(&obj->head, code, colour);
-}
-
-// [SECTION] Picked range
-long GetLayerSel(OBJ_HEADER* obj, float* low, float* high) {
-    SLICED_SEL* sel = SlicedSelection(obj);
-    if (!sel) return 0;
-    const long n = SlicedEntryCount(obj);
-    float lo = obj->kind == OBJ_BFF ? 1.0e7f : 9999999.0f, hi = 0.0f;
-    long picked = 0;
-    for (long i = 0; i < n && size_t(i) < sel->marks.size(); i++) {
-        if (!(sel->marks[size_t(i)] & ENTRY_MARK_PICKED)) continue;
-        const float level = SlicedEntryLevel(obj, i);
-        if (level < lo) lo = level;
-        if (level > hi) hi = level;
-        picked++;
-    }
-    if (picked) {
-        *low = lo;
-        *high = hi;
-    }
-    return picked;
-}
-
-void GetSLILayerSel(SLI_OBJ* obj, float* low, float* high) {
-    if (obj) GetLayerSel(&obj->head, low, high);
-}
-void GetVECLayerSel(VEC_OBJ* obj, float* low, float* high) {
-    if (obj) GetLayerSel(&obj->head, low, high);
-}
-void GetSLCLayerSel(SLC_OBJ* obj, float* low, float* high) {
-    if (obj) GetLayerSel(&obj->head, low, high);
-}
-void GetBFFLayerSel(BFF_OBJ* obj, float* low, float* high) {
-    if (obj) GetLayerSel(&obj->head, low, high);
-}
-
-void ResetLayerSel(OBJ_HEADER* obj) {
-    SLICED_SEL* sel = SlicedSelection(obj);
-    if (!sel) return;
-    for (uint8_t& m : sel->marks) m &= uint8_t(~ENTRY_MARK_PICKED);
-    sel->markedCount = 0;
-    SetSlicedColors(obj, sel->color);
-}
-
-void ResetSLILayerSel(SLI_OBJ* obj) {
-    if (obj) ResetLayerSel(&obj->head);
-}
-void ResetVECLayerSel(VEC_OBJ* obj) {
-    if (obj) ResetLayerSel(&obj->head);
-}
-void ResetSLCLayerSel(SLC_OBJ* obj) {
-    if (obj) ResetLayerSel(&obj->head);
-}
-void ResetBFFLayerSel(BFF_OBJ* obj) {
-    if (obj) ResetLayerSel(&obj->head);
 }
 
 // [SECTION] The dialog
@@ -234,13 +114,17 @@ static void BindRangeSliders(BLOCK_DLG_DATA* bd, VIEW_DATA* vd, int redraw) {
     ReInitSlider(bd->high, zmin, zmax, bd->highValue, nullptr, redraw);
 }
 
+// The object whose own range the sliders stand for in per-object mode, else null.
+static OBJ_HEADER* PerObject(BLOCK_DLG_DATA* bd, VIEW_DATA* vd) {
+    return (vd->displayFlags & DF_LAYER_PER_OBJECT) ? bd->object : nullptr;
+}
+
 // Writes the sliders' range into what they stand for.
 static void StoreRange(BLOCK_DLG_DATA* bd, VIEW_DATA* vd) {
     float *lo, *hi;
     EXTENTS e;
     if (!RangeTarget(bd, vd, &lo, &hi, &e)) return;
-    *lo = bd->lowValue;
-    *hi = bd->highValue;
+    DocSetLayerRange(vd, PerObject(bd, vd), bd->lowValue, bd->highValue);
 }
 
 static void ClearList(WINDOW* list) {
@@ -258,6 +142,11 @@ static void FillColorList(WINDOW* list) {
 // Block list, colour list and name for the view's current object; no drawing.
 static void ShowCurrent(BLOCK_DLG_DATA* bd, VIEW_DATA* vd) {
     OBJ_HEADER* cur = vd ? vd->current : nullptr;
+    // Refreshed for a change of the same object (one of its own callbacks, often): the
+    // lists keep what the user chose in them.
+    TK_LIST_DISPLAY* shown = TextListOf(bd->blockList);
+    if (cur && cur == bd->listed && shown && shown->count > 0) return;
+    bd->listed = cur && IsSlicedKind(cur->kind) ? cur : nullptr;
     if (!cur) {
         TD_SetText(bd->name, "No Selection");
         ClearList(bd->blockList);
@@ -354,9 +243,8 @@ int CB_BlockDlg(int id, WINDOW*, void* record) {
     switch (id) {
     case BDLG_SCALE:
         bd->scaleValue = GetSliderValue(bd->scale);
-        vd->layerScale = bd->scaleValue;
         FocusSlider(bd->low);
-        RedrawDialogView(bd->view);
+        DocSetLayerScale(vd, bd->scaleValue);
         return 0;
     case BDLG_MIN:
     case BDLG_MAX: {
@@ -372,9 +260,8 @@ int CB_BlockDlg(int id, WINDOW*, void* record) {
                 SetSliderValue(bd->low, bd->lowValue);
             }
         }
-        StoreRange(bd, vd);
         FocusSlider(id == BDLG_MIN ? bd->high : bd->scale);
-        RedrawDialogView(bd->view);
+        StoreRange(bd, vd);
         return 0;
     }
     default: break;
@@ -382,15 +269,13 @@ int CB_BlockDlg(int id, WINDOW*, void* record) {
 
     OBJ_HEADER* obj = SlicedCurrent(vd);
     if (!obj) return 0;
-    SLICED_SEL* sel = SlicedSelection(obj);
     switch (id) {
     case BDLG_COLOR: {
         const int code = SelectedBlock(bd, obj);
         const int colour = FindSelectedItem(bd->colorList, 0);
         if (code < 0 || colour < 0 || colour >= VIEW_COLOR_COUNT) return 0;
-        SetLayerBlockColor(obj, code, colour);
+        DocSetBlockColor(vd, obj, code, colour);
         TK_Redraw(bd->dialog);
-        RedrawDialogView(bd->view);
         return 0;
     }
     case BDLG_BLOCK: {
@@ -400,25 +285,21 @@ int CB_BlockDlg(int id, WINDOW*, void* record) {
             const int colour = FindLayerBlockColor(obj, code);
             if (colour >= 0 && colour < VIEW_COLOR_COUNT) SelectItem(bd->colorList, colour);
         }
-        sel->shownBlock = int16_t(IsCheckboxSet(bd->showOnly) && code >= 0 ? code : -1);
         TK_Redraw(bd->dialog);
-        RedrawDialogView(bd->view);
+        DocShowBlockOnly(vd, obj, IsCheckboxSet(bd->showOnly) && code >= 0 ? code : -1);
         return 0;
     }
     case BDLG_SHOWONLY:
         if (!IsCheckboxSet(bd->showOnly)) {
-            sel->shownBlock = -1;
+            DocShowBlockOnly(vd, obj, -1);
         } else {
             const int code = SelectedBlock(bd, obj);
             if (code < 0) return 0;
-            sel->shownBlock = int16_t(code);
+            DocShowBlockOnly(vd, obj, code);
         }
-        RedrawDialogView(bd->view);
         return 0;
     case BDLG_UNHILITE:
-        if (IsCheckboxSet(bd->unhilite) && (obj->flags & OBJF_HILITE)) UnhiliteObject(obj);
-        else HiliteObject(obj);
-        RedrawDialogView(bd->view);
+        DocSetHighlight(vd, obj, !(IsCheckboxSet(bd->unhilite) && (obj->flags & OBJF_HILITE)));
         return 0;
     case BDLG_RANGE_MIN:
     case BDLG_RANGE_MAX: {
@@ -434,26 +315,22 @@ int CB_BlockDlg(int id, WINDOW*, void* record) {
             bd->highValue = GetSliderValue(bd->high);
         }
         StoreRange(bd, vd);
-        RedrawDialogView(bd->view);
         return 0;
     }
     case BDLG_RESET: {
         bd->scaleValue = 1.0f;
-        vd->layerScale = 1.0f;
         SetSliderValue(bd->scale, 1.0f);
         DocUpdateBounds(vd);
         bd->lowValue = vd->bounds.zmin;
         bd->highValue = vd->bounds.zmax;
         SetSliderValue(bd->low, bd->lowValue);
         SetSliderValue(bd->high, bd->highValue);
-        StoreRange(bd, vd);
         SetCheckboxOff(bd->showOnly);
         SetCheckboxOff(bd->unhilite);
-        ResetLayerSel(obj);
-        sel->shownBlock = -1;
         ClearAllItems(bd->colorList);
         TK_Redraw(bd->dialog);
-        RedrawDialogView(bd->view);
+        StoreRange(bd, vd);
+        DocResetLayers(vd, obj);
         return 0;
     }
     default: return 0;

@@ -10,6 +10,7 @@
 // records and block names).
 #pragma once
 
+#include "document/layers.h"
 #include "formats/sliced.h"
 #include "render/viewrec.h"
 
@@ -36,6 +37,7 @@ struct BLOCK_DLG_DATA {
     WINDOW* rangeMax;
     WINDOW* reset;
     OBJ_HEADER* object;  // current when the dialog was made (its range in per-object mode)
+    OBJ_HEADER* listed;  // whose block types the lists show (a refresh keeps their choice)
     // The sliders' own variables, copied into the view by the callbacks.
     float scaleValue, lowValue, highValue;
 };
@@ -57,34 +59,4 @@ void MakeSLIBlockList(WINDOW* list, SLI_OBJ* obj);
 void MakeVECBlockList(WINDOW* list, VEC_OBJ* obj);
 void MakeBFFBlockList(WINDOW* list, BFF_OBJ* obj);
 void MakeSLCBlockList(WINDOW* list);
-// The distinct block types of obj in order of first appearance (SLI and VEC pieces
-// (+32) and flagged BFF blocks counted as their type; SLC: 1).
-void LayerBlockTypes(const OBJ_HEADER* obj, std::vector<int>* codes);
-// A block type's name ("" when it has none) and the type of a name (-1 unknown).
-void LayerBlockName(int kind, int code, char name[16]);
-int LayerBlockCode(int kind, const char* name);
 
-// [SECTION] Block colours (SLI's pair serves VEC and SLC objects too)
-int FindSLIBlockColor(SLI_OBJ* obj, short code);
-void SetSLIBlockColor(SLI_OBJ* obj, int code, int colour);
-int FindBFFBlockColor(BFF_OBJ* obj, short code);
-void SetBFFBlockColor(BFF_OBJ* obj, int code, int colour);
-// By kind: an SLC object's drawing colour is its own colour, which follows.
-int FindLayerBlockColor(OBJ_HEADER* obj, int code);
-void SetLayerBlockColor(OBJ_HEADER* obj, int code, int colour);
-
-// [SECTION] Picked range
-// Smallest and largest level of the picked entries (SLI, VEC: layer number; BFF, SLC:
-// z). Without picked entries low and high are left as they were. Returns the number of
-// picked entries.
-long GetLayerSel(OBJ_HEADER* obj, float* low, float* high);
-void GetSLILayerSel(SLI_OBJ* obj, float* low, float* high);
-void GetVECLayerSel(VEC_OBJ* obj, float* low, float* high);
-void GetSLCLayerSel(SLC_OBJ* obj, float* low, float* high);
-void GetBFFLayerSel(BFF_OBJ* obj, float* low, float* high);
-// Clears every pick and gives every colour slot the object's own colour.
-void ResetLayerSel(OBJ_HEADER* obj);
-void ResetSLILayerSel(SLI_OBJ* obj);
-void ResetVECLayerSel(VEC_OBJ* obj);
-void ResetSLCLayerSel(SLC_OBJ* obj);
-void ResetBFFLayerSel(BFF_OBJ* obj);

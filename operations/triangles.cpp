@@ -1,6 +1,5 @@
 // triangles.cpp - Query Triangles and Modify Triangles.
 #include "operations/triangles.h"
-#include "render/stledges.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,13 +39,6 @@ static size_t Triangles(const STL_OBJ* o) {
 }
 
 // [SECTION] Triangle list
-int GetNumTriSel(VIEW_DATA* vd) {
-    int n = 0;
-    for (int i = 0; vd && i < vd->objectCount; i++)
-        if (STL_OBJ* o = AsSTL(vd->objects[i])) n += o->selectedCount > 0 ? o->selectedCount : 0;
-    return n;
-}
-
 std::vector<std::string> TriListLines(VIEW_DATA* vd, std::vector<TRI_OBJ_INFO>* info, std::vector<int>* current) {
     std::vector<std::string> lines;
     char buf[256];
@@ -78,23 +70,15 @@ std::vector<std::string> TriListLines(VIEW_DATA* vd, std::vector<TRI_OBJ_INFO>* 
 }
 
 // [SECTION] Modify
+static MARK_REGION RegionOf(const MOD_DLG_DATA* md) {
+    MARK_REGION r;
+    for (int i = 0; i < 3; i++) r.min[i] = md->min[i], r.max[i] = md->max[i];
+    return r;
+}
+
 int mod_select(uint8_t* mark, const VERTEX* tri, const MOD_DLG_DATA* md, int mode) {
-    if (mode == MOD_BY_PICK) {
-        if (!(*mark & MARK_SELECTED)) return 0;
-        *mark = uint8_t(*mark & ~MARK_SELECTED);
-        return 1;
-    }
-    auto inClosed = [&](const VERTEX& v) {
-        return md->min[0] <= v.x && v.x <= md->max[0] && md->min[1] <= v.y && v.y <= md->max[1] &&
-               md->min[2] <= v.z && v.z <= md->max[2];
-    };
-    auto inOpen = [&](const VERTEX& v) {
-        return md->min[0] < v.x && v.x < md->max[0] && md->min[1] < v.y && v.y < md->max[1] && md->min[2] < v.z &&
-               v.z < md->max[2];
-    };
-    if (mode == MOD_INCLUSIVE) return inClosed(tri[0]) && inClosed(tri[1]) && inClosed(tri[2]);
-    if (mode == MOD_EXCLUSIVE) return !inOpen(tri[0]) && !inOpen(tri[1]) && !inOpen(tri[2]);
-    return 0;
+    const MARK_REGION r = RegionOf(md);
+    return MarkSelect(mark, tri, &r, mode);
 }
 
 int ModifyMode(const MOD_DLG_DATA* md, bool byRegion) {
@@ -104,123 +88,16 @@ int ModifyMode(const MOD_DLG_DATA* md, bool byRegion) {
     return MOD_BY_PICK;
 }
 
-// The caller drops the outline edges first (their background join reads the vertices).
-static void Turn(STL_OBJ* o, size_t t) {
-    std::swap(o->vertices[3 * t + 1], o->vertices[3 * t + 2]);
-    NORMAL& n = o->normals[t];
-    n.x = -n.x;
-    n.y = -n.y;
-    n.z = -n.z;
-    if (o->vertexNormals.size() >= 3 * t + 3) std::swap(o->vertexNormals[3 * t + 1], o->vertexNormals[3 * t + 2]);
-}
-
-void RecomputeSTLFigures(STL_OBJ* obj) {
-    const size_t n = obj->vertices.size() / 3;
-    const bool withVolume = STLVolumeComputed(obj->header);
-    double area = 0.0, volume = 0.0;
-    const VERTEX* v = obj->vertices.data();
-    for (size_t t = 0; t < n; t++, v += 3) {
-        area += double(area_triangle(&v[0].x));
-        if (withVolume) volume += CalcTriVolume(v);
-    }
-    obj->area = float(area);
-    obj->volume = float(volume);
-}
-
-int ApplyRemovals(STL_OBJ* o) {
-    ForgetSTLOutlineEdges(o);  // the arrays close up under the outline edges' join
-    const size_t n = Triangles(o);
-    const bool withVolume = STLVolumeComputed(o->header);
-    const bool vnormals = o->vertexNormals.size() >= 3 * n;
-    VERTEX* v = o->vertices.data();
-    NORMAL* nm = o->normals.data();
-    uint8_t* mk = o->marks.data();
-    size_t kept = 0;
-    bool inverted = false;
-    double area = 0.0, volume = 0.0;
-    // One pass: close up the arrays and sum the figures of what stays.
-    for (size_t t = 0; t < n; t++) {
-        if (mk[t] & MARK_REMOVED) continue;
-        if (kept != t) {
-            v[3 * kept] = v[3 * t];
-            v[3 * kept + 1] = v[3 * t + 1];
-            v[3 * kept + 2] = v[3 * t + 2];
-            nm[kept] = nm[t];
-            if (vnormals)
-                for (int k = 0; k < 3; k++) o->vertexNormals[3 * kept + k] = o->vertexNormals[3 * t + k];
-        }
-        inverted = inverted || (mk[t] & MARK_INVERTED);
-        mk[kept] = uint8_t(mk[t] & ~(MARK_SELECTED | MARK_BLANKED));
-        area += double(area_triangle(&v[3 * kept].x));
-        if (withVolume) volume += CalcTriVolume(&v[3 * kept]);
-        kept++;
-    }
-    const int removed = int(n - kept);
-    o->vertices.resize(3 * kept);
-    o->normals.resize(kept);
-    o->marks.resize(kept);
-    if (vnormals) o->vertexNormals.resize(3 * kept);
-    o->area = float(area);
-    o->volume = float(volume);
-    o->selectedCount = 0;
-    if (o->lastPicked >= int32_t(kept)) o->lastPicked = -1;
-    // Only an object whose geometry changed asks to be saved.
-    if (removed > 0 || inverted) o->head.flags |= OBJF_MODIFIED;
-    return removed;
-}
-
 void modtri(VIEW_DATA* vd, MOD_DLG_DATA* md, int op, int mode) {
     if (!vd) return;
-    if (op == MOD_APPLY && !(vd->dialogFlags & VIEW_PENDING_MODIFY)) return;
-    for (int i = 0; i < vd->objectCount; i++) {
-        STL_OBJ* o = AsSTL(vd->objects[i]);
-        if (!o) continue;
-        const size_t n = Triangles(o);
-        if (op == MOD_INVERT || op == MOD_RESET) ForgetSTLOutlineEdges(o);  // Turn writes vertices
-        switch (op) {
-        case MOD_REMOVE:
-        case MOD_BLANK:
-        case MOD_INVERT:
-            for (size_t t = 0; t < n; t++) {
-                if (mode == MOD_BY_PICK && o->selectedCount <= 0) break;
-                uint8_t& m = o->marks[t];
-                if (!mod_select(&m, &o->vertices[3 * t], md, mode)) continue;
-                const bool blanked = (m & MARK_BLANKED) != 0;
-                if (op == MOD_REMOVE && !blanked) {
-                    m |= MARK_REMOVED;
-                    vd->dialogFlags |= VIEW_PENDING_MODIFY;
-                } else if (op == MOD_BLANK) {
-                    m |= MARK_BLANKED;
-                } else if (op == MOD_INVERT && !blanked) {
-                    m ^= MARK_INVERTED;
-                    Turn(o, t);
-                    vd->dialogFlags |= VIEW_PENDING_MODIFY;
-                }
-                if (mode == MOD_BY_PICK && o->selectedCount > 0) o->selectedCount--;
-            }
-            break;
-        case MOD_UNBLANK:
-            for (size_t t = 0; t < n; t++) o->marks[t] = uint8_t(o->marks[t] & ~(MARK_SELECTED | MARK_BLANKED));
-            o->selectedCount = 0;
-            break;
-        case MOD_RESET:
-            for (size_t t = 0; t < n; t++) {
-                uint8_t& m = o->marks[t];
-                if (m & MARK_INVERTED) Turn(o, t);
-                m = uint8_t(m & ~(MARK_SELECTED | MARK_REMOVED | MARK_BLANKED | MARK_INVERTED));
-            }
-            o->selectedCount = 0;
-            break;
-        case MOD_APPLY: ApplyRemovals(o); break;
-        default: break;
-        }
-    }
-    if (op == MOD_RESET || op == MOD_APPLY) vd->dialogFlags &= ~VIEW_PENDING_MODIFY;
-    // A hit triangle that Apply moved or dropped is not shown alone any more.
-    if (op == MOD_APPLY) {
+    // A hit triangle that Apply moves or drops is not shown alone any more; it goes
+    // before the view is redrawn from the change.
+    if (op == MOD_APPLY && vd->marksPending) {
         vd->displayFlags &= ~uint32_t(DF_HIT_TRIANGLE);
         vd->hitObject = nullptr;
     }
+    const MARK_REGION r = RegionOf(md);
+    DocModifyTriangles(vd, &r, op, mode);
 }
 
 // [SECTION] Query Triangles dialog
@@ -398,10 +275,8 @@ static int CB_ModifyDlg(int id, WINDOW* w, void* record) {
     if (id >= MODID_REMOVE && id <= MODID_APPLY) {
         const int op = MOD_REMOVE + (id - MODID_REMOVE);
         const int mode = ModifyMode(md, md->regionBox && IsCheckboxSet(md->regionBox));
+        // The view and the triangle list follow the document's change signal.
         modtri(vd, md, op, mode);
-        // Every button: Reset and Unblank also clear selections the triangle list shows.
-        RefreshViewDialogs(md->view);
-        RedrawDialogView(md->view);
     }
     return 0;
 }

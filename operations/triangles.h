@@ -5,20 +5,20 @@
 //
 // Marks live in the object's mark bytes (MARK_...); nothing changes in the geometry
 // until Apply, except inversion, which turns the triangle at once (B and C swapped,
-// normal negated) and is undone by Reset. The view's dialogFlags bit
-// VIEW_PENDING_MODIFY is set while removal or inversion marks are pending; Apply acts
-// only then. Apply closes up the arrays in one pass and recomputes volume and area.
-// Depends on: dlgview, toolkit (text list, fields, buttons, check boxes), formats.
+// normal negated) and is undone by Reset. The marks and Apply are the document's
+// (document/marks.h); the dialogs turn their buttons and region into its calls.
+// Depends on: document (marks), dlgview, toolkit (text list, fields, buttons, check
+// boxes), formats.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "document/marks.h"
 #include "render/viewrec.h"
 
 struct WINDOW;
 
-constexpr uint32_t VIEW_PENDING_MODIFY = 0x800;  // dialogFlags: remove/invert marks pending
 
 // One listed triangle. The index is 32-bit: a 16-bit one would wrap on parts of
 // more than 32767 triangles.
@@ -35,12 +35,6 @@ struct TRIQ_DLG_DATA {
     int infoCount;
 };
 
-enum {
-    MOD_REMOVE = 1, MOD_BLANK = 2, MOD_INVERT = 3, MOD_UNBLANK = 4, MOD_RESET = 5, MOD_APPLY = 6,
-};
-enum {  // region test modes
-    MOD_BY_PICK = 0, MOD_INCLUSIVE = 1, MOD_EXCLUSIVE = 2,
-};
 enum {  // widget ids of the Modify Triangles dialog
     MODID_REMOVE = 3, MODID_BLANK, MODID_INVERT, MODID_UNBLANK, MODID_RESET, MODID_APPLY,
     MODID_XMIN = 9, MODID_YMIN, MODID_ZMIN, MODID_XMAX, MODID_YMAX, MODID_ZMAX,
@@ -63,26 +57,18 @@ struct MOD_DLG_DATA {
 };
 MOD_DLG_DATA* ModifyData();
 
-// [SECTION] Logic (no windows)
-int GetNumTriSel(VIEW_DATA* vd);
+// [SECTION] Logic (the document's marks, document/marks.h, with the dialog's record)
 // The five lines of every selected triangle in view order; info gets one entry per
 // listed triangle, current (when given) the indexes of the lines shown selected.
 std::vector<std::string> TriListLines(VIEW_DATA* vd, std::vector<TRI_OBJ_INFO>* info,
                                       std::vector<int>* current);
-// 1 when the triangle takes part: mode 0 picked (its selected bit is then cleared),
-// 1 all three vertices in the closed box, 2 no vertex strictly inside the open box.
+// MarkSelect over the dialog's region.
 int mod_select(uint8_t* mark, const VERTEX* tri, const MOD_DLG_DATA* md, int mode);
 // The mode the buttons use: by pick, unless "Select by region" is checked.
 int ModifyMode(const MOD_DLG_DATA* md, bool byRegion);
-// op MOD_REMOVE .. MOD_APPLY on every STL object of the view.
+// DocModifyTriangles over the dialog's region; Apply also ends the view's hit-triangle
+// display (the triangle it names may be gone).
 void modtri(VIEW_DATA* vd, MOD_DLG_DATA* md, int op, int mode);
-// Volume (signed, as at load; 0 for parts whose producer gives none) and area summed
-// in double.
-void RecomputeSTLFigures(STL_OBJ* obj);
-// Apply on one object: drops the triangles marked removed, keeps the order of the
-// others; volume, area and triangle count follow. The object is marked modified when
-// triangles were removed or are inverted. Returns the triangles removed.
-int ApplyRemovals(STL_OBJ* obj);
 
 // [SECTION] Dialogs
 WINDOW* MakeTriQueryDlg(WINDOW* view, int x, int y);

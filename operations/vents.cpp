@@ -1,4 +1,4 @@
-// vents.cpp - the Vents and Drains dialog, its openings and their drain file.
+// vents.cpp - the Vents and Drains dialog over the document's openings, and their drawing.
 #include "operations/vents.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "base/safewrite.h"
 #include "operations/dlgview.h"
 #include "operations/objxform.h"
+#include "document/drains.h"
 #include "partfiles/drains.h"
 #include "render/viewcolor.h"
 #include "toolkit/button.h"
@@ -37,164 +38,11 @@ static VENT_DLG_DATA* VentOf(WINDOW* dialog) {
     return dialog && dialog->eventFunc == EF_VentDrainObj ? static_cast<VENT_DLG_DATA*>(dialog->userData) : nullptr;
 }
 
-// [SECTION] Radii and colours
-void DefaultRadii(bool inches, float* vent, float* drainR) {
-    auto env = [](const char* name, float fallback) {
-        const char* s = getenv(name);
-        float v = 0.0f;
-        // Only a positive finite number is taken; anything else keeps the default.
-        if (s && sscanf(s, "%f", &v) == 1 && std::isfinite(v) && v > 0.0f) return v;
-        return fallback;
-    };
-    *vent = env("VENT", inches ? 0.031f : 0.8f);
-    *drainR = env("DRAIN", inches ? 0.062f : 1.6f);
-}
-
+// [SECTION] Colours
 // ALT_COLOR_FOR_VENT and ALT_COLOR_FOR_DRAIN, read as the renderer reads them.
 uint32_t VentColor() { return EnvOverrideColor(int(VENT_COLOR)); }
 uint32_t DrainColor() { return EnvOverrideColor(int(DRAIN_COLOR)); }
 
-// [SECTION] Openings
-bool FacesUp(float nz) { return std::fabs(nz - 1.0f) < 2e-06f; }
-bool FacesDown(float nz) { return std::fabs(nz + 1.0f) < 2e-06f; }
-
-void makeholes(STL_OBJ* obj, drain** list, float ventRadius, float drainRadius) {
-    const size_t n = std::min(obj->vertices.size() / 3, std::min(obj->normals.size(), obj->marks.size()));
-    int seen = 0;
-    for (size_t t = 0; t < n && seen < obj->selectedCount; t++) {
-        if (!(obj->marks[t] & MARK_SELECTED)) continue;
-        seen++;
-        const NORMAL& nm = obj->normals[t];
-        if (!FacesUp(nm.z) && !FacesDown(nm.z)) continue;
-        const VERTEX* v = &obj->vertices[3 * t];
-        const float cx = (v[0].x + v[1].x + v[2].x) / 3.0f;
-        const float cy = (v[0].y + v[1].y + v[2].y) / 3.0f;
-        const float cz = (v[0].z + v[1].z + v[2].z) / 3.0f;
-        drain* d = new_drain(cx, cy, cz, nm.x, nm.y, nm.z, nm.z < 0 ? drainRadius : ventRadius);
-        if (d) append_drain(list, d);
-    }
-}
-
-void CreateHoles(VIEW_DATA* vd, float ventRadius, float drainRadius) {
-    for (int i = 0; vd && i < vd->objectCount; i++) {
-        STL_OBJ* o = AsSTL(vd->objects[i]);
-        if (!o) continue;
-        makeholes(o, &o->drains, ventRadius, drainRadius);
-        for (size_t t = 0; t < o->marks.size() && o->selectedCount > 0; t++) {
-            if (!(o->marks[t] & MARK_SELECTED)) continue;
-            o->marks[t] = 0;
-            o->selectedCount--;
-        }
-        o->selectedCount = 0;
-    }
-}
-
-int num_picked(const drain* list) {
-    int n = 0;
-    for (; list; list = list->next) n += list->picked ? 1 : 0;
-    return n;
-}
-
-void set_picked_pos(drain* list, float value, int isX) {
-    for (; list; list = list->next)
-        if (list->picked) (isX ? list->x : list->y) = value;
-}
-
-void changeradius(drain* list, float radius, int isVent) {
-    for (; list; list = list->next)
-        if (list->picked && list->nz == (isVent ? 1.0f : -1.0f)) list->radius = radius;
-}
-
-void deletepickedholes(drain** list) {
-    while (*list) {
-        if ((*list)->picked) {
-            drain* gone = *list;
-            *list = gone->next;
-            free(gone);
-        } else {
-            list = &(*list)->next;
-        }
-    }
-}
-
-void clearallholes(drain** list) {
-    RemoveDrains(*list);
-    *list = nullptr;
-}
-
-// [SECTION] Drain files
-int LoadDrainFile(const char* stlPath, drain** out, std::string* why) {
-    *out = nullptr;
-    why->clear();
-    const std::string name = DrainFileName(stlPath);
-    FILE* fp = fopen(name.c_str(), "rb");
-    if (!fp) return -1;
-    std::string text;
-    char buf[8192];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
-    const bool readError = ferror(fp) != 0;
-    fclose(fp);
-    if (readError) {
-        errno = EIO;
-        return -1;
-    }
-    // Every token must be a finite number, seven to a record, and radii above 0.
-    std::vector<float> values;
-    int line = 1;
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p < end) {
-        if (*p == '\n') {
-            line++;
-            p++;
-            continue;
-        }
-        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\f' || *p == '\v') {
-            p++;
-            continue;
-        }
-        char* stop = nullptr;
-        const float v = strtof(p, &stop);
-        const char* tokEnd = p;
-        while (tokEnd < end && !strchr(" \t\r\n\f\v", *tokEnd) && *tokEnd) tokEnd++;
-        if (stop != tokEnd || !std::isfinite(v)) {
-            *why = name + " line " + std::to_string(line) + ": \"" +
-                   std::string(p, size_t(std::min<ptrdiff_t>(tokEnd - p, 40))) + "\" is not a number";
-            return 1;
-        }
-        values.push_back(v);
-        if (values.size() % 7 == 0 && !(v > 0.0f)) {
-            *why = name + " line " + std::to_string(line) + ": the radius is not above 0";
-            return 1;
-        }
-        p = tokEnd;
-    }
-    if (values.size() % 7 != 0) {
-        *why = name + ": the last record has " + std::to_string(values.size() % 7) + " of its 7 numbers";
-        return 1;
-    }
-    drain* list = nullptr;
-    for (size_t i = 0; i < values.size(); i += 7) {
-        drain* d = new_drain(values[i], values[i + 1], values[i + 2], values[i + 3], values[i + 4], values[i + 5],
-                             values[i + 6]);
-        if (!d) {
-            RemoveDrains(list);
-            errno = ENOMEM;
-            return -1;
-        }
-        append_drain(&list, d);
-    }
-    *out = list;
-    return 0;
-}
-
-int SaveDrainFile(const char* stlPath, const drain* list) {
-    if (!list) return RemoveDrainFile(stlPath) == 0 ? 0 : 1;
-    const std::string name = DrainFileName(stlPath);
-    const std::string text = DrainsToText(list);
-    return SafeWriteBytes(name.c_str(), text.data(), text.size());
-}
 
 // [SECTION] Commands
 // The objects a command acts on: the current one, or all when none is current.
@@ -239,7 +87,8 @@ int open_arg_file(WINDOW* dialog, STL_OBJ* obj) {
     drain* list = nullptr;
     std::string why;
     errno = 0;
-    const int r = LoadDrainFile(PathOf(obj).c_str(), &list, &why);
+    VIEW_DATA* vd = view ? DialogViewData(view) : nullptr;
+    const int r = vd ? DocOpenDrainFile(vd, obj, &why) : LoadDrainFile(PathOf(obj).c_str(), &list, &why);
     if (r < 0) {
         const std::string msg = "Unable to read " + ShownDrainName(obj);
         perror(msg.c_str());
@@ -250,31 +99,23 @@ int open_arg_file(WINDOW* dialog, STL_OBJ* obj) {
         EMF_REPORT(ERR_VENT_DAMAGED, why.c_str());
         return 1;
     }
-    RemoveDrains(obj->drains);
-    obj->drains = list;
+    if (!vd) {  // without the view (tests) the list is taken here
+        RemoveDrains(obj->drains);
+        obj->drains = list;
+    }
     return 0;
 }
 
 void clear_vents_drains(WINDOW* dialog, VIEW_DATA* vd) {
     VENT_DLG_DATA* vdd = VentOf(dialog);
-    int picked = 0;
-    for (int i = 0; i < vd->objectCount && !picked; i++) {
-        STL_OBJ* o = AsSTL(vd->objects[i]);
-        if (o && InScope(vd, &o->head)) picked = num_picked(o->drains);
-    }
     bool all = false;
-    if (!picked) {
+    if (!DocPickedDrains(vd)) {
         if (DoMessageDlg(100, 100, vdd ? vdd->view : nullptr, "None Selected, Clear All?", "Clear", "Cancel", nullptr,
                          nullptr) != 1)
             return;
         all = true;
     }
-    for (int i = 0; i < vd->objectCount; i++) {
-        STL_OBJ* o = AsSTL(vd->objects[i]);
-        if (!o || !InScope(vd, &o->head)) continue;
-        if (all) clearallholes(&o->drains);
-        else deletepickedholes(&o->drains);
-    }
+    DocClearDrains(vd, all ? 1 : 0);
 }
 
 static void ShowFloat(WINDOW* field, float v) {
@@ -285,14 +126,8 @@ static void ShowFloat(WINDOW* field, float v) {
 }
 
 void set_picked_drain(STL_OBJ* obj, int index, VIEW_DATA* vd) {
-    drain* d = obj ? obj->drains : nullptr;
-    for (int i = 0; d && i < index; i++) d = d->next;
-    if (!d || index < 0) return;
-    if (d->picked) {
-        d->picked = 0;
-        return;
-    }
-    d->picked = 1;
+    drain* d = DocToggleDrainPick(vd, obj, index);
+    if (!d) return;
     VENT_DLG_DATA* vdd = VentOf(vd ? vd->dialogs[VDLG_VENTS] : nullptr);
     if (!vdd) return;
     vdd->x = d->x;
@@ -402,16 +237,7 @@ static int EF_VentDrainObj(int event, WINDOW* win, void*) {
 static void PositionEdit(VENT_DLG_DATA* vdd, VIEW_DATA* vd, WINDOW* w, bool isX) {
     float value = isX ? vdd->x : vdd->y;
     GetEditData(w, &value);
-    int picked = 0;
-    for (int i = 0; i < vd->objectCount; i++) {
-        STL_OBJ* o = AsSTL(vd->objects[i]);
-        if (o && InScope(vd, &o->head)) picked += num_picked(o->drains);
-    }
-    if (picked == 1) {
-        for (int i = 0; i < vd->objectCount; i++) {
-            STL_OBJ* o = AsSTL(vd->objects[i]);
-            if (o && InScope(vd, &o->head)) set_picked_pos(o->drains, value, isX);
-        }
+    if (DocMovePickedDrain(vd, value, isX) == 0) {
         (isX ? vdd->x : vdd->y) = value;
         SetKBFocus(isX ? vdd->yField : vdd->xField);
     } else {
@@ -433,8 +259,7 @@ static int CB_VentsDrains(int id, WINDOW* w, void* record) {
         float r = vent ? vdd->ventRadius : vdd->drainRadius;
         GetEditData(w, &r);
         (vent ? vdd->ventRadius : vdd->drainRadius) = r;
-        for (int i = 0; i < vd->objectCount; i++)
-            if (STL_OBJ* o = AsSTL(vd->objects[i])) changeradius(o->drains, r, vent ? 1 : 0);
+        DocSetDrainRadius(vd, r, vent ? 1 : 0);
         SetKBFocus(vent ? vdd->drainRadiusField : vdd->ventRadiusField);
         break;
     }
@@ -452,9 +277,10 @@ static int CB_VentsDrains(int id, WINDOW* w, void* record) {
         if (target) open_arg_file(vdd->dialog, target);
         break;
     }
+    case VENT_SHOW_UP:
+    case VENT_SHOW_DOWN: RedrawDialogView(vdd->view); break;  // the dialog's own display choice
     default: break;
     }
     PublishDrainView(vdd, vd);
-    RedrawDialogView(vdd->view);
     return 0;
 }

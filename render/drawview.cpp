@@ -15,13 +15,6 @@
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
-// [SECTION] Hooks
-static RENDER_HOOKS renderHooks;
-
-void SetRenderHooks(const RENDER_HOOKS* hooks) { renderHooks = hooks ? *hooks : RENDER_HOOKS{}; }
-
-const RENDER_HOOKS* GetRenderHooks() { return &renderHooks; }
-
 // [SECTION] Matrices
 static const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
@@ -71,7 +64,7 @@ void TransformMatrix1(VIEW_DATA* vd) {
 
 void TransformMatrix(const TRANSFORM* t, const EXTENTS*, VIEW_DATA* vd) {
     float pivot[3];
-    const bool atCentre = renderHooks.pivotAtCentre && renderHooks.pivotAtCentre(vd);
+    const bool atCentre = vd->pivotAtCentre != 0;  // the document's pivot rule
     for (int i = 0; i < 3; i++) pivot[i] = atCentre ? t->centre[i] : t->centre[i] - t->translation[i];
     gfx_translate(t->translation[0], t->translation[1], t->translation[2]);
     gfx_translate(pivot[0], pivot[1], pivot[2]);

@@ -11,8 +11,8 @@
 //
 // What is drawn over the objects (the section plane, vents and drains, defect marks)
 // comes from the document's own state through render/overlays.h; the sliced kinds are
-// drawn and picked by layerdraw. Both are called directly. Only the pivot rule is
-// still asked of the object-transformation dialog, through RENDER_HOOKS.
+// drawn and picked by layerdraw. Both are called directly, and the pivot rule is the
+// document's (pivotAtCentre).
 // Depends on: platform/gfx.h, toolkit (window records, viewport helpers), formats
 // (scene records, sliced records), trackball, viewcolor, refgeom, stldraw, layerdraw,
 // overlays.
@@ -29,17 +29,6 @@ enum {
     VIEW_DRAW_PICK_TRIANGLE = 2,
     VIEW_DRAW_PICK_HOLE = 3,
 };
-
-// [SECTION] Hooks
-struct RENDER_HOOKS {
-    // Object-transformation dialog: nonzero when its "Center of Ext." box is set, which
-    // makes an object's pivot its transform centre instead of centre - translation.
-    int (*pivotAtCentre)(VIEW_DATA* vd);
-};
-
-// Copies hooks in (null clears them all).
-void SetRenderHooks(const RENDER_HOOKS* hooks);
-const RENDER_HOOKS* GetRenderHooks();
 
 // [SECTION] Pipeline
 // clip: one rectangle in root coordinates, or null for the whole interior. With no

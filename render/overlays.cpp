@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/drains.h"
 #include "mesh/mesh.h"
 #include "platform/gfx.h"
 #include "render/refgeom.h"
@@ -75,50 +76,10 @@ void DrawSectionPlane(const DOC_SECTION* s, const EXTENTS* e) {
 }
 
 // [SECTION] Vents and drains
-// The openings' horizontal test: |nz - 1| < 2e-6 faces up, |nz + 1| < 2e-6 down, the
-// same tolerance the openings are made with.
-static bool FacingZ(float nz, float sign) { return std::fabs(nz - sign) < 2e-06f; }
+// The openings' horizontal test is the one they are made with (document/drains.h).
+static bool FacingZ(float nz, float sign) { return sign > 0 ? FacesUp(nz) : FacesDown(nz); }
 
 static void Env_Override_SETcolor(uint32_t packed, int mode) { SETcolorPacked(EnvOverrideColor(int(packed)), mode); }
-
-void rotate_coord_along_third_axis(float* p, float* q, float angle) {
-    const float c = cosf(angle), s = sinf(angle);
-    const float np = *p * c + *q * s, nq = -*p * s + *q * c;
-    *p = np;
-    *q = nq;
-}
-
-void get_circle_segment_list(const VERTEX* centre, const VERTEX* normal, float radius, int count, VERTEX* out) {
-    const float PI = 3.1415926f, HALF_PI = 1.5707963f;
-    const float nx = normal->x, ny = normal->y, nz = normal->z;
-    float a = 0.0f, b = 0.0f;
-    if (nx == 0 && ny == 0) {
-        a = b = 0.0f;
-    } else if (nx == 0 && nz == 0) {
-        a = HALF_PI;
-    } else if (ny == 0 && nz == 0) {
-        b = HALF_PI;
-    } else {
-        if (ny != 0) {
-            a = acosf(sqrtf((nx * nx + nz * nz) / (nx * nx + ny * ny + nz * nz)));
-            if (ny < 0) a = -a;
-        }
-        if (nz == 0) {
-            b = HALF_PI;
-        } else {
-            const float b0 = acosf(sqrtf(nz * nz / (nx * nx + nz * nz)));
-            if (nz >= 0) b = nx >= 0 ? -b0 : b0;
-            else b = nx >= 0 ? -PI + b0 : PI - b0;
-        }
-    }
-    for (int k = 0; k < count; k++) {
-        const float t = float(k) * 2.0f * PI / float(count);
-        float p[3] = {radius * cosf(t), radius * sinf(t), 0.0f};
-        if (a != 0) rotate_coord_along_third_axis(&p[1], &p[2], a);
-        if (b != 0) rotate_coord_along_third_axis(&p[2], &p[0], b);
-        out[k] = VERTEX{centre->x + p[0], centre->y + p[1], centre->z + p[2]};
-    }
-}
 
 static void DrawCircle(const drain* d) {
     if (d->picked) SETcolorPacked(0xffffff, 1);

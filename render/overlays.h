@@ -14,6 +14,7 @@
 #include <array>
 #include <vector>
 
+#include "document/drains.h"  // VENT_CIRCLE_POINTS, the circles of the openings
 #include "render/viewcolor.h"
 #include "render/viewrec.h"
 
@@ -32,12 +33,7 @@ void CSectPlane(char axis, const EXTENTS* e, float level, int lines, bool solid,
 void DrawSectionPlane(const DOC_SECTION* s, const EXTENTS* e);
 
 // [SECTION] Vents and drains
-constexpr int VENT_CIRCLE_POINTS = 256;
 
-// Turns (p, q) by angle (radians) about the third axis.
-void rotate_coord_along_third_axis(float* p, float* q, float angle);
-// count points of the circle of radius about centre in the plane normal to normal.
-void get_circle_segment_list(const VERTEX* centre, const VERTEX* normal, float radius, int count, VERTEX* out);
 // The openings of obj as filled circles (picked ones white, else the vent or drain
 // colour) while the document shows them; leaves the holes-only display
 // (DF_HOLES_ONLY) in any case.

@@ -161,35 +161,49 @@ static void ViewChanged(VIEW_DATA* vd, int added) {
         MH_Light(MID_LIGHT, nullptr, vd->menuItems[VMI_LIGHT]);
 }
 
-// The document's one change signal: what the view shows follows it.
-static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
-    VIEW_DATA* vd = static_cast<VIEW_DATA*>(user);
-    if (what & DOC_CHANGED_OBJECTS) {
-        ViewChanged(vd, vd->objectCount > 0);
-    } else if (vd->window && (what & (DOC_CHANGED_SELECTION | DOC_CHANGED_TRANSFORM | DOC_CHANGED_GEOMETRY |
-                                      DOC_CHANGED_MARKS))) {
-        // What the open dialogs show changed; the look alone changes only the picture.
-        UpdateViewDialogs(vd->window);
+// The menu entries of every kind of object present.
+static void EnableForObjects(WINDOW* view, VIEW_DATA* vd) {
+    bool seen[8] = {};  // by kind (OBJ_STL .. OBJ_SLC)
+    for (int i = 0; i < vd->objectCount; i++) {
+        const int kind = vd->objects[i]->kind;
+        if (kind < 0 || kind >= int(sizeof seen) || seen[kind]) continue;
+        seen[kind] = true;
+        EnableViewMenus(view, kind);
     }
 }
 
-// The copy dialog's Clear: the current object goes without a question.
-static void ClearCurrentObject(WINDOW* view) {
-    VIEW_DATA* vd = ViewDataOf(view);
-    if (!vd || !vd->current) return;
-    DeleteObject(vd);
-    if (vd->objectCount == 0) EmptyView(view);
-    UpdateViewDialogs(view);
-    RedrawView(view);
-}
-
-// What the transformation, copy and save operations need from the shell.
-static void InstallObjectOpsHooks() {
-    OBJECT_OPS_HOOKS h{};
-    h.addObject = AddViewObject;
-    h.objectAdded = EnableViewMenus;
-    h.clearCurrent = ClearCurrentObject;
-    SetObjectOpsHooks(&h);
+// The document's one change signal: the one place where the view follows what the
+// document did. Objects added or removed rebuild the Select menu and enable the menus
+// of the kinds present, or, once none is left, disable them and close the object
+// dialogs; every change redraws the view and refreshes the open dialogs (which only
+// show what the document holds). A change made while this runs (a refresh that calls
+// into the document) is folded into the pass under way instead of nesting.
+static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
+    VIEW_DATA* vd = static_cast<VIEW_DATA*>(user);
+    static VIEW_DATA* running = nullptr;  // the view whose pass is under way
+    static uint32_t pending = 0;
+    if (running == vd) {
+        pending |= what;
+        return;
+    }
+    VIEW_DATA* const outer = running;  // another view's pass (a change reaching two views)
+    const uint32_t outerPending = pending;
+    running = vd;
+    pending = 0;
+    while (what) {
+        WINDOW* view = vd->window;
+        if (what & DOC_CHANGED_OBJECTS) {
+            ViewChanged(vd, vd->objectCount > 0);
+            if (vd->objectCount == 0) EmptyView(view);
+            else EnableForObjects(view, vd);
+        }
+        UpdateViewDialogs(view);
+        RedrawView(view);
+        what = pending;
+        pending = 0;
+    }
+    running = outer;
+    pending = outerPending;
 }
 
 // [SECTION] The window
@@ -215,8 +229,8 @@ WINDOW* MakeViewWindow(int x, int y, int w, int h) {
     }
     vd->window = win;
     if (win->inner.h > 0) vd->aspect = float(win->inner.w) / float(win->inner.h);
+    vd->progressParent = win;  // the document's writers show their progress over the view
     DocSetListener(vd, ViewDocChanged, vd);
-    InstallObjectOpsHooks();
     WINDOW* bar = nullptr;
     BuildViewMenus(win, &bar);
     if (bar) AddSubWindow(win, bar);
@@ -300,21 +314,19 @@ static int MH_SelObj(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);
     VIEW_DATA* vd = ViewDataOf(view);
     if (!vd) return 1;
+    OBJ_HEADER* obj = id >= 0 && id < vd->objectCount ? vd->objects[id] : nullptr;
     UnhiliteObject(vd->current);
-    vd->current = nullptr;
-    if (id >= 0 && id < vd->objectCount) {
-        vd->current = vd->objects[id];
-        HiliteObject(vd->current);
-    }
-    if (vd->current) {
-        const char* u = strcmp(vd->current->units, "in") == 0 ? "in" : "mm";
+    if (obj) {
+        HiliteObject(obj);
+        const char* u = strcmp(obj->units, "in") == 0 ? "in" : "mm";
         SetUnitTbl(u);
         char name[4];
         snprintf(name, sizeof name, "%s", u);
         SetDefaultUnit(name);
     }
-    UpdateViewDialogs(view);
-    RedrawView(view);
+    // The view and its dialogs follow the change signal.
+    if (obj != vd->current) DocSelect(vd, obj);
+    else DocChanged(vd, DOC_CHANGED_LOOK);  // chosen again: only the highlight was set
     return 1;
 }
 
@@ -391,17 +403,13 @@ static void Clear(WINDOW* view) {
     if (!vd->current) {
         if (DoMessageDlg(50, 50, view, "Clear all OBJECTS from this View Window ?", "Yes", "No", nullptr, nullptr) != 1)
             return;
-        FreeViewObjects(vd);
+        DocClear(vd);  // the view follows the document's change signal
         DocUpdateBounds(vd);
-        EmptyView(view);
     } else {
         std::string q = std::string("Clear ") + vd->current->name;
         if (DoMessageDlg(50, 50, view, q.c_str(), "Yes", "No", nullptr, nullptr) != 1) return;
-        DeleteObject(vd);
-        if (vd->objectCount == 0) EmptyView(view);
+        DocDeleteCurrent(vd);
     }
-    UpdateViewDialogs(view);
-    RedrawView(view);
 }
 
 int MH_File(int id, WINDOW*, TK_ITEM* item) {

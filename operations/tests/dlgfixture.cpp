@@ -2,6 +2,7 @@
 #include "operations/tests/dlgfixture.h"
 
 #include "base/machine.h"
+#include "operations/dlgview.h"
 #include "toolkit/menu.h"
 #include "formats/sliced.h"
 #include "formats/stl.h"
@@ -67,6 +68,14 @@ static int TestViewFunc(int event, WINDOW* win, void*) {
     return 0;
 }
 
+// The test view's part of a document change, as the view window's: the open dialogs
+// refreshed (where a refresh is installed) and the view redrawn.
+static void TestViewChanged(DOCUMENT* doc, uint32_t, void*) {
+    VIEW_DATA* vd = static_cast<VIEW_DATA*>(doc);
+    RefreshViewDialogs(vd->window);
+    RedrawDialogView(vd->window);
+}
+
 void ViewDialogDisplay::SetUp() {
     WidgetDisplay::SetUp();
     if (HasFatalFailure()) return;
@@ -107,6 +116,7 @@ WINDOW* ViewDialogDisplay::NewTestView() {
     }
     rec->window = win;
     rec->aspect = 1.0f;
+    DocSetListener(rec, TestViewChanged, nullptr);
     AddWindow(win);
     MapWindow(win);
     Pump();

@@ -94,7 +94,7 @@ TEST(Modify, InvertTurnsPickedTrianglesAndResetRestoresThem) {
         EXPECT_EQ(w.cube->vertices[size_t(3 * t + 2)].y, loaded[size_t(3 * t + 1)].y);
         EXPECT_EQ(w.cube->normals[size_t(t)].z, -normals[size_t(t)].z);
     }
-    EXPECT_TRUE(w.vd->dialogFlags & VIEW_PENDING_MODIFY);
+    EXPECT_TRUE(w.vd->marksPending);
     // Invert a second time by region, then Reset: the geometry is as loaded.
     MOD_DLG_DATA region = *ModifyData();
     for (int a = 0; a < 3; a++) {
@@ -112,7 +112,7 @@ TEST(Modify, InvertTurnsPickedTrianglesAndResetRestoresThem) {
         EXPECT_EQ(w.cube->normals[t].z, normals[t].z);
         EXPECT_EQ(w.cube->marks[t], 0);
     }
-    EXPECT_FALSE(w.vd->dialogFlags & VIEW_PENDING_MODIFY);
+    EXPECT_FALSE(w.vd->marksPending);
 }
 
 TEST(Modify, BlankedTrianglesAreNotRemovedUntilUnblanked) {
@@ -190,7 +190,7 @@ TEST(Modify, ApplyDropsRemovedTrianglesAndRecomputesFigures) {
     RecomputeSTLFigures(w.cube);
     EXPECT_FLOAT_EQ(w.cube->volume, applied);
     EXPECT_NE(applied, 1000.0f) << "the opened cube no longer encloses its volume";
-    EXPECT_FALSE(w.vd->dialogFlags & VIEW_PENDING_MODIFY);
+    EXPECT_FALSE(w.vd->marksPending);
 
     // A second object without removals or inversions is not marked modified by Apply.
     STL_OBJ* other = NewCube(1.0f);

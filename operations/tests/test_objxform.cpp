@@ -186,10 +186,10 @@ TEST_F(ViewRecord, ApplyBakesTheMoveAndLeavesIdentityTransforms) {
     c->head.transform.translation[0] = 10;
     c->head.transform.centre[1] = 7;  // the origin is kept
     vd->current = &c->head;
-    ApplyMatrixToExtents(vd, OXF_TRANSLATE_X);
+    ApplyMatrixToExtents(vd, XF_EXTENTS);
     EXPECT_FLOAT_EQ(c->head.extents.xmin, 10);
     EXPECT_FLOAT_EQ(vd->bounds.xmax, 11);
-    EXPECT_EQ(BakeViewObjects(vd, 0, nullptr, nullptr), BAKE_DONE);
+    EXPECT_EQ(BakeViewObjects(vd, 0, nullptr), BAKE_DONE);
     for (const VERTEX& v : c->vertices) EXPECT_GE(v.x, 10.0f);
     EXPECT_TRUE(c->head.flags & OBJF_MODIFIED);
     EXPECT_FALSE(TransformMoves(&c->head.transform));
@@ -203,7 +203,7 @@ TEST_F(ViewRecord, ApplyWithNothingPendingChangesNothing) {
     c->head.flags = 0;
     const std::vector<VERTEX> before = c->vertices;
     std::vector<OBJ_HEADER*> notSaved;
-    EXPECT_EQ(BakeViewObjects(vd, 1, nullptr, &notSaved), BAKE_DONE);
+    EXPECT_EQ(BakeViewObjects(vd, 1, &notSaved), BAKE_DONE);
     EXPECT_EQ(c->head.flags & OBJF_MODIFIED, 0u);
     EXPECT_TRUE(notSaved.empty());
     ASSERT_EQ(before.size(), c->vertices.size());
@@ -218,11 +218,11 @@ TEST_F(ViewRecord, MirrorReversesWindingAtOnceAndKeepsVolumePositiveThroughApply
     CheckForSTLs(vd);
     EXPECT_EQ(c->vertices[0].x, second.x);
     EXPECT_EQ(c->vertices[1].x, first.x);
-    ApplyMatrixToExtents(vd, OXF_RESET);  // the scale ids recompute the figures
+    ApplyMatrixToExtents(vd, XF_FIGURES);  // the scale ids recompute the figures
     EXPECT_NEAR(c->volume, 1.0f, 1e-5);
     EXPECT_NEAR(c->area, 6.0f, 1e-5);
     EXPECT_FLOAT_EQ(c->head.extents.xmin, -1);
-    ASSERT_EQ(BakeViewObjects(vd, 0, nullptr, nullptr), BAKE_DONE);
+    ASSERT_EQ(BakeViewObjects(vd, 0, nullptr), BAKE_DONE);
     EXPECT_NEAR(Volume(c), 1.0, 1e-5);
     // The facet normals follow the baked faces: all point out of the mirrored cube.
     for (size_t t = 0; t < c->normals.size(); t++) {
@@ -241,7 +241,7 @@ TEST_F(ViewRecord, InchToMmScalesExtentsAndVolumeBeforeApply) {
     STL_OBJ* c = AddCube(1);
     vd->current = &c->head;
     for (float& s : c->head.transform.scale) s = MM_PER_INCH;
-    ApplyMatrixToExtents(vd, OXF_INCH_TO_MM);
+    ApplyMatrixToExtents(vd, XF_FIGURES);
     EXPECT_NEAR(c->head.extents.xmax - c->head.extents.xmin, 25.4f, 1e-4);
     EXPECT_NEAR(c->volume, 25.4f * 25.4f * 25.4f, 0.05);
     EXPECT_NEAR(c->vertices[0].x + c->vertices[1].x + c->vertices[2].x, 2.0f, 1e-6);  // geometry untouched
@@ -263,7 +263,7 @@ TEST_F(ViewRecord, SLCApplyRefusesRotationAboutXOrYButNotHalfADegree) {
         s->head.transform.rotation[0] = k.rx;
         s->head.transform.rotation[1] = k.ry;
         s->head.transform.translation[2] = 5;
-        EXPECT_EQ(BakeViewObjects(vd, 0, nullptr, nullptr), k.result) << k.rx << " " << k.ry;
+        EXPECT_EQ(BakeViewObjects(vd, 0, nullptr), k.result) << k.rx << " " << k.ry;
         if (k.result == BAKE_SLC_ROTATED) {
             // Nothing is baked, not even the objects before it.
             EXPECT_LT(before->vertices[0].x, 3.0f);
@@ -286,10 +286,10 @@ TEST_F(ViewRecord, SaveWritesTheMovedPartThatReloadsWithTheSameFigures) {
     STL_OBJ* c = AddCube(2, path);
     c->head.transform.translation[0] = 10;
     vd->current = &c->head;
-    ApplyMatrixToExtents(vd, OXF_RESET);
+    ApplyMatrixToExtents(vd, XF_FIGURES);
     std::vector<OBJ_HEADER*> notSaved;
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(BakeViewObjects(vd, 1, nullptr, &notSaved), BAKE_DONE);
+    ASSERT_EQ(BakeViewObjects(vd, 1, &notSaved), BAKE_DONE);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(notSaved.empty());
     EXPECT_EQ(c->head.flags & OBJF_MODIFIED, 0u);
@@ -310,7 +310,7 @@ TEST_F(ViewRecord, AdmeshReadsTheSavedFileWithTheSameTriangleCount) {
     c->head.transform.scale[1] = -1;
     CheckForSTLs(vd);
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(BakeViewObjects(vd, 1, nullptr, nullptr), BAKE_DONE);
+    ASSERT_EQ(BakeViewObjects(vd, 1, nullptr), BAKE_DONE);
     ::testing::internal::GetCapturedStdout();
     const std::string report = OutDir("admesh") + "/admesh.txt";
     pid_t pid = fork();
@@ -375,7 +375,7 @@ TEST_F(ViewRecord, FailedSavesLeaveTheOldFileAndTheObjectModified) {
                 setrlimit(RLIMIT_FSIZE, &small);
             }
             ::testing::internal::CaptureStdout();
-            BakeViewObjects(vd, 1, nullptr, &notSaved);
+            BakeViewObjects(vd, 1, &notSaved);
             ::testing::internal::GetCapturedStdout();
             if (k.sizeLimit) setrlimit(RLIMIT_FSIZE, &old);
             return notSaved.size() == 1 && (c->head.flags & OBJF_MODIFIED) && !capture.reports.empty();
@@ -405,7 +405,7 @@ TEST_F(ViewRecord, ReplacedFileKeepsItsPermissionBits) {
     STL_OBJ* c = AddCube(1, path);
     c->head.flags |= OBJF_MODIFIED;
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(BakeViewObjects(vd, 1, nullptr, nullptr), BAKE_DONE);
+    ASSERT_EQ(BakeViewObjects(vd, 1, nullptr), BAKE_DONE);
     ::testing::internal::GetCapturedStdout();
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -419,7 +419,7 @@ TEST_F(ViewRecord, SaveAsWritesAMovedCopyAndLeavesTheObject) {
     c->head.transform.translation[1] = 4;
     const std::vector<VERTEX> before = c->vertices;
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(SaveSTL_as(nullptr, vd, c, path.c_str()), 0);
+    ASSERT_EQ(SaveSTL_as(vd, c, path.c_str()), 0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(0, memcmp(before.data(), c->vertices.data(), before.size() * sizeof(VERTEX)));
     EXPECT_FLOAT_EQ(c->head.transform.translation[1], 4);
@@ -431,7 +431,7 @@ TEST_F(ViewRecord, SaveAsWritesAMovedCopyAndLeavesTheObject) {
     SLC_OBJ* s = NewSquareSLC(OutDir("saveas") + "/sq.slc");
     PutInView(vd, &s->head);
     s->head.transform.rotation[1] = 2;
-    EXPECT_NE(SaveSLC_as(nullptr, vd, s, (OutDir("saveas") + "/sq2.slc").c_str()), 0);
+    EXPECT_NE(SaveSLC_as(vd, s, (OutDir("saveas") + "/sq2.slc").c_str()), 0);
     EXPECT_NE(access((OutDir("saveas") + "/sq2.slc").c_str(), F_OK), 0);
 }
 
@@ -490,7 +490,7 @@ TEST_F(ViewRecord, TwoCopiesInARowGetOneAndTwoAndCarryTheirDrains) {
     TRANSFORM offset;
     ClearTransform(&offset, 0);
     offset.translation[0] = 50;
-    ASSERT_EQ(CloneCurrentObject(vd, nullptr, &offset), 0);
+    ASSERT_EQ(CloneCurrentObject(vd, &offset), 0);
     ASSERT_EQ(vd->objectCount, 2);
     STL_OBJ* first = reinterpret_cast<STL_OBJ*>(vd->objects[1]);
     EXPECT_EQ(vd->current, &first->head);
@@ -507,7 +507,7 @@ TEST_F(ViewRecord, TwoCopiesInARowGetOneAndTwoAndCarryTheirDrains) {
 
     vd->current = &src->head;
     ClearTransform(&offset, 0);
-    ASSERT_EQ(CloneCurrentObject(vd, nullptr, &offset), 0);
+    ASSERT_EQ(CloneCurrentObject(vd, &offset), 0);
     EXPECT_STREQ(vd->objects[2]->name, "part_2.stl");  // part_1 is taken in the view
 }
 
@@ -518,7 +518,7 @@ TEST_F(ViewRecord, SLCCopyIsDeepAndBaked) {
     TRANSFORM offset;
     ClearTransform(&offset, 0);
     offset.translation[1] = 20;
-    ASSERT_EQ(CloneCurrentObject(vd, nullptr, &offset), 0);
+    ASSERT_EQ(CloneCurrentObject(vd, &offset), 0);
     ASSERT_EQ(vd->objectCount, 2);
     SLC_OBJ* c = reinterpret_cast<SLC_OBJ*>(vd->objects[1]);
     EXPECT_EQ(c->path.substr(c->path.rfind('/')), "/sq_1.slc");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,63 @@ void SaveAll(Kelmo& k) {
     Click(At(s, "button=\"OK\""));
 }
 
+// The view's pixels once they differ from `from` and two reads a little apart agree;
+// the last read when that does not happen within five seconds.
+std::vector<unsigned char> ViewChangedFrom(const std::vector<unsigned char>& from) {
+    const Rect view{10, 40, 700, 700};
+    std::vector<unsigned char> now = ScreenRGB(view);
+    const auto deadline = After(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (now != from) {
+            Sleep(100);
+            std::vector<unsigned char> again = ScreenRGB(view);
+            if (again == now) return now;
+            now = std::move(again);
+            continue;
+        }
+        Sleep(50);
+        now = ScreenRGB(view);
+    }
+    return now;
+}
+
 }  // namespace
+
+// Every edit of Object Transformation is drawn at once, without Refresh: the view
+// follows the document's change signal.
+TEST(ObjectOperationsE2E, TransformEditsAreDrawnWithoutRefresh) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    Kelmo k("redraw");
+    WriteCube(k.dir + "/cube.stl");
+    StartOn(k, "cube.stl");
+    std::string s;
+    OpenTransformation(k, &s);
+    std::vector<unsigned char> shown = ViewChangedFrom({});
+    ASSERT_FALSE(shown.empty()) << "the screen can be read";
+    // The view fits itself to the scaled extents, so a scale that keeps the cube a cube
+    // looks the same: each uniform scale comes after one that is not.
+    auto scaleX = [&](const char* v) { TypeInto(At(s, "edit=", "text=\"Scale:\"", 0), v); };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } edits[] = {
+        {"Scale X typed", [&] { scaleX("2"); }},
+        {"inch->mm", [&] { Click(At(s, "button=\"inch->mm\"")); }},
+        {"Scale X 50", [&] { scaleX("50"); }},
+        {"mm->inch", [&] { Click(At(s, "button=\"mm->inch\"")); }},
+        {"Scale X 0.1", [&] { scaleX("0.1"); }},
+        {"All axes", [&] { Click(ToggleOf(s, "text=\"All axes\"")); }},
+        {"mirror", [&] { Click(ToggleOf(s, "text=\"about YZ-plane\"")); }},
+    };
+    for (const auto& e : edits) {
+        e.act();
+        std::vector<unsigned char> after = ViewChangedFrom(shown);
+        EXPECT_TRUE(after != shown) << e.what << ": the view is redrawn";
+        shown = std::move(after);
+    }
+    // The fields show what the document holds: all axes at 0.1, X mirrored.
+    EXPECT_NE(k.State("edit=\"-0.1000\"").find("edit=\"-0.1000\""), std::string::npos);
+}
 
 TEST(ObjectOperationsE2E, MovedCubeIsSavedMoved) {
     ASSERT_NE(getenv("DISPLAY"), nullptr);

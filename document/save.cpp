@@ -1,0 +1,45 @@
+// save.cpp - File > Save and Save As without windows.
+#include "document/save.h"
+
+#include "document/xform.h"
+#include "formats/slc.h"
+#include "formats/stl.h"
+
+int DocSave(DOCUMENT* doc, std::vector<OBJ_HEADER*>* notSaved) { return BakeViewObjects(doc, 1, notSaved); }
+
+std::string CleanSaveAsName(const char* text) {
+    std::string s = text ? text : "";
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.empty()) return "newobj.stl";
+    size_t lead = 0;
+    while (lead < s.size() && s[lead] == ' ') lead++;
+    s.erase(0, lead);
+    if (s[0] == '-') s[0] = '_';  // a name starting with '-' reads as an option elsewhere
+    for (char& c : s)
+        if (c == ' ') c = '_';
+    return s;
+}
+
+static WINDOW* ProgressParent(DOCUMENT* doc) { return static_cast<WINDOW*>(doc->progressParent); }
+
+int SaveSTL_as(DOCUMENT* doc, STL_OBJ* obj, const char* name) {
+    if (!obj || obj->head.kind != OBJ_STL || !name) return SAVE_FAILED;
+    float m[4][4];
+    ObjectMatrix(doc, &obj->head, m);
+    std::vector<VERTEX> moved(obj->vertices);
+    ApplyMatrix(obj, moved.data(), m);
+    const int r = WriteBinarySTL(name, obj->header, moved.data(), int(moved.size()), ProgressParent(doc));
+    DocChanged(doc, DOC_CHANGED_SAVED);
+    return r == 0 ? SAVE_DONE : SAVE_FAILED;
+}
+
+int SaveSLC_as(DOCUMENT* doc, SLC_OBJ* obj, const char* name) {
+    if (!obj || obj->head.kind != OBJ_SLC || !name) return SAVE_FAILED;
+    float m[4][4];
+    ObjectMatrix(doc, &obj->head, m);
+    if (SLCRotationRefused(doc, &obj->head)) return SAVE_SLC_ROTATED;
+    if (SaveSLCObj(name, obj, ProgressParent(doc), m) != 0) return SAVE_FAILED;
+    DocUpdateBounds(doc);
+    DocChanged(doc, DOC_CHANGED_SAVED);
+    return SAVE_DONE;
+}

@@ -1,0 +1,203 @@
+// The document without a window: the pivot rule Apply bakes with, copies and their
+// names, and the change bits every operation reports to the front end's listener.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "document/copy.h"
+#include "document/document.h"
+#include "document/drains.h"
+#include "document/layers.h"
+#include "document/marks.h"
+#include "document/save.h"
+#include "document/xform.h"
+#include "formats/stl.h"
+#include "formats/stlobj.h"
+
+namespace {
+
+// A cube of side s from the origin, 12 outward-facing triangles.
+STL_OBJ* NewCube(float s, const char* name = "cube.stl") {
+    STL_OBJ* o = NewSTLObj();
+    const VERTEX c[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                 {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    for (const auto& t : f)
+        for (int k : t) o->vertices.push_back(c[k]);
+    o->normals.resize(12);
+    o->head.extents = EXTENTS{0, s, 0, s, 0, s};
+    SetObjectName(&o->head, name);
+    FinishSTLobject(o, 0, nullptr);
+    return o;
+}
+
+struct Recorder {
+    uint32_t bits = 0;
+    int calls = 0;
+    static void Listen(DOCUMENT*, uint32_t what, void* user) {
+        Recorder* r = static_cast<Recorder*>(user);
+        r->bits |= what;
+        r->calls++;
+    }
+};
+
+class Doc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc = DocNew();
+        ASSERT_NE(doc, nullptr);
+        cube = NewCube(1);
+        ASSERT_EQ(DocAddObject(doc, &cube->head), 0);
+        DocSelect(doc, &cube->head);
+        DocSetListener(doc, Recorder::Listen, &rec);
+    }
+    void TearDown() override { DocFree(doc); }
+    std::string OutDir() {
+        std::string d = std::string(KELMO_TEST_OUT_DIR) + "/" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        mkdir(d.c_str(), 0755);
+        return d;
+    }
+    DOCUMENT* doc = nullptr;
+    STL_OBJ* cube = nullptr;
+    Recorder rec;
+};
+
+}  // namespace
+
+// The pivot rule is the document's: Apply bakes about the record's centre with it set
+// and about centre - translation without it, whatever window is or is not open.
+TEST_F(Doc, ApplyBakesAboutThePivotTheDocumentHolds) {
+    struct Case {
+        int atCentre;
+        float x, y;  // where the corner at the origin ends up
+    };
+    // Rotation 90 about Z, centre (1, 1), translation (10, 0): about (1, 1) the corner
+    // goes to (2, 0), then +10 in x; about (1, 1) - (10, 0) = (-9, 1) it goes to (-8, 10),
+    // then +10.
+    for (const Case& k : {Case{1, 12, 0}, Case{0, 2, 10}}) {
+        SCOPED_TRACE(k.atCentre);
+        TearDown();
+        SetUp();
+        doc->pivotAtCentre = k.atCentre;
+        TRANSFORM& t = cube->head.transform;
+        t.rotation[2] = 90;
+        t.translation[0] = 10;
+        t.centre[0] = t.centre[1] = 1;
+        ASSERT_EQ(BakeViewObjects(doc, 0, nullptr), BAKE_DONE);
+        EXPECT_NEAR(cube->vertices[0].x, k.x, 1e-4);  // the first corner is the origin's
+        EXPECT_NEAR(cube->vertices[0].y, k.y, 1e-4);
+        EXPECT_FALSE(TransformMoves(&t));
+        EXPECT_TRUE(cube->head.flags & OBJF_MODIFIED);
+        EXPECT_EQ(rec.bits, uint32_t(DOC_CHANGED_GEOMETRY | DOC_CHANGED_TRANSFORM));
+    }
+}
+
+// The pivot that follows the extents is set from the object's untransformed geometry.
+TEST_F(Doc, PivotAtCentreFollowsTheExtents) {
+    DocSetPivotAtCentre(doc, 1);
+    for (float c : cube->head.transform.centre) EXPECT_FLOAT_EQ(c, 0.5f);
+    DocSetPivot(doc, 0, 3);  // a typed origin turns the rule off
+    EXPECT_EQ(doc->pivotAtCentre, 0);
+    EXPECT_FLOAT_EQ(cube->head.transform.centre[0], 3);
+}
+
+// Copies are named after the source, one number up, and baked where the offset puts them.
+TEST_F(Doc, CopiesAreNamedInTurnAndBakedAtTheirOffset) {
+    TRANSFORM offset;
+    ClearTransform(&offset, 0);
+    offset.translation[0] = 5;
+    ASSERT_EQ(CloneCurrentObject(doc, &offset), COPY_DONE);
+    ASSERT_EQ(doc->objectCount, 2);
+    OBJ_HEADER* first = doc->objects[1];
+    EXPECT_EQ(doc->current, first);
+    EXPECT_STREQ(first->name, "cube_1.stl");
+    EXPECT_FLOAT_EQ(first->extents.xmin, 5);
+    EXPECT_FLOAT_EQ(reinterpret_cast<STL_OBJ*>(first)->vertices[0].x, 5);
+    EXPECT_FALSE(TransformMoves(&first->transform));
+    EXPECT_EQ(rec.bits & (DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION | DOC_CHANGED_GEOMETRY),
+              uint32_t(DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION | DOC_CHANGED_GEOMETRY));
+    ASSERT_EQ(CloneCurrentObject(doc, &offset), COPY_DONE);  // a copy of the copy
+    EXPECT_STREQ(doc->objects[2]->name, "cube_2.stl");
+    EXPECT_FLOAT_EQ(doc->bounds.xmax, 11);
+
+    std::string base;
+    int first_number = 0;
+    ASSERT_TRUE(CopyNameBase("dir/Part_07.STL", ".stl", &base, &first_number));
+    EXPECT_EQ(base, "dir/part");
+    EXPECT_EQ(first_number, 7);
+}
+
+// Every operation tells the listener what it changed, in one call.
+TEST_F(Doc, EveryOperationReportsWhatItChanged) {
+    const std::string dir = OutDir();
+    STL_OBJ* c = cube;
+    const MARK_REGION region{{-1, -1, -1}, {2, 2, 2}};
+    auto pick = [&](int t) {
+        c->marks[size_t(t)] |= MARK_SELECTED;
+        c->selectedCount++;
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> op;
+        uint32_t bits;
+    };
+    const Row rows[] = {
+        {"translate", [&] { DocSetTransformValue(doc, XF_TRANSLATE, 0, 2); }, DOC_CHANGED_TRANSFORM},
+        {"rotate", [&] { DocSetTransformValue(doc, XF_ROTATE, 2, 30); }, DOC_CHANGED_TRANSFORM},
+        {"scale", [&] { DocSetTransformValue(doc, XF_SCALE, 1, 2); }, DOC_CHANGED_TRANSFORM},
+        {"all scales", [&] { DocSetScaleAll(doc, MM_PER_INCH); }, DOC_CHANGED_TRANSFORM},
+        {"mirror", [&] { DocMirror(doc, 0); }, DOC_CHANGED_TRANSFORM},
+        {"pivot rule", [&] { DocSetPivotAtCentre(doc, 1); }, DOC_CHANGED_TRANSFORM},
+        {"reset", [&] { DocResetTransform(doc); }, DOC_CHANGED_TRANSFORM},
+        {"move again", [&] { DocSetTransformValue(doc, XF_TRANSLATE, 2, 1); }, DOC_CHANGED_TRANSFORM},
+        {"apply", [&] { BakeViewObjects(doc, 0, nullptr); }, DOC_CHANGED_GEOMETRY | DOC_CHANGED_TRANSFORM},
+        {"save as", [&] { SaveSTL_as(doc, c, (dir + "/as.stl").c_str()); }, DOC_CHANGED_SAVED},
+        {"drop", [&] { DocDropTransform(doc); }, DOC_CHANGED_TRANSFORM},
+        {"remove mark", [&] { pick(0), DocModifyTriangles(doc, &region, MOD_REMOVE, MOD_BY_PICK); }, DOC_CHANGED_MARKS},
+        {"invert", [&] { pick(1), DocModifyTriangles(doc, &region, MOD_INVERT, MOD_BY_PICK); },
+         DOC_CHANGED_MARKS | DOC_CHANGED_GEOMETRY},
+        {"apply marks", [&] { DocModifyTriangles(doc, &region, MOD_APPLY, MOD_BY_PICK); },
+         DOC_CHANGED_MARKS | DOC_CHANGED_GEOMETRY},
+        {"openings", [&] { pick(0), CreateHoles(doc, 0.1f, 0.2f); }, DOC_CHANGED_DRAINS | DOC_CHANGED_MARKS},
+        {"radius", [&] { DocSetDrainRadius(doc, 0.3f, 1); }, DOC_CHANGED_DRAINS},
+        {"clear openings", [&] { DocClearDrains(doc, 1); }, DOC_CHANGED_DRAINS},
+        {"layer scale", [&] { DocSetLayerScale(doc, 2); }, DOC_CHANGED_LAYERS},
+        {"layer range", [&] { DocSetLayerRange(doc, nullptr, 0, 0.5f); }, DOC_CHANGED_LAYERS},
+        {"highlight", [&] { DocSetHighlight(doc, &c->head, 0); }, DOC_CHANGED_LOOK},
+        {"select all", [&] { DocSelect(doc, nullptr); }, DOC_CHANGED_SELECTION},
+        {"select", [&] { DocSelect(doc, &c->head); }, DOC_CHANGED_SELECTION},
+        {"delete", [&] { DocDeleteCurrent(doc); }, DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION},
+        {"add", [&] { DocAddObject(doc, &NewCube(2)->head); }, DOC_CHANGED_OBJECTS},
+        {"clear", [&] { DocClear(doc); }, DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION},
+    };
+    for (const Row& r : rows) {
+        rec = Recorder{};
+        DocTakeChanges(doc);
+        r.op();
+        EXPECT_EQ(rec.bits, r.bits) << r.what;
+        EXPECT_EQ(rec.calls, 1) << r.what;
+        EXPECT_EQ(DocTakeChanges(doc), r.bits) << r.what;
+    }
+    EXPECT_EQ(doc->objectCount, 0);
+}
+
+// File > Save writes the baked object to its own file and clears its modified mark.
+TEST_F(Doc, SaveWritesTheBakedObjectAndClearsItsMark) {
+    const std::string dir = OutDir();
+    cube->path = dir + "/cube.stl";
+    DocSetTransformValue(doc, XF_TRANSLATE, 0, 4);
+    rec = Recorder{};
+    std::vector<OBJ_HEADER*> notSaved;
+    ASSERT_EQ(DocSave(doc, &notSaved), BAKE_DONE);
+    EXPECT_TRUE(notSaved.empty());
+    EXPECT_FALSE(cube->head.flags & OBJF_MODIFIED);
+    EXPECT_TRUE(rec.bits & DOC_CHANGED_SAVED);
+    struct stat st;
+    ASSERT_EQ(stat(cube->path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 84 + 12 * 50);  // binary STL of 12 triangles
+}
