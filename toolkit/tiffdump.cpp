@@ -1,6 +1,8 @@
 // tiffdump.cpp - the screen-dump dialog and the greyscale dump files.
 #include "toolkit/tiffdump.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -13,6 +15,7 @@
 #include "toolkit/colors.h"
 #include "toolkit/events.h"
 #include "toolkit/focus.h"
+#include "toolkit/notice.h"
 #include "toolkit/statusbar.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textedit.h"
@@ -70,7 +73,16 @@ int TiffDumpWindow(WINDOW* win, const TK_PIXMAP* map, const char* name) {
     const std::string file = TiffFileName(name ? name : "");
     const int result = WriteTiff(file.c_str(), grey.data(), map->width, map->height);
     if (status && TK_WindowInTree(status)) DeleteWindow(status, 1);
+    // The writer has said why when it failed; say where the picture went when it did not.
+    if (result == 0) TK_ShowNotice(("Screen dump written to " + TiffDumpFolder() + "/" + file).c_str());
     return result;
+}
+
+std::string TiffDumpFolder() {
+    std::string dir(4096, '\0');
+    if (!getcwd(&dir[0], dir.size())) return ".";
+    dir.resize(dir.find('\0'));
+    return dir;
 }
 
 // [SECTION] The dialog
@@ -139,8 +151,8 @@ void PrintTiffDlg(int x, int y, WINDOW* win) {
         EMF_REPORT(ERR_TK_NOMEM, "screen dump");
         return;
     }
-    KeepOnScreen(300, 120, &x, &y);
-    WINDOW* dlg = MakeWindow(x, y, 300, 120, 0, "Print tiff file", 3, EF_Tiff, rec);
+    KeepOnScreen(TIFF_DLG_W, TIFF_DLG_H, &x, &y);
+    WINDOW* dlg = MakeWindow(x, y, TIFF_DLG_W, TIFF_DLG_H, 0, "Print tiff file", 3, EF_Tiff, rec);
     if (!dlg) {
         FreePixMap(rec->pixels);
         SMBUF_Free(rec);
@@ -156,13 +168,18 @@ void PrintTiffDlg(int x, int y, WINDOW* win) {
         rec->edit->auxData = rec;
         AddSubWindow(dlg, rec->edit);
     }
+    // Where the file goes: the folder Kelmo runs in, its tail when it is long.
+    std::string folder = TiffDumpFolder();
+    if (folder.size() > 36) folder = "..." + folder.substr(folder.size() - 33);
+    if (WINDOW* where = MakeLabel(dlg, 25, 68, 250, 22, ("in " + folder).c_str(), 0, int(SYSCLR[7])))
+        AddSubWindow(dlg, where);
     const struct {
         int x;
         const char* text;
         short code;
     } buttons[] = {{50, "Save", 2}, {175, "Cancel", 3}};
     for (const auto& b : buttons)
-        if (WINDOW* bw = MakeButton(dlg, b.x, 70, 75, 25, BTN_ROUNDBORDER, b.text, b.code, rec, TiffCallBack))
+        if (WINDOW* bw = MakePushButton(dlg, b.x, 100, 75, 25, b.text, b.code, rec, TiffCallBack))
             AddSubWindow(dlg, bw);
 
     // The outline marks the window being saved, in root coordinates.

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct WINDOW;
@@ -41,6 +42,10 @@ struct TIFF_DLG {
 };
 
 enum { TIFF_NAME_LEN = 10 };  // characters of the typed name kept in the file name
+enum { TIFF_DLG_W = 300, TIFF_DLG_H = 165 };  // the dialog's frame, title bar included
+// The folder dump files are written to (the working directory), for the dialog's line
+// and the notice after a dump.
+std::string TiffDumpFolder();
 
 // x, y: root coordinates of the key press (the dialog opens there, kept on the screen).
 void PrintTiffDlg(int x, int y, WINDOW* win);

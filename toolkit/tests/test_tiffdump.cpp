@@ -18,6 +18,8 @@
 #include "toolkit/colors.h"
 #include "toolkit/events.h"
 #include "toolkit/focus.h"
+#include "toolkit/notice.h"
+#include "toolkit/textdisplay.h"
 #include "toolkit/textedit.h"
 #include "toolkit/tiffdump.h"
 #include "toolkit/timers.h"
@@ -152,8 +154,21 @@ TEST_F(TiffDump, SaveWritesTheWindowAsReadersSeeIt) {
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(TiffDumpBusy());
     EXPECT_EQ(WM_EventFocus(), dlg);
-    EXPECT_EQ(dlg->frame.w, 300);
-    EXPECT_EQ(dlg->frame.h, 120);
+    EXPECT_EQ(dlg->frame.w, TIFF_DLG_W);
+    EXPECT_EQ(dlg->frame.h, TIFF_DLG_H);
+    // Every control lies wholly inside the dialog's interior, and one line names the
+    // folder the file goes to.
+    bool folderShown = false;
+    for (WINDOW* c = dlg->child; c; c = c->next) {
+        EXPECT_GE(c->frame.y, dlg->inner.y);
+        EXPECT_LE(c->frame.y + c->frame.h, dlg->inner.y + dlg->inner.h) << "control cut off at the bottom";
+        if (c->eventFunc == TextDspEventFunc) {
+            char text[128] = "";
+            TD_GetText(c, text, sizeof text);
+            folderShown |= std::string(text).rfind("in ", 0) == 0;
+        }
+    }
+    EXPECT_TRUE(folderShown);
     TIFF_DLG* rec = static_cast<TIFF_DLG*>(dlg->userData);
     char name[32];
     GetEditText(rec->edit, name, sizeof name);
@@ -170,6 +185,9 @@ TEST_F(TiffDump, SaveWritesTheWindowAsReadersSeeIt) {
     EXPECT_EQ(Screen(win), before) << "outline or dialog left on the window";
     ASSERT_TRUE(Exists("windmp.tif"));
     EXPECT_TRUE(capture->Codes().empty());
+    // The user is told what was written where.
+    EXPECT_EQ(std::string(TK_LastNotice()), "Screen dump written to " + TiffDumpFolder() + "/windmp.tif");
+    EXPECT_NE(TK_NoticeWindow(), nullptr);
 
     // A 100 x 21 frame gives 101 x 22 pixels in three strips of 8, 8 and 6 rows.
     int st = 0;
@@ -245,7 +263,12 @@ TEST_F(TiffDump, WholeScreenAfterYesWithTypedName) {
                              " Image Length: " + std::to_string(rootWindow->frame.h + 1);
     EXPECT_NE(info.find(size), std::string::npos) << info;
     // The question was off the screen before the pixels were read: the dump is the
-    // screen as it is now that both dialogs are gone.
+    // screen as it is now that both dialogs are gone (and the notice that followed the
+    // dump, naming the file, is taken away again).
+    ASSERT_NE(TK_NoticeWindow(), nullptr);
+    EXPECT_NE(std::string(TK_LastNotice()).find("/screen_dum.tif"), std::string::npos);
+    DeleteWindow(TK_NoticeWindow(), 1);
+    Pump();
     const std::vector<uint32_t> now = Screen(rootWindow);
     RunProgram({"convert", "screen_dum.tif", "-depth", "8", "gray:screen.raw"}, &st);
     const std::vector<unsigned char> shown = ReadAll("screen.raw");
