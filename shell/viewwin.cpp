@@ -175,8 +175,8 @@ static void EnableForObjects(WINDOW* view, VIEW_DATA* vd) {
 // The document's one change signal: the one place where the view follows what the
 // document did. Objects added or removed rebuild the Select menu and enable the menus
 // of the kinds present, or, once none is left, disable them and close the object
-// dialogs; every change redraws the view and refreshes the open dialogs (which only
-// show what the document holds). A change made while this runs (a refresh that calls
+// dialogs; every change redraws the view, and every change but one of the look alone
+// refreshes the open dialogs (which only show what the document holds). A change made while this runs (a refresh that calls
 // into the document) is folded into the pass under way instead of nesting.
 static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(user);
@@ -197,7 +197,9 @@ static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
             if (vd->objectCount == 0) EmptyView(view);
             else EnableForObjects(view, vd);
         }
-        UpdateViewDialogs(view);
+        // The look alone (overlays, colours) changes only the picture: the dialog that
+        // set it shows it already, and a refresh would reset what it is walking through.
+        if (what & ~uint32_t(DOC_CHANGED_LOOK)) UpdateViewDialogs(view);
         RedrawView(view);
         what = pending;
         pending = 0;

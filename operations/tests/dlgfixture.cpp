@@ -68,11 +68,11 @@ static int TestViewFunc(int event, WINDOW* win, void*) {
     return 0;
 }
 
-// The test view's part of a document change, as the view window's: the open dialogs
-// refreshed (where a refresh is installed) and the view redrawn.
+// The test view's part of a document change, as the view window's: the view redrawn.
+// (The open dialogs' refresh is the shell's dialog table; tests that need it call the
+// dialog's own update.)
 static void TestViewChanged(DOCUMENT* doc, uint32_t, void*) {
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(doc);
-    RefreshViewDialogs(vd->window);
     RedrawDialogView(vd->window);
 }
 
