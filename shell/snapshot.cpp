@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/smallbuf.h"
+#include "document/load.h"
 #include "formats/pngfile.h"
 #include "formats/tiff.h"
 #include "platform/gfx.h"
@@ -101,7 +102,13 @@ int SnapshotAndExit(const STARTUP_OPTIONS& opt) {
         fprintf(stderr, "Kelmo: out of memory\n");
         return 1;
     }
-    const int failed = LoadFileArguments(vd, nullptr, opt.files).failed;
+    DOC_LOAD_OPTIONS options{};
+    options.load = ConfiguredLoadOptions();
+    options.mode = FK_SNAPSHOT;
+    const DOC_LOAD_RESULT loaded = DocLoadFiles(vd, opt.files, options);
+    for (const std::string& s : loaded.skipped)
+        fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", s.c_str());
+    const int failed = loaded.failed;
     if (failed || vd->objectCount == 0) {
         fprintf(stderr, "Kelmo: no snapshot written: %d of %zu files did not load\n", failed ? failed : 1,
                 opt.files.size());
