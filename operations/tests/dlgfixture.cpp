@@ -71,9 +71,15 @@ static int TestViewFunc(int event, WINDOW* win, void*) {
 // The test view's part of a document change, as the view window's: the open dialogs
 // refreshed (where a refresh is installed) and the view redrawn.
 static void TestViewChanged(DOCUMENT* doc, uint32_t, void*) {
+    // RefreshViewDialogs signals the document again: that signal comes back here and
+    // ends, as the view window's listener folds changes made during its own pass.
+    static bool running = false;
+    if (running) return;
+    running = true;
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(doc);
     RefreshViewDialogs(vd->window);
     RedrawDialogView(vd->window);
+    running = false;
 }
 
 void ViewDialogDisplay::SetUp() {
