@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,7 @@ static bool OnDisk(const std::string& name, const std::string& dir) {
 
 static bool InView(DOCUMENT* doc, const std::string& name) {
     for (int i = 0; i < doc->objectCount; i++)
-        if (FileNameOf(doc->objects[i]) == name) return true;
+        if (FileNameOf(doc->objects[i]) == name || std::string(doc->objects[i]->name) == name) return true;
     return false;
 }
 
@@ -87,10 +88,11 @@ int nextname(DOCUMENT* doc, OBJ_HEADER* obj, const char* extension) {
     const std::string dir = DirectoryOf(obj);
     // Free both on disk and in the document: a name taken on disk would have a later Save
     // overwrite that file.
-    while (k <= COPY_LAST_NUMBER &&
-           (OnDisk(Candidate(base, k, extension), dir) || InView(doc, Candidate(base, k, extension))))
+    // A name past the last number (part_150.stl) still gets as many tries as part.stl.
+    const int last = std::max(COPY_LAST_NUMBER, k + COPY_LAST_NUMBER - 1);
+    while (k <= last && (OnDisk(Candidate(base, k, extension), dir) || InView(doc, Candidate(base, k, extension))))
         k++;
-    if (k > COPY_LAST_NUMBER) return 0;
+    if (k > last) return 0;
     const std::string name = Candidate(base, k, extension);
     PathOf(obj) = name;
     SetObjectName(obj, name.c_str());
@@ -119,7 +121,11 @@ STL_OBJ* CloneSTLObject(DOCUMENT* doc, STL_OBJ* source, const TRANSFORM* offset)
     copy->path = source->path;
     copy->volume = source->volume;
     copy->area = source->area;
-    nextname(doc, &copy->head, ".stl");
+    // Without a free name the copy would be saved over the source or another file.
+    if (!nextname(doc, &copy->head, ".stl")) {
+        FreeObject(&copy->head);
+        return nullptr;
+    }
     copy->vertices = source->vertices;
     copy->normals = source->normals;
     copy->marks = source->marks;
@@ -131,7 +137,6 @@ STL_OBJ* CloneSTLObject(DOCUMENT* doc, STL_OBJ* source, const TRANSFORM* offset)
     UnhiliteObject(&source->head);
     copy->color = doc->objectCount % 13;  // as a loaded object gets them
     copy->number = doc->objectCount;
-    source->head.extents = source->head.initialExtents;
     if (DocAddObject(doc, &copy->head) != 0) return nullptr;
 
     TRANSFORM& t = copy->head.transform;
@@ -145,6 +150,9 @@ STL_OBJ* CloneSTLObject(DOCUMENT* doc, STL_OBJ* source, const TRANSFORM* offset)
     ApplyMatrix(copy, copy->vertices.data(), m);
     ResetTransformKeepCentre(&t);
     copy->head.initialExtents = copy->head.extents;
+    // The source keeps its pending move: its figures stay those of what is drawn.
+    ObjectCurrentExtents(doc, &source->head, XF_FIGURES);
+    Extent_Vdata(doc);
     DocUpdateBounds(doc);
     DocChanged(doc, DOC_CHANGED_SELECTION | DOC_CHANGED_GEOMETRY | DOC_CHANGED_DRAINS);
     return copy;
@@ -168,14 +176,17 @@ SLC_OBJ* CloneSLCObject(DOCUMENT* doc, SLC_OBJ* source, const TRANSFORM* offset,
     copy->directory = source->directory;
     copy->path = source->path;
     SetSlicedColors(&copy->head, doc->objectCount % 13);
-    nextname(doc, &copy->head, ".slc");
+    if (!nextname(doc, &copy->head, ".slc")) {
+        FreeObject(&copy->head);
+        return nullptr;
+    }
     UnhiliteObject(&source->head);
-    source->head.extents = source->head.initialExtents;
     if (DocAddObject(doc, &copy->head) != 0) return nullptr;
 
     TRANSFORM& t = copy->head.transform;
     for (int i = 0; i < 3; i++) t.translation[i] += offset->translation[i];
     doc->current = &copy->head;
+    ObjectCurrentExtents(doc, &source->head, XF_EXTENTS);
     ApplyMatrixToExtents(doc, 0);
     DocUpdateBounds(doc);
     if (!ObjectPending(doc, &copy->head) || SLCRotationRefused(doc, &copy->head)) {
@@ -195,14 +206,11 @@ SLC_OBJ* CloneSLCObject(DOCUMENT* doc, SLC_OBJ* source, const TRANSFORM* offset,
 int CloneCurrentObject(DOCUMENT* doc, const TRANSFORM* offset) {
     if (!doc || doc->objectCount == 0 || !doc->current) return 0;
     OBJ_HEADER* cur = doc->current;
-    if (cur->kind == OBJ_STL) {
-        CloneSTLObject(doc, reinterpret_cast<STL_OBJ*>(cur), offset);
-        return 0;
-    }
+    if (cur->kind == OBJ_STL) return CloneSTLObject(doc, reinterpret_cast<STL_OBJ*>(cur), offset) ? COPY_DONE : COPY_NO_NAME;
     if (cur->kind == OBJ_SLC) {
         bool refused = false;
-        CloneSLCObject(doc, reinterpret_cast<SLC_OBJ*>(cur), offset, &refused);
-        return refused ? 1 : 0;
+        if (!CloneSLCObject(doc, reinterpret_cast<SLC_OBJ*>(cur), offset, &refused)) return COPY_NO_NAME;
+        return refused ? COPY_SLC_ROTATED : COPY_DONE;
     }
     return 0;
 }

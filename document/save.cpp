@@ -1,11 +1,22 @@
 // save.cpp - File > Save and Save As without windows.
 #include "document/save.h"
 
+#include "document/load.h"
 #include "document/xform.h"
 #include "formats/slc.h"
 #include "formats/stl.h"
 
 int DocSave(DOCUMENT* doc, std::vector<OBJ_HEADER*>* notSaved) { return BakeViewObjects(doc, 1, notSaved); }
+
+bool DocHasUnsaved(const DOCUMENT* doc) {
+    for (int i = 0; doc && i < doc->objectCount; i++) {
+        const OBJ_HEADER* o = doc->objects[i];
+        if ((o->kind == OBJ_STL || o->kind == OBJ_SLC) && ObjectPending(doc, o)) return true;
+    }
+    return false;
+}
+
+std::string SaveAsPath(const OBJ_HEADER* obj, const char* name) { return DocObjectPath(obj, name ? name : ""); }
 
 std::string CleanSaveAsName(const char* text) {
     std::string s = text ? text : "";
@@ -27,8 +38,12 @@ int SaveSTL_as(DOCUMENT* doc, STL_OBJ* obj, const char* name) {
     float m[4][4];
     ObjectMatrix(doc, &obj->head, m);
     std::vector<VERTEX> moved(obj->vertices);
+    // The object in memory is not changed: the flag ApplyMatrix sets is put back.
+    const auto flags = obj->head.flags;
     ApplyMatrix(obj, moved.data(), m);
-    const int r = WriteBinarySTL(name, obj->header, moved.data(), int(moved.size()), ProgressParent(doc));
+    obj->head.flags = flags;
+    const std::string path = SaveAsPath(&obj->head, name);
+    const int r = WriteBinarySTL(path.c_str(), obj->header, moved.data(), int(moved.size()), ProgressParent(doc));
     DocChanged(doc, DOC_CHANGED_SAVED);
     return r == 0 ? SAVE_DONE : SAVE_FAILED;
 }
@@ -38,7 +53,7 @@ int SaveSLC_as(DOCUMENT* doc, SLC_OBJ* obj, const char* name) {
     float m[4][4];
     ObjectMatrix(doc, &obj->head, m);
     if (SLCRotationRefused(doc, &obj->head)) return SAVE_SLC_ROTATED;
-    if (SaveSLCObj(name, obj, ProgressParent(doc), m) != 0) return SAVE_FAILED;
+    if (SaveSLCObj(SaveAsPath(&obj->head, name).c_str(), obj, ProgressParent(doc), m) != 0) return SAVE_FAILED;
     DocUpdateBounds(doc);
     DocChanged(doc, DOC_CHANGED_SAVED);
     return SAVE_DONE;

@@ -16,6 +16,10 @@
 
 struct SLC_OBJ;
 
+// An STL or SLC object is modified or has a pending transform (its own or the
+// scene's): quitting now would lose something.
+bool DocHasUnsaved(const DOCUMENT* doc);
+
 // File > Save: BakeViewObjects with writing. BAKE_DONE or BAKE_SLC_ROTATED; objects
 // whose write failed are added to notSaved (they stay modified).
 int DocSave(DOCUMENT* doc, std::vector<OBJ_HEADER*>* notSaved);
@@ -25,9 +29,11 @@ int DocSave(DOCUMENT* doc, std::vector<OBJ_HEADER*>* notSaved);
 std::string CleanSaveAsName(const char* text);
 
 enum { SAVE_DONE = 0, SAVE_FAILED = 1, SAVE_SLC_ROTATED = 2 };
-// Writes obj under name with its transform and the scene's applied to a copy of its
-// geometry; the object in memory keeps its vertices and transform. SAVE_DONE when
-// written, else SAVE_FAILED.
+// Where Save As writes name for obj: a relative name lies in the object's own folder.
+std::string SaveAsPath(const OBJ_HEADER* obj, const char* name);
+// Writes obj (at SaveAsPath) under name with its transform and the scene's applied to a copy of its
+// geometry; the object in memory keeps its vertices, transform and modified flag.
+// SAVE_DONE when written, else SAVE_FAILED.
 int SaveSTL_as(DOCUMENT* doc, STL_OBJ* obj, const char* name);
 // The same for SLC; SAVE_SLC_ROTATED for an X/Y rotation (nothing written), SAVE_FAILED
 // when writing fails.

@@ -201,15 +201,13 @@ void STLAreaVolume(const STL_OBJ* obj, const VERTEX* verts, float* area, float* 
     *volume = withVolume ? float(v) : 0.0f;
 }
 
-static void ObjectExtents(DOCUMENT* doc, OBJ_HEADER* obj, int figuresToo) {
-    if (obj->kind != OBJ_STL && obj->kind != OBJ_SLC) return;
-    float m[4][4];
-    ObjectMatrix(doc, obj, m);
-    EXTENTS& e = obj->extents;
+// The extents of obj's geometry taken through m; with figures the STL area and volume
+// of the moved geometry too.
+static void ExtentsThrough(OBJ_HEADER* obj, const float m[4][4], EXTENTS* out, bool figures) {
+    EXTENTS& e = *out;
     ResetExtents(&e);
     if (obj->kind == OBJ_STL) {
         STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
-        const bool figures = figuresToo == XF_FIGURES;
         std::vector<VERTEX> moved;
         if (figures) moved.resize(stl->vertices.size());
         for (size_t i = 0; i < stl->vertices.size(); i++) {
@@ -242,11 +240,18 @@ static void ObjectExtents(DOCUMENT* doc, OBJ_HEADER* obj, int figuresToo) {
     }
 }
 
+void ObjectCurrentExtents(DOCUMENT* doc, OBJ_HEADER* obj, int figures) {
+    if (obj->kind != OBJ_STL && obj->kind != OBJ_SLC) return;
+    float m[4][4];
+    ObjectMatrix(doc, obj, m);
+    ExtentsThrough(obj, m, &obj->extents, figures == XF_FIGURES);
+}
+
 void ApplyMatrixToExtents(DOCUMENT* doc, int figures) {
     if (doc->current) {
-        ObjectExtents(doc, doc->current, figures);
+        ObjectCurrentExtents(doc, doc->current, figures);
     } else {
-        for (int i = 0; i < doc->objectCount; i++) ObjectExtents(doc, doc->objects[i], figures);
+        for (int i = 0; i < doc->objectCount; i++) ObjectCurrentExtents(doc, doc->objects[i], figures);
     }
     Extent_Vdata(doc);
 }
@@ -327,16 +332,58 @@ int DocTransformable(const DOCUMENT* doc) {
     return doc->objectCount > 0 && (doc->objects[0]->kind == OBJ_STL || doc->objects[0]->kind == OBJ_SLC);
 }
 
-// While the pivot follows the extents its centre is taken again after every edit: for
-// an object from its untransformed geometry (the record pivots about that), for the
-// scene from the bounds.
+// While the pivot follows the extents its centre is taken again after every edit, from
+// the geometry the record acts on before it moves anything: for an object its
+// untransformed geometry, for the scene the objects as their own records place them
+// (the bounds already show the scene's pending move, and a pivot taken from them would
+// make the next rotation jump by that move).
 static void FollowCentre(DOCUMENT* doc) {
     TRANSFORM* t = DocEditedTransform(doc);
     if (!doc->pivotAtCentre) return;
-    const EXTENTS& e = doc->current ? doc->current->initialExtents : doc->bounds;
+    EXTENTS e = doc->current ? doc->current->initialExtents : doc->bounds;
+    if (!doc->current && DocTransformable(doc)) {
+        ResetExtents(&e);
+        for (int i = 0; i < doc->objectCount; i++) {
+            OBJ_HEADER* obj = doc->objects[i];
+            if (obj->kind != OBJ_STL && obj->kind != OBJ_SLC) continue;
+            float m[4][4];
+            MatIdentity(m);
+            MulTransform(m, &obj->transform, doc->pivotAtCentre);
+            EXTENTS one;
+            ExtentsThrough(obj, m, &one, false);
+            WidenExtents(&e, one.xmin, one.ymin, one.zmin);
+            WidenExtents(&e, one.xmax, one.ymax, one.zmax);
+        }
+    }
     t->centre[0] = (e.xmin + e.xmax) / 2;
     t->centre[1] = (e.ymin + e.ymax) / 2;
     t->centre[2] = (e.zmin + e.zmax) / 2;
+}
+
+// An STL object's triangles are kept turned the way its pending matrix needs: reversed
+// while the matrix mirrors (an odd count of negative scale factors in its record and
+// the scene's), so that the baked or saved part faces outward. Every edit that can
+// change a sign takes the states before it and turns back the objects whose state
+// changed, so that no way of dropping or changing a mirror leaves them inside out.
+static bool Mirrors(const DOCUMENT* doc, const OBJ_HEADER* obj) {
+    bool odd = false;
+    for (const TRANSFORM* t : {&doc->sceneTransform, &obj->transform})
+        for (float f : t->scale) odd ^= f < 0.0f;
+    return odd;
+}
+
+static std::vector<bool> MirrorStates(const DOCUMENT* doc) {
+    std::vector<bool> states;
+    for (int i = 0; i < doc->objectCount; i++) states.push_back(Mirrors(doc, doc->objects[i]));
+    return states;
+}
+
+static void FollowMirrors(DOCUMENT* doc, const std::vector<bool>& before) {
+    for (int i = 0; i < doc->objectCount && size_t(i) < before.size(); i++) {
+        OBJ_HEADER* obj = doc->objects[i];
+        if (obj->kind == OBJ_STL && Mirrors(doc, obj) != before[size_t(i)])
+            ReverseTriangles(reinterpret_cast<STL_OBJ*>(obj));
+    }
 }
 
 // The common end of an edit: pivot, extents (and with a scale the figures), signal.
@@ -349,27 +396,32 @@ static void Edited(DOCUMENT* doc, int figures) {
 void DocSetTransformValue(DOCUMENT* doc, int what, int axis, float value) {
     if (axis < 0 || axis > 2) return;
     TRANSFORM* t = DocEditedTransform(doc);
+    const std::vector<bool> mirrored = MirrorStates(doc);
     switch (what) {
     case XF_TRANSLATE: t->translation[axis] = value, AdjustTransformationOrder(t, XOP_TRANSLATE_X + axis); break;
     case XF_ROTATE: t->rotation[axis] = value, AdjustTransformationOrder(t, XOP_ROTATE_X + axis); break;
     case XF_SCALE: t->scale[axis] = value, AdjustTransformationOrder(t, XOP_SCALE_X + axis); break;
     default: return;
     }
+    FollowMirrors(doc, mirrored);
     Edited(doc, what == XF_SCALE ? XF_FIGURES : XF_EXTENTS);
 }
 
 void DocSetScaleAll(DOCUMENT* doc, float value) {
     TRANSFORM* t = DocEditedTransform(doc);
+    const std::vector<bool> mirrored = MirrorStates(doc);
     for (int k = 0; k < 3; k++) t->scale[k] = value;
+    FollowMirrors(doc, mirrored);
     Edited(doc, XF_FIGURES);
 }
 
 void DocMirror(DOCUMENT* doc, int axis) {
     if (axis < 0 || axis > 2) return;
     TRANSFORM* t = DocEditedTransform(doc);
+    const std::vector<bool> mirrored = MirrorStates(doc);
     t->scale[axis] = -t->scale[axis];
     // A mirror turns the faces inside out; swapping two corners turns them back.
-    CheckForSTLs(doc);
+    FollowMirrors(doc, mirrored);
     Edited(doc, XF_EXTENTS);
 }
 
@@ -400,7 +452,9 @@ void DocResetTransform(DOCUMENT* doc) {
 }
 
 void DocDropTransform(DOCUMENT* doc) {
+    const std::vector<bool> mirrored = MirrorStates(doc);
     ClearTransform(DocEditedTransform(doc), 0);
+    FollowMirrors(doc, mirrored);
     ApplyMatrixToExtents(doc, XF_EXTENTS);
     DocChanged(doc, DOC_CHANGED_TRANSFORM);
 }

@@ -15,6 +15,10 @@
 // The edits work on the edited record: the current object's transform, or the scene's
 // when no object is current ("All"). Each ends in DocChanged(DOC_CHANGED_TRANSFORM),
 // Apply in DOC_CHANGED_GEOMETRY as well.
+// An STL object's triangles are turned the way its pending matrix needs: reversed
+// while that matrix mirrors (an odd count of negative scale factors), as they are after
+// baking it. Every edit here that changes a scale sign turns them with it, whether it
+// adds, changes or drops the mirror.
 // Depends on: document, formats (scene, stl, slc, stlobj). No window.
 #pragma once
 
@@ -71,6 +75,8 @@ void CheckForSTLs(DOCUMENT* doc);
 // [SECTION] Extents
 void Extent_Vdata(DOCUMENT* doc);  // bounds = union of the objects' current extents
 enum { XF_EXTENTS = 0, XF_FIGURES = 1 };
+// obj's current extents through its matrix (XF_FIGURES: its area and volume too).
+void ObjectCurrentExtents(DOCUMENT* doc, OBJ_HEADER* obj, int figures);
 // Current extents of the current object (or of every object) through its matrix; with
 // XF_FIGURES the STL area and volume are recomputed too (a scale changes them).
 void ApplyMatrixToExtents(DOCUMENT* doc, int figures);
@@ -87,7 +93,8 @@ int DocTransformable(const DOCUMENT* doc);
 // Sets one translation, rotation (degrees) or scale value of the edited record and
 // moves that operation last in its order.
 void DocSetTransformValue(DOCUMENT* doc, int what, int axis, float value);
-// All three scale factors (the "All axes" box, inch->mm and mm->inch).
+// All three scale factors (the "All axes" box, inch->mm and mm->inch); a mirror on an
+// axis goes with its sign.
 void DocSetScaleAll(DOCUMENT* doc, float value);
 // Mirrors about the plane normal to axis (0 YZ, 1 XZ, 2 XY): the scale changes sign
 // and the STL triangles are turned back the right way out.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "formats/sliced.h"
 #include "operations/dlgview.h"
@@ -17,6 +18,7 @@
 #include "toolkit/colors.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/msgdlg.h"
+#include "toolkit/notice.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textedit.h"
 #include "toolkit/tkwidget.h"
@@ -66,11 +68,19 @@ int CB_CopyObj(int id, WINDOW* dialog, const char*) {
     case COPY_Y:
     case COPY_Z: SendEvent(WE_TAKE_FOCUS, cd->field[id % 3], nullptr); break;
     case COPY_COPY: {
-        if (!vd->current) break;
+        if (!vd->current) {
+            TK_ShowNotice("Nothing copied: no object is selected (Object > Select)");
+            break;
+        }
         for (int i = 0; i < 3; i++) cd->offset.translation[i] = FieldValue(cd->field[i]);
         WINDOW* view = cd->view;
-        if (CloneCurrentObject(vd, &cd->offset) == COPY_SLC_ROTATED)
+        const std::string source = vd->current->name;
+        const int r = CloneCurrentObject(vd, &cd->offset);
+        if (r == COPY_SLC_ROTATED)
             DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
+        else if (r == COPY_NO_NAME)
+            DoMessageDlg(50, 50, view, ("No free name for a copy of " + source + ": nothing copied").c_str(),
+                         "Continue", nullptr, nullptr, nullptr);
         UpdateCopyDlgParameters(dialog);
         return 0;  // the refresh may have re-made this dialog's texts; nothing more here
     }
@@ -79,7 +89,15 @@ int CB_CopyObj(int id, WINDOW* dialog, const char*) {
         TK_Redraw(dialog);
         break;
     case COPY_CLEAR: {
-        if (!vd->current) break;
+        if (!vd->current) {
+            TK_ShowNotice("Nothing cleared: no object is selected (Object > Select)");
+            break;
+        }
+        // The question File > Clear asks: the object goes with whatever was not saved.
+        const std::string q = std::string("Clear ") + vd->current->name;
+        if (DoMessageDlg(50, 50, cd->view, q.c_str(), "Yes", "No", nullptr, nullptr) != 1) return 0;
+        // The dialog may have been closed while the question was up.
+        if (copyDlg != cd || !vd->current) return 0;
         // The view follows the deletion and, when it is left empty, closes the object
         // dialogs: this one may be gone afterwards.
         DocDeleteCurrent(vd);

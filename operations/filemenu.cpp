@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formats/slc.h"
@@ -18,6 +19,7 @@
 #include "toolkit/focus.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/msgdlg.h"
+#include "toolkit/notice.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textedit.h"
 #include "toolkit/textlist.h"
@@ -36,10 +38,11 @@ int FileSave(WINDOW* view) {
 
 // [SECTION] Save As
 // The messages of a Save As that did not write.
-static void SaveAsMessage(WINDOW* view, int r) {
+// An STL writer's failure has been reported by the writer itself.
+static void SaveAsMessage(WINDOW* view, int r, const OBJ_HEADER* obj) {
     if (r == SAVE_SLC_ROTATED)
         DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
-    else if (r == SAVE_FAILED)
+    else if (r == SAVE_FAILED && obj->kind == OBJ_SLC)
         DoMessageDlg(50, 50, view, "Cannot save SLC object.  Write error.", "Continue", nullptr, nullptr, nullptr);
 }
 
@@ -127,17 +130,25 @@ int CB_SaveasDlg(int id, WINDOW* dialog, const char* text) {
     }
     case SAVEAS_SAVE: {
         bool any = false;
+        std::string written;
         for (size_t row = 0; row < sd->changed.size(); row++) {
             if (!sd->changed[row]) continue;
             OBJ_HEADER* obj = ListedObject(sd, vd, int(row));
             if (!obj) continue;
             any = true;
-            if (obj->kind == OBJ_SLC)
-                SaveAsMessage(sd->view, SaveSLC_as(vd, reinterpret_cast<SLC_OBJ*>(obj), sd->names[row].c_str()));
-            else
-                SaveSTL_as(vd, reinterpret_cast<STL_OBJ*>(obj), sd->names[row].c_str());
+            const char* name = sd->names[row].c_str();
+            const int r = obj->kind == OBJ_SLC ? SaveSLC_as(vd, reinterpret_cast<SLC_OBJ*>(obj), name)
+                                               : SaveSTL_as(vd, reinterpret_cast<STL_OBJ*>(obj), name);
+            SaveAsMessage(sd->view, r, obj);
+            if (r == SAVE_DONE) written += (written.empty() ? "" : ", ") + SaveAsPath(obj, name);
         }
-        if (any) Finish(sd);  // without a new name the dialog stays
+        if (!any) {
+            // Without a new name the dialog stays.
+            TK_ShowNotice("Nothing saved: choose an object and type its new name (Enter) first");
+            break;
+        }
+        if (!written.empty()) TK_ShowNotice(("Saved " + written).c_str());
+        Finish(sd);
         break;
     }
     case SAVEAS_CANCEL: Finish(sd); break;

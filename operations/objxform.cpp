@@ -12,6 +12,7 @@
 #include "toolkit/colors.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/msgdlg.h"
+#include "toolkit/notice.h"
 #include "toolkit/slider.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textedit.h"
@@ -24,7 +25,20 @@ int SaveViewObjects(WINDOW* view, int write) {
     VIEW_DATA* vd = DialogViewData(view);
     if (!vd || vd->objectCount == 0) return 0;
     std::vector<OBJ_HEADER*> notSaved;
+    std::vector<OBJ_HEADER*> pending;  // what a Save writes: the objects baked now
+    for (int i = 0; i < vd->objectCount; i++) {
+        OBJ_HEADER* o = vd->objects[i];
+        if ((o->kind == OBJ_STL || o->kind == OBJ_SLC) && ObjectPending(vd, o)) pending.push_back(o);
+    }
     const int r = BakeViewObjects(vd, write, &notSaved);
+    if (write && r == BAKE_DONE) {
+        std::string written;
+        for (OBJ_HEADER* o : pending)
+            if (std::find(notSaved.begin(), notSaved.end(), o) == notSaved.end())
+                written += (written.empty() ? "" : ", ") + ObjectFilePath(o);
+        TK_ShowNotice(written.empty() ? "Nothing saved: no object is moved or modified"
+                                      : ("Saved " + written).c_str());
+    }
     if (r == BAKE_SLC_ROTATED) DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
     if (!notSaved.empty()) {
         // The writer has said why; this says what it means for the objects.
@@ -251,7 +265,8 @@ WINDOW* MakeOrientDlg(WINDOW* view, int x, int y) {
     od->view = view;
     od->edited = DocEditedTransform(vd);
     TRANSFORM* t = od->edited;
-    for (int i = 0; i < 3; i++) t->centre[i] = 0.0f, t->scale[i] = 1.0f;
+    // The scale starts from 1; a pending mirror stays (its triangles are turned for it).
+    for (int i = 0; i < 3; i++) t->centre[i] = 0.0f, t->scale[i] = t->scale[i] < 0.0f ? -1.0f : 1.0f;
 
     WINDOW* dlg = BeginDesignDialog(x, y, OD_W, OD_H, WF_CLOSEBOX, " Object Transformation", OD_BORDER,
                                     EF_OrientObj, od);
@@ -307,7 +322,10 @@ WINDOW* MakeOrientDlg(WINDOW* view, int x, int y) {
         od->origin[i] = field(30 + 126 * i, 282, 96, &t->centre[i], OXF_ORIGIN_X + i, -10000.0f, 10000.0f);
         parts.push_back(od->origin[i]);
     }
-    od->centreBox = box(318, 254, 180, "Center of Ext.", OXF_CENTRE);
+    // A check box shows its label at its right end and its box at its left: as wide as
+    // the label and the box need, the label sits beside its box.
+    auto fitted = [&](const char* s) { return DesignTextWidth(s, font) + OD_ROW_H + 18; };
+    od->centreBox = box(318, 254, fitted("Center of Ext."), "Center of Ext.", OXF_CENTRE);
     parts.push_back(od->centreBox);
 
     parts.push_back(label(6, 318, 120, "Scale:"));
@@ -316,7 +334,7 @@ WINDOW* MakeOrientDlg(WINDOW* view, int x, int y) {
         od->scale[i] = field(30 + 126 * i, 344, 96, &t->scale[i], OXF_SCALE_X + i, 0.001f, 100.0f);
         parts.push_back(od->scale[i]);
     }
-    od->allAxesBox = box(318, 316, 180, "All axes", OXF_ALL_AXES);
+    od->allAxesBox = box(318, 316, fitted("All axes"), "All axes", OXF_ALL_AXES);
     parts.push_back(od->allAxesBox);
     od->inchToMM = button(30, 380, 120, "inch->mm", OXF_INCH_TO_MM);
     od->mmToInch = button(156, 380, 120, "mm->inch", OXF_MM_TO_INCH);

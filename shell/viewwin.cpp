@@ -23,6 +23,7 @@
 #include "operations/queryobj.h"
 #include "operations/triangles.h"
 #include "operations/vents.h"
+#include "document/save.h"
 #include "formats/scene.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/toolkit.h"
@@ -375,11 +376,8 @@ static int MH_Help(int, WINDOW*, TK_ITEM* item) {
 
 // The Quit question for the view ("Exit the Kelmo Program ?" or the stronger one).
 static const char* QuitQuestion(const VIEW_DATA* vd) {
-    for (int i = 0; vd && i < vd->objectCount; i++) {
-        const OBJ_HEADER* o = vd->objects[i];
-        if ((o->kind == OBJ_STL || o->kind == OBJ_SLC) && (o->flags & OBJF_MODIFIED))
-            return "Modified components have not been saved - Exit?";
-    }
+    // A transform not yet applied is lost on exit as much as a modified object.
+    if (DocHasUnsaved(vd)) return "Modified components have not been saved - Exit?";
     return "Exit the Kelmo Program ?";
 }
 

@@ -201,3 +201,119 @@ TEST_F(Doc, SaveWritesTheBakedObjectAndClearsItsMark) {
     ASSERT_EQ(stat(cube->path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 84 + 12 * 50);  // binary STL of 12 triangles
 }
+
+// Under "All" with the pivot at the centre, the scene's record pivots about the centre
+// of the geometry it acts on, not about the bounds its own pending move has shifted:
+// a move then a turn equals turning about the unmoved centre, then moving.
+TEST_F(Doc, SceneTurnAfterAMovePivotsAboutTheUnmovedCentre) {
+    DocSelect(doc, nullptr);
+    DocSetPivotAtCentre(doc, 1);
+    DocSetTransformValue(doc, XF_TRANSLATE, 0, 10);
+    DocSetTransformValue(doc, XF_ROTATE, 2, 90);
+    // About (0.5, 0.5) the corner at the origin goes to (1, 0), then +10 in x.
+    EXPECT_NEAR(cube->head.extents.xmin, 10, 1e-4);  // drawn
+    EXPECT_NEAR(cube->head.extents.ymin, 0, 1e-4);
+    ASSERT_EQ(BakeViewObjects(doc, 0, nullptr), BAKE_DONE);  // baked
+    EXPECT_NEAR(cube->vertices[0].x, 11, 1e-4);
+    EXPECT_NEAR(cube->vertices[0].y, 0, 1e-4);
+}
+
+// The triangles are turned the way the pending matrix needs at every moment: whatever
+// adds, changes or drops a mirror, the part baked afterwards encloses a positive volume.
+TEST_F(Doc, WindingFollowsEveryChangeOfAMirror) {
+    struct Case {
+        const char* what;
+        bool all;  // edit the scene's record ("All")
+        std::function<void()> after;
+        float volume;
+    };
+    const Case cases[] = {
+        {"mirror kept", false, [] {}, 1},
+        {"dialog closed", false, [&] { DocDropTransform(doc); }, 1},
+        {"inch->mm", false, [&] { DocSetScaleAll(doc, MM_PER_INCH); }, MM_PER_INCH * MM_PER_INCH * MM_PER_INCH},
+        {"mm->inch under All", true, [&] { DocSetScaleAll(doc, 0.5f); }, 0.125f},
+        {"scale typed", false, [&] { DocSetTransformValue(doc, XF_SCALE, 0, 2); }, 2},
+        {"mirrored back", false, [&] { DocMirror(doc, 0); }, 1},
+        {"reset keeps it", false, [&] { DocResetTransform(doc); }, 1},
+        {"closed under All", true, [&] { DocDropTransform(doc); }, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        if (k.all) DocSelect(doc, nullptr);
+        DocMirror(doc, 0);
+        k.after();
+        // As drawn: the figures through the pending matrix.
+        ObjectCurrentExtents(doc, &cube->head, XF_FIGURES);
+        EXPECT_NEAR(cube->volume, k.volume, 1e-3 * k.volume);
+        ASSERT_EQ(BakeViewObjects(doc, 0, nullptr), BAKE_DONE);
+        float area, volume;
+        STLAreaVolume(cube, cube->vertices.data(), &area, &volume);
+        EXPECT_NEAR(volume, k.volume, 1e-3 * k.volume);
+    }
+}
+
+// A copy never takes a name an object in the view or a file on disk holds (Save would
+// write it over that file); with none free no copy is made.
+TEST_F(Doc, CopiesNeverTakeANameInUse) {
+    const std::string dir = OutDir();
+    auto name = [&](const char* n) {
+        cube->directory = dir;
+        cube->path = n;
+        SetObjectName(&cube->head, n);
+    };
+    auto touch = [&](const std::string& n) { fclose(fopen((dir + "/" + n).c_str(), "w")); };
+    TRANSFORM offset;
+    ClearTransform(&offset, 0);
+
+    name("part_150.stl");  // a number past 99
+    touch("part_151.stl");
+    ASSERT_EQ(CloneCurrentObject(doc, &offset), COPY_DONE);
+    ASSERT_EQ(doc->objectCount, 2);
+    EXPECT_STREQ(doc->objects[1]->name, "part_152.stl");
+
+    DocSelect(doc, &cube->head);
+    name("full.stl");
+    for (int k = 1; k <= 99; k++) touch("full_" + std::to_string(k) + ".stl");
+    EXPECT_EQ(CloneCurrentObject(doc, &offset), COPY_NO_NAME);
+    EXPECT_EQ(doc->objectCount, 2);
+    EXPECT_EQ(doc->current, &cube->head);
+}
+
+// The source of a copy keeps its pending move, and its figures describe it so.
+TEST_F(Doc, CopySourceKeepsTheFiguresOfItsPendingMove) {
+    DocSetTransformValue(doc, XF_TRANSLATE, 0, 3);
+    DocSetTransformValue(doc, XF_SCALE, 1, 2);
+    TRANSFORM offset;
+    ClearTransform(&offset, 0);
+    offset.translation[2] = 5;
+    ASSERT_EQ(CloneCurrentObject(doc, &offset), COPY_DONE);
+    EXPECT_TRUE(TransformMoves(&cube->head.transform));
+    EXPECT_FLOAT_EQ(cube->head.extents.xmin, 3);
+    EXPECT_FLOAT_EQ(cube->head.extents.xmax, 4);
+    EXPECT_NEAR(cube->head.extents.ymax - cube->head.extents.ymin, 2, 1e-5);
+    EXPECT_NEAR(cube->volume, 2, 1e-5);
+    EXPECT_FLOAT_EQ(doc->objects[1]->extents.zmin, 5);
+}
+
+// Quitting loses a modified object or a pending transform; Save As writes a relative
+// name in the object's own folder and leaves the object as it was.
+TEST_F(Doc, UnsavedMeansModifiedOrPendingAndSaveAsChangesNothing) {
+    const std::string dir = OutDir();
+    cube->directory = dir;
+    EXPECT_FALSE(DocHasUnsaved(doc));
+    ASSERT_EQ(SaveSTL_as(doc, cube, "as.stl"), SAVE_DONE);
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/as.stl").c_str(), &st), 0) << "written in the object's folder";
+    EXPECT_FALSE(cube->head.flags & OBJF_MODIFIED);
+    EXPECT_FALSE(DocHasUnsaved(doc));
+
+    DocSetTransformValue(doc, XF_TRANSLATE, 0, 2);  // pending, not modified
+    EXPECT_TRUE(DocHasUnsaved(doc));
+    DocDropTransform(doc);
+    EXPECT_FALSE(DocHasUnsaved(doc));
+    DocSelect(doc, nullptr);
+    DocSetTransformValue(doc, XF_ROTATE, 2, 10);  // the scene's
+    EXPECT_TRUE(DocHasUnsaved(doc));
+}

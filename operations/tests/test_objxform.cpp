@@ -458,7 +458,7 @@ TEST_F(ViewRecord, NextCopyNameIsFreeOnDiskAndInTheView) {
     } cases[] = {
         {"Bracket.STL", 1, "bracket_1.stl"},
         {"part_7.stl", 1, "part_8.stl"},  // part_7 exists
-        {"part_150.stl", 0, "part_150.stl"},
+        {"part_150.stl", 1, "part_150.stl"},  // past 99 still searched; free here (not in the view)
         {"part_99.stl", 1, "part_99.stl"},
     };
     for (const auto& k : cases) {

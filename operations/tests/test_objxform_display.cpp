@@ -7,6 +7,8 @@
 #include "operations/tests/dlgfixture.h"
 #include "platform/gfx.h"
 #include "render/drawview.h"
+#include "toolkit/button.h"
+#include "toolkit/textdisplay.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -126,4 +128,21 @@ TEST_F(OrientDialog, ViewWhoseFirstObjectIsLayeredHasNoDialog) {
     VIEW_DATA* ovd = static_cast<VIEW_DATA*>(other->userData);
     PutInView(ovd, NewSliced(OBJ_SLI, 3, EXTENTS{0, 1, 0, 1, 0, 1}));
     EXPECT_EQ(MakeOrientDlg(other, 500, 300), nullptr);
+}
+
+// The two check boxes right of the fields show their label beside their box: no wide
+// gap between the toggle and the text, and no overlap.
+TEST_F(OrientDialog, CheckBoxLabelsSitBesideTheirBoxes) {
+    for (const char* label : {"Center of Ext.", "All axes"}) {
+        SCOPED_TRACE(label);
+        WINDOW* box = nullptr;
+        for (WINDOW* w = dlg->child; w && !box; w = w->next)
+            if (CheckboxToggle(w) && TextOf(w) == label) box = w;
+        ASSERT_NE(box, nullptr);
+        WINDOW* toggle = CheckboxToggle(box);
+        const int toggleRight = toggle->frame.x + toggle->frame.w - box->inner.x;  // interior pixels
+        const int textLeft = TD_Of(box)->textX;
+        EXPECT_GE(textLeft, toggleRight + 2);
+        EXPECT_LE(textLeft, toggleRight + 16);
+    }
 }

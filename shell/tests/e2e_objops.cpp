@@ -183,8 +183,13 @@ TEST(ObjectOperationsE2E, TwoCopiesAreNamedOneAndTwoAndQuitAsksTheStrongerQuesti
     remove((k.dir + "/part_1.stl").c_str());
     remove((k.dir + "/part_2.stl").c_str());
     StartOn(k, "part.stl");
+    // Without a current object Copy does nothing, and says why.
+    ChooseMenu(k, " Object", " Copy   ");
+    std::string s = k.State("title=\" Object Copy\"");
+    ASSERT_NE(s, "");
+    Click(At(s, "button=\"Copy\""));
+    EXPECT_NE(k.State("text=\"Nothing copied: no object is selected (Object > Select)\""), "");
     ChooseMenu(k, " Object", " Select ", "part.stl");  // the copy needs a current object
-    std::string s;
     OpenTransformation(k, &s);
     // The copy dialog takes the transformation dialog's place.
     ChooseMenu(k, " Object", " Copy   ");
@@ -214,10 +219,22 @@ TEST(ObjectOperationsE2E, TwoCopiesAreNamedOneAndTwoAndQuitAsksTheStrongerQuesti
     s = k.State("title=\" Object Copy\"");
     EXPECT_EQ(s.find("Modified components"), std::string::npos) << s;
 
-    // The copy dialog's Clear deletes the current object without a question.
+    // The copy dialog's Clear asks what File > Clear asks: "No" keeps the object.
     ChooseMenu(k, " Object", " Select ", "part_2.stl");
     s = k.State("text=\"part_2.stl\"");
     Click(At(s, "button=\"Clear\""));
+    s = k.State("Clear part_2.stl");
+    ASSERT_NE(s, "");
+    Click(At(s, "button=\"No\""));
+    s = k.StateWhen([](const std::string& st) { return st.find("Clear part_2.stl") == std::string::npos; });
+    ChooseMenu(k, " Object", " Select ", "All", &menu);
+    EXPECT_NE(menu.find("mitem \"part_2.stl\" id=2"), std::string::npos) << menu;
+    ChooseMenu(k, " Object", " Select ", "part_2.stl");
+    s = k.State("text=\"part_2.stl\"");
+    Click(At(s, "button=\"Clear\""));
+    s = k.State("Clear part_2.stl");
+    ASSERT_NE(s, "");
+    Click(At(s, "button=\"Yes\""));
     s = k.State("text=\"None\"");
     ASSERT_NE(s, "") << "nothing is current after Clear";
     ChooseMenu(k, " Object", " Select ", "All", &menu);
@@ -247,6 +264,48 @@ TEST(ObjectOperationsE2E, SaveAsCleansTheTypedNameAndWritesTheObjectUnderIt) {
     EXPECT_NE(q.find("Volume: 4704.8228"), std::string::npos) << q;
     s = k.State("title=\" Configuration\"");
     EXPECT_EQ(s.find("title=\" Save as\""), std::string::npos) << "the dialog closed after writing";
+}
+
+// Save and Save As tell what they wrote where (or why nothing); Save As of an untouched
+// object leaves nothing to lose at Quit, a move not yet applied does.
+TEST(ObjectOperationsE2E, SavesSayWhatTheyWroteWhereAndQuitCountsPendingMoves) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    Kelmo k("notices");
+    WriteCube(k.dir + "/cube.stl");
+    remove((k.dir + "/copy.stl").c_str());
+    char real[4096];
+    ASSERT_NE(realpath(k.dir.c_str(), real), nullptr);
+    const std::string dir = real;
+    StartOn(k, "cube.stl");
+
+    ChooseMenu(k, " File", " SaveAs ");
+    std::string s = k.State("title=\" Save as\"");
+    ASSERT_NE(s, "");
+    Click(At(s, "button=\"Save\""));  // no new name given yet
+    s = k.State("text=\"Nothing saved: choose an object and type its new name (Enter) first\"");
+    ASSERT_NE(s, "");
+    Click(At(s, "row 0 \"cube.stl\""));
+    s = k.State("edit=\"cube.stl\"");
+    TypeInto(At(s, "edit=\"cube.stl\""), "copy.stl");
+    s = k.State("row 0 \"copy.stl\"");
+    Click(At(s, "button=\"Save\""));
+    EXPECT_NE(k.State("text=\"Saved " + dir + "/copy.stl\""), "");
+
+    auto quitAsks = [&](const std::string& question) {
+        ChooseMenu(k, " File", " Quit ");
+        s = k.State("button=\"No\"");
+        EXPECT_NE(s.find(question), std::string::npos) << s;
+        Click(At(s, "button=\"No\""));
+        EXPECT_FALSE(k.Exited(300));
+    };
+    quitAsks("Exit the Kelmo Program ?");  // Save As left the cube unmodified
+
+    OpenTransformation(k, &s);
+    TypeInto(At(s, "edit=\"0\"", "Translate:", 0), "10");
+    ASSERT_NE(k.State("edit=\"10\""), "");
+    quitAsks("Modified components have not been saved - Exit?");
+    SaveAll(k);
+    EXPECT_NE(k.State("text=\"Saved " + dir + "/cube.stl\""), "");
 }
 
 // File > Clear asks about the current object, or about all of them under "All"; once
