@@ -72,8 +72,8 @@ static int TestViewFunc(int event, WINDOW* win, void*) {
 // (The open dialogs' refresh is the shell's dialog table; tests that need it call the
 // dialog's own update.)
 static void TestViewChanged(DOCUMENT* doc, uint32_t, void*) {
-    // RefreshViewDialogs signals the document again: that signal comes back here and
-    // ends, as the view window's listener folds changes made during its own pass.
+    // A redraw that signals the document again ends here, as the view window's
+    // listener folds changes made during its own pass.
     static bool running = false;
     if (running) return;
     running = true;
