@@ -56,6 +56,24 @@ const char* EMF_SeverityText(int code) {
     return "Warning: ";
 }
 
+char* EMF_FormatReport(int code, const char* text, const char* file, int line, char* out, size_t outSize) {
+    if (!out || !outSize) return out;
+    const char* entry = EMF_LookupText(code);
+    bool hasText = text && text[0];
+    const char* severity = (code & EMF_FATAL) ? "fatal error" : (code & EMF_ERROR) ? "error" : "warning";
+    char where[320] = "";
+    if (file && file[0]) {
+        if (line > 0) snprintf(where, sizeof where, " in %s, line %d", file, line);
+        else snprintf(where, sizeof where, " in %s", file);
+    }
+    if (entry && hasText)
+        snprintf(out, outSize, "%s, %s (%s %d.%d%s)", entry, text, severity, EMF_Module(code), EMF_Number(code), where);
+    else
+        snprintf(out, outSize, "%s (%s %d.%d%s)", entry ? entry : hasText ? text : "Unknown report", severity,
+                 EMF_Module(code), EMF_Number(code), where);
+    return out;
+}
+
 // [SECTION] Log
 int EMF_SetErrorLog(const char* path, char mode) {
     snprintf(logFName, sizeof logFName, "%s", path ? path : "");
@@ -91,12 +109,10 @@ static void EMF_CloseErrorLog() {
 // stream (the error log, or standard error without one): the modules report, and
 // this reporter, until the toolkit replaces it, prints.
 void EMF_StdErr(int code, const char* text, const char* file, int line) {
+    char msg[1200];
+    EMF_FormatReport(code, text, file, line, msg, sizeof msg);
     EMF_OpenErrorLog();
-    fputs(EMF_SeverityText(code), EMF_fp);
-    if (file) fprintf(EMF_fp, "[%s : %d] ", file, line);
-    fprintf(EMF_fp, "module # %d, error # %d\n", EMF_Module(code), EMF_Number(code));
-    if (const char* t = EMF_LookupText(code)) fputs(t, EMF_fp);
-    if (text) fprintf(EMF_fp, ", %s", text);
+    fputs(msg, EMF_fp);
     fputc('\n', EMF_fp);
     EMF_CloseErrorLog();
     if (code & EMF_FATAL) {

@@ -47,6 +47,15 @@ const char* EMF_LookupText(int code);
 // "Error: ", "FATAL ERROR: " or "Warning: ".
 const char* EMF_SeverityText(int code);
 
+// The one text of a report, for standard error, the log and the message dialog alike:
+// what went wrong first, then the detail (usually the file), then the code for whoever
+// traces it:
+//   Unable to open stl file for read, part.stl (error 8.4 in STLFileType, line 12)
+// The parenthesis holds the severity ("error", "fatal error", "warning"), module.number
+// and, when known, the reporting function and line. A code without a table text leads
+// with the detail, or "Unknown report" without one. No newline. Returns out.
+char* EMF_FormatReport(int code, const char* text, const char* file, int line, char* out, size_t outSize);
+
 void EMF_StdErr(int code, const char* text, const char* file, int line);
 
 // Hook run by EMF_StdErr before it ends the process for a fatal code (tests use it

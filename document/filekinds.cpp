@@ -98,6 +98,8 @@ const FILE_KIND* FileKindRowOfName(const char* name) {
     return nullptr;
 }
 
+bool IsPartFileName(const char* name) { return name && HasFileExtension(name, ".prt"); }
+
 int FileKindOfName(const char* name) {
     const FILE_KIND* k = FileKindRowOfName(name);
     return k ? k->kind : -1;

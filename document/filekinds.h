@@ -4,8 +4,9 @@
 // and the read-ahead all read this table; a new mesh format is one row and its reader.
 //
 // Part files ("*.prt") have rows of their own, in the Load menu's order, for their
-// menu commands and dialogs; they name components of a kind and are never taken from
-// the command line (no extension, no reader, no modes).
+// menu commands and dialogs (no extension, no reader, no modes). On the command line a
+// part file is recognised by IsPartFileName and loads in every mode (kPartFileModes);
+// the kind of its components decides which of the two rows it follows (document/load.h).
 // Depends on: formats (object records and readers). No window.
 #pragma once
 
@@ -56,6 +57,9 @@ const FILE_KIND* FileKindOfMenu(int menuId);
 const FILE_KIND* FileKindRowOfName(const char* name);
 // The kind (OBJ_STL ... OBJ_SLC) of that row, or -1.
 int FileKindOfName(const char* name);
+// A part file name: last extension "prt", any letter case.
+bool IsPartFileName(const char* name);
+constexpr unsigned kPartFileModes = FK_EVERY_MODE;
 // STL and SLC hold solids; the others layers of vectors (the Load menu keeps the two
 // families apart).
 inline bool IsSolidKind(int kind) { return kind == OBJ_STL || kind == OBJ_SLC; }

@@ -53,16 +53,15 @@ int LayerBlockCode(int kind, const char* name) {
 int FindLayerBlockColor(OBJ_HEADER* obj, int code) {
     SLICED_SEL* sel = SlicedSelection(obj);
     if (!sel) return 0;
-    if (obj->kind == OBJ_SLC) return sel->color;
     return sel->blockColors[BlockColorSlot(code & ~BFF_FLAGGED)];
 }
 
 void SetLayerBlockColor(OBJ_HEADER* obj, int code, int colour) {
     SLICED_SEL* sel = SlicedSelection(obj);
     if (!sel) return;
+    // The object's own colour (sel->color) stays: Reset returns the blocks to it. An
+    // SLC object is drawn in the colour of its one block type, "CB".
     sel->blockColors[BlockColorSlot(code & ~BFF_FLAGGED)] = colour;
-    // An SLC object is drawn in its own colour: its one block type's colour is that.
-    if (obj->kind == OBJ_SLC) sel->color = colour;
 }
 
 int FindSLIBlockColor(SLI_OBJ* obj, short code) { return obj ? FindLayerBlockColor(&obj->head, code) : 0; }

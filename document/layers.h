@@ -27,7 +27,9 @@ int FindSLIBlockColor(SLI_OBJ* obj, short code);
 void SetSLIBlockColor(SLI_OBJ* obj, int code, int colour);
 int FindBFFBlockColor(BFF_OBJ* obj, short code);
 void SetBFFBlockColor(BFF_OBJ* obj, int code, int colour);
-// By kind: an SLC object's drawing colour is its own colour, which follows.
+// By block code. A block colour is apart from the object's own colour
+// (SLICED_SEL::color, given at load and by the Colors dialog), which Reset
+// (ResetLayerSel) gives every block again; an SLC object is drawn in its "CB" colour.
 int FindLayerBlockColor(OBJ_HEADER* obj, int code);
 void SetLayerBlockColor(OBJ_HEADER* obj, int code, int colour);
 

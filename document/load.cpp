@@ -2,6 +2,7 @@
 #include "document/load.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "base/tkerrors.h"
 #include "formats/byteorder.h"
 #include "formats/sliced.h"
+#include "partfiles/rprtfile.h"
 
 // [SECTION] Names and folders
 std::string DocJoinPath(const std::string& directory, const std::string& name) {
@@ -112,9 +114,62 @@ int DocLoadFile(DOCUMENT* doc, int kind, const char* directory, const char* name
     return DocAddLoaded(doc, obj);
 }
 
+// [SECTION] Part files
+static bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int DocLoadPartFile(DOCUMENT* doc, const char* path, const char* directory, const LOAD_OPTIONS* options,
+                    std::vector<DOC_REPORT>* reports, int* kind, bool* failed) {
+    if (failed) *failed = true;
+    if (!doc || !path) return 0;
+    std::vector<DOC_REPORT> here;
+    std::vector<DOC_REPORT>* const outer = reportsHere;
+    reportsHere = reports ? reports : &here;
+    EMF_SetThreadErrorHandler(CollectReport);
+    PM_PART* part = ReadPartFile(path);
+    reportsHere = outer;
+    EMF_SetThreadErrorHandler(outer ? CollectReport : nullptr);
+    if (!reports) Replay(here);
+    if (!part) return 0;
+
+    const std::string dir = directory ? directory : "";
+    const int k = !part->components.empty() && IsRegularFile(DocJoinPath(dir, part->components[0].name + ".stl"))
+                      ? OBJ_STL
+                      : OBJ_SLI;
+    if (kind) *kind = k;
+    const char* ext = k == OBJ_STL ? ".stl" : ".sli";
+    const char* units = part->units == "in" ? "in" : "mm";
+    const int colour = doc->objectCount % 13;  // STL: one colour for all components of the part
+    int added = 0;
+    bool ok = true;
+    for (const auto& comp : part->components) {
+        const std::string file = comp.name + ext;
+        OBJ_HEADER* obj = DocReadFile(FileKindRow(k), DocJoinPath(dir, file).c_str(), file.c_str(), dir.c_str(),
+                                      options, doc->progressParent, reports);
+        if (!obj) {
+            ok = false;
+            break;
+        }
+        if (k == OBJ_SLI) snprintf(obj->units, sizeof obj->units, "%s", units);
+        const int before = doc->objectCount;
+        DocAddLoaded(doc, obj);
+        if (doc->objectCount == before) {
+            ok = false;
+            break;
+        }
+        if (k == OBJ_STL) reinterpret_cast<STL_OBJ*>(obj)->color = colour;
+        added++;
+    }
+    FreePart(part);
+    if (failed) *failed = !ok || added == 0;
+    return added;
+}
+
 // [SECTION] The command line
 DOC_FILE_ARG DocResolveFileArgument(const std::string& given) {
-    DOC_FILE_ARG a{given, "", "", nullptr};
+    DOC_FILE_ARG a{given, "", "", nullptr, false};
     const size_t slash = a.arg.rfind('/');
     a.name = slash == std::string::npos ? a.arg : a.arg.substr(slash + 1);
     if (FileExtensionOf(a.name.c_str()).empty() && (a.name.empty() || a.name.back() != '.')) {
@@ -122,6 +177,7 @@ DOC_FILE_ARG DocResolveFileArgument(const std::string& given) {
         a.name += ".stl";
     }
     a.row = FileKindRowOfName(a.name.c_str());
+    a.partFile = !a.row && IsPartFileName(a.name.c_str());
     if (slash == std::string::npos) {
         a.directory = WorkingDirectory();
     } else {
@@ -257,6 +313,23 @@ DOC_LOAD_RESULT DocLoadFiles(DOCUMENT* doc, const std::vector<std::string>& file
     for (size_t i = 0; i < files.size(); i++) {
         const std::string& given = files[i];
         const DOC_FILE_ARG a = DocResolveFileArgument(given);
+        if (a.partFile && (kPartFileModes & options.mode)) {
+            std::vector<DOC_REPORT> reports;
+            int kind = OBJ_STL;
+            bool failed = false;
+            const int added = DocLoadPartFile(doc, a.arg.c_str(), a.directory.c_str(), &options.load, &reports,
+                                              &kind, &failed);
+            Replay(reports);
+            r.added += added;
+            if (failed) {
+                r.failed++;
+                r.failures.push_back({given, Reason(reports)});
+            }
+            if (options.loaded)
+                options.loaded(doc, FileKindRow(kind), added ? doc->objects[doc->objectCount - 1] : nullptr,
+                               options.user);
+            continue;
+        }
         if (!a.row || !(a.row->modes & options.mode)) {
             r.skipped.push_back(given);
             r.failed++;

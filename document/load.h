@@ -45,6 +45,17 @@ std::string DocJoinPath(const std::string& directory, const std::string& name);
 // the object's own folder.
 std::string DocObjectPath(const OBJ_HEADER* obj, const char* name);
 
+// [SECTION] Part files
+// A part file names components whose files lie in its folder (directory): name +
+// ".stl", or name + ".sli". It loads as the Load menu's PartSTL when its first
+// component has an ".stl" file there, else as PartSLI: every component of that kind in
+// the file's order, stopping at the first that fails. STL components share one colour
+// slot; SLI components take the part's units. Reports go to reports (or the reporter
+// when null). *kind (may be null) gets the components' kind. The objects added; failed
+// is set when the part file or a component could not be read.
+int DocLoadPartFile(DOCUMENT* doc, const char* path, const char* directory, const LOAD_OPTIONS* options,
+                    std::vector<DOC_REPORT>* reports, int* kind, bool* failed);
+
 // [SECTION] The command line
 // A file argument as it is loaded: ".stl" added to a name without an extension.
 struct DOC_FILE_ARG {
@@ -52,6 +63,7 @@ struct DOC_FILE_ARG {
     std::string name;       // the last path element
     std::string directory;  // its folder, absolute ("" when it cannot be found)
     const FILE_KIND* row;   // by the name's extension; null for no kind Kelmo loads
+    bool partFile;          // a part file (row null): DocLoadPartFile
 };
 DOC_FILE_ARG DocResolveFileArgument(const std::string& given);
 

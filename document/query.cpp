@@ -1,6 +1,8 @@
 // query.cpp - gathering and formatting the object query's figures.
 #include "document/query.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -54,37 +56,82 @@ int QueryUnitIndex(const char* name) {
     return -1;
 }
 
-QUERY_TEXTS QueryFigureTexts(const QUERY_FIGURES& q, bool inUnits, int unit, int decimals) {
+// v with d decimals; a value that shows as zero has no sign ("-0.0000" is 0.0000).
+static std::string Fixed(double v, int d) {
+    char buf[400];
+    snprintf(buf, sizeof buf, "%.*f", d, v);
+    if (buf[0] == '-' && strspn(buf + 1, "0.") == strlen(buf + 1)) return buf + 1;
+    return buf;
+}
+
+// v in exponent form with p decimals, the exponent without "+" and leading zeros:
+// "3.33e9", "-1.5e-7".
+static std::string Exponent(double v, int p) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.*e", p, v);
+    std::string s = buf;
+    const size_t e = s.find('e');
+    if (e == std::string::npos) return s;  // inf, nan
+    std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+    bool neg = !exp.empty() && exp[0] == '-';
+    if (!exp.empty() && (exp[0] == '-' || exp[0] == '+')) exp.erase(0, 1);
+    exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+    if (exp == "0") return Fixed(v, p);
+    return mant + "e" + (neg ? "-" : "") + exp;
+}
+
+std::string QueryNumberText(const char* label, double v, int decimals, const char* suffix,
+                            const std::function<bool(const std::string&)>& fits) {
+    const std::string head = label ? label : "", tail = suffix ? suffix : "";
+    std::string s = head + Fixed(v, decimals) + tail;
+    if (!fits || fits(s)) return s;
+    for (int d = decimals - 1; d >= 0; d--) {
+        s = head + Fixed(v, d) + tail;
+        if (fits(s)) return s;
+    }
+    if (v == 0 || !std::isfinite(v)) return s;
+    for (int p = 3; p >= 0; p--) {
+        s = head + Exponent(v, p) + tail;
+        if (fits(s)) return s;
+    }
+    return s;
+}
+
+QUERY_TEXTS QueryFigureTexts(const QUERY_FIGURES& q, bool inUnits, int unit, int decimals, const QUERY_FITS& fits) {
     QUERY_TEXTS t;
     char line[160];
     t.name = q.name;
     t.status = q.verified ? "stl verified" : std::string(15, ' ');
-    static const char* const axis[3] = {"X", "Y", "Z"};
+    static const char* const axis[3] = {"X: ", "Y: ", "Z: "};
     const float mins[3] = {q.extents.xmin, q.extents.ymin, q.extents.zmin};
     const float maxs[3] = {q.extents.xmax, q.extents.ymax, q.extents.zmax};
-    // FtoU writes at most 64 bytes; a length in model units goes through the same
-    // buffer so both kinds of line are formatted alike.
-    auto length = [&](double v, char* out) {
-        if (inUnits) FtoU(v, unit, out, decimals);
-        else snprintf(out, 64, "%.4f", v);
+    // A length in a unit is converted as FtoU converts it: an unknown unit is the
+    // default one, else the table's first.
+    double factor = 1;
+    std::string suffix;
+    if (inUnits) {
+        if (numUnits == 0) InitUnits();
+        int u = unit;
+        if (u < 0 || u >= numUnits) u = defaultUnit;
+        if (u < 0 || u >= numUnits) u = 0;
+        factor = unitTbl[u].factor;
+        suffix = std::string(" ") + unitTbl[u].name;
+    } else {
+        decimals = 4;
+    }
+    auto text = [&](QUERY_FIELD field, int a, const char* label, double v, int d, const std::string& unitText) {
+        std::function<bool(const std::string&)> fit;
+        if (fits) fit = [&](const std::string& s) { return fits(field, a, s); };
+        return QueryNumberText(label, v, d, unitText.c_str(), fit);
     };
     for (int i = 0; i < 3; i++) {
-        char v[64];
-        length(double(maxs[i] - mins[i]), v);
-        snprintf(line, sizeof line, "%s: %s", axis[i], v);
-        t.size[i] = line;
-        length(double(mins[i]), v);
-        snprintf(line, sizeof line, "min: %s", v);
-        t.min[i] = line;
-        length(double(maxs[i]), v);
-        snprintf(line, sizeof line, "max: %s", v);
-        t.max[i] = line;
+        t.size[i] = text(QF_SIZE, i, axis[i], double(maxs[i] - mins[i]) * factor, decimals, suffix);
+        t.min[i] = text(QF_MIN, i, "min: ", double(mins[i]) * factor, decimals, suffix);
+        t.max[i] = text(QF_MAX, i, "max: ", double(maxs[i]) * factor, decimals, suffix);
     }
     if (q.stlInvolved) {
-        snprintf(line, sizeof line, "Volume: %.4f", q.volume);
-        t.volume = line;
-        snprintf(line, sizeof line, "Surface Area: %.4f", q.area);
-        t.area = line;
+        t.volume = text(QF_VOLUME, 0, "Volume: ", q.volume, 4, "");
+        t.area = text(QF_AREA, 0, "Surface Area: ", q.area, 4, "");
     }
     if (q.triangles) {
         snprintf(line, sizeof line, "Triangles: %ld", q.triangles);

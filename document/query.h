@@ -4,6 +4,7 @@
 // Depends on: document (the record), formats (scene records), base (units).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ QUERY_FIGURES GatherQueryFigures(DOCUMENT* doc, OBJ_HEADER* obj);
 std::vector<std::string> QueryFigureLines(const QUERY_FIGURES& q);
 
 // The texts of the query dialog's displays, one per display. Lengths are shown in
-// model units ("%.4f"), or with inUnits converted to unit (an index of the current
-// unit table, -1 = the default unit) with that many decimals ("X: %s").
+// model units (4 decimals), or with inUnits converted to unit (an index of the current
+// unit table, -1 = the default unit) with that many decimals ("X: %s"). A zero never
+// shows a sign. fits (may be null: anything fits) says whether a text fits the display
+// of a field; a figure that does not is shown with fewer decimals, then in exponent
+// form ("Volume: 3.33e9"), the shortest form when nothing fits.
 struct QUERY_TEXTS {
     std::string name;                     // "All" or the file name
     std::string status;                   // "stl verified", else 15 blanks
@@ -37,7 +41,16 @@ struct QUERY_TEXTS {
     std::string volume, area;             // empty without STL geometry
     std::string triangles, layers;        // empty for a count of 0
 };
-QUERY_TEXTS QueryFigureTexts(const QUERY_FIGURES& q, bool inUnits, int unit, int decimals);
+enum QUERY_FIELD { QF_SIZE, QF_MIN, QF_MAX, QF_VOLUME, QF_AREA };
+// field, axis (0..2 for the extents, 0 otherwise) and the text in question.
+typedef std::function<bool(QUERY_FIELD field, int axis, const std::string& text)> QUERY_FITS;
+QUERY_TEXTS QueryFigureTexts(const QUERY_FIGURES& q, bool inUnits, int unit, int decimals,
+                             const QUERY_FITS& fits = nullptr);
+
+// label, v with decimals and suffix (" mm" or ""), as above: fewer decimals, then
+// exponent form, until fits (null: at once) accepts it; no sign on a zero.
+std::string QueryNumberText(const char* label, double v, int decimals, const char* suffix,
+                            const std::function<bool(const std::string&)>& fits);
 
 // Index of a unit name in the current unit table, or -1; unlike GetUnitNum it reports
 // nothing (a display refresh must not raise a message).

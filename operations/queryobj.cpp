@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "toolkit/colors.h"
+#include "toolkit/fontman.h"
 #include "operations/csect.h"
 #include "operations/dlgview.h"
 #include "operations/triangles.h"
@@ -41,6 +42,32 @@ static int UnitDecimals(int unit) { return unit == 0 ? 4 : 3; }
 
 static void SetText(WINDOW* w, const std::string& text) { TD_SetText(w, text.c_str()); }
 
+// Whether text, drawn where the display draws it (one character width in), ends
+// inside the display.
+static bool FitsDisplay(WINDOW* w, const std::string& text) {
+    const TK_TEXT_DISPLAY* td = w ? TD_Of(w) : nullptr;
+    if (!td) return true;
+    const int font = td->font >= 0 && td->font < FM_MAX_FONTS && fontTable[td->font].refs ? td->font : 0;
+    int tw = 0;
+    FM_GetTextSize(text.c_str(), font, &tw, nullptr);
+    return fontTable[font].charWidth + tw <= w->inner.w;
+}
+
+// The figures' displays, for QueryFigureTexts to fit each text to its own.
+static QUERY_FITS DisplayFits(const QUERY_DLG_DATA* qd) {
+    return [qd](QUERY_FIELD field, int axis, const std::string& text) {
+        WINDOW* w = nullptr;
+        switch (field) {
+        case QF_SIZE: w = qd->size[axis]; break;
+        case QF_MIN: w = qd->min[axis]; break;
+        case QF_MAX: w = qd->max[axis]; break;
+        case QF_VOLUME: w = qd->volume; break;
+        case QF_AREA: w = qd->area; break;
+        }
+        return FitsDisplay(w, text);
+    };
+}
+
 static void ShowExtents(QUERY_DLG_DATA* qd, const QUERY_TEXTS& t) {
     for (int i = 0; i < 3; i++) {
         SetText(qd->size[i], t.size[i]);
@@ -53,7 +80,7 @@ static void ShowExtents(QUERY_DLG_DATA* qd, const QUERY_TEXTS& t) {
 static QUERY_TEXTS UnitTexts(const QUERY_DLG_DATA* qd, int unit) {
     QUERY_FIGURES q{};
     q.extents = qd->extents;
-    return QueryFigureTexts(q, true, unit, UnitDecimals(unit));
+    return QueryFigureTexts(q, true, unit, UnitDecimals(unit), DisplayFits(qd));
 }
 
 // Gathers the present selection's figures into the displays; no drawing.
@@ -72,7 +99,7 @@ static void FillQueryDlg(QUERY_DLG_DATA* qd, VIEW_DATA* vd) {
     if (qd->unitsObj && !InView(vd, qd->unitsObj)) qd->unitsObj = nullptr;  // deleted since
     const int unit = inUnits ? QueryUnitIndex(qd->unitName) : -1;
     // A unit name the present table does not know is shown in model units.
-    const QUERY_TEXTS t = QueryFigureTexts(q, unit >= 0, unit, UnitDecimals(unit));
+    const QUERY_TEXTS t = QueryFigureTexts(q, unit >= 0, unit, UnitDecimals(unit), DisplayFits(qd));
     qd->extents = q.extents;
     SetText(qd->name, t.name);
     SetText(qd->verified, t.status);

@@ -2,6 +2,7 @@
 // z-buffer, and the per-object drawing of the display and pick modes.
 #include "render/drawview.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/machine.h"
@@ -33,6 +34,26 @@ float ViewVolumeRadius(const VIEW_DATA* vd) {
     return r;
 }
 
+// Rows at the top of the viewport of the pass under way that a window laid over the
+// view hides (the menu bar), and the viewport's height; 0 outside a pass.
+static int coveredTop = 0, viewportHeight = 0;
+
+// Squeezes the picture into the viewport below the covered rows: x and y scaled alike
+// by the uncovered share, then moved down by half the cover, applied after the
+// projection (clip coordinates), so perspective and orthographic views alike keep
+// their axes and letters in sight.
+static void KeepBelowCover() {
+    if (coveredTop <= 0 || viewportHeight <= coveredTop) return;
+    const float t = float(coveredTop) / float(viewportHeight), k = 1.0f - t;
+    float m[4][4];
+    gfx_getmatrix(m);
+    for (int i = 0; i < 4; i++) {
+        m[i][0] *= k;
+        m[i][1] = k * m[i][1] - t * m[i][3];
+    }
+    gfx_loadmatrix(m);
+}
+
 void SetupViewVolume(VIEW_DATA* vd, int mode) {
     const float radius = ViewVolumeRadius(vd);
     vd->farPlane = 15.0f * radius;
@@ -42,6 +63,7 @@ void SetupViewVolume(VIEW_DATA* vd, int mode) {
         float farPlane = vd->farPlane > nearPlane ? vd->farPlane : 2.0f * nearPlane;
         float aspect = vd->aspect > 0.0f ? vd->aspect : 1.0f;
         gfx_perspective(int(vd->fieldOfView * 10.0f), aspect, nearPlane, farPlane);
+        KeepBelowCover();
         double fov = double(vd->fieldOfView) * M_PI / 180.0;
         gfx_translate(0.0f, 0.0f, float(-1.5 * (radius / 2.0) / std::tan(fov / 2.0)));
     } else if (vd->projection == 1) {
@@ -49,6 +71,7 @@ void SetupViewVolume(VIEW_DATA* vd, int mode) {
         float half = radius * 0.75f;
         float depth = vd->farPlane > 64000.0f ? vd->farPlane : 64000.0f;
         gfx_ortho(-half, half, -half, half, -depth, depth);
+        KeepBelowCover();
         gfx_translate(0.0f, 0.0f, -vd->nearPlane - half);
     }
 }
@@ -111,14 +134,10 @@ static int FastDrawColor(OBJ_HEADER* obj) {
     if (obj->kind == OBJ_STL) return reinterpret_cast<STL_OBJ*>(obj)->color;
     SLICED_SEL* sel = SlicedSelection(obj);
     if (!sel) return 0;
-    int c;
-    if (obj->kind == OBJ_SLC) {
-        c = sel->color;
-    } else {
-        // The block type shown alone, else the border type every layer has.
-        int code = sel->shownBlock >= 0 ? sel->shownBlock : 1;
-        c = sel->blockColors[BlockColorSlot(code & ~BFF_FLAGGED)];
-    }
+    // The block type shown alone, else the border type every layer has (an SLC
+    // object's only one, "CB").
+    const int code = obj->kind != OBJ_SLC && sel->shownBlock >= 0 ? sel->shownBlock : 1;
+    const int c = sel->blockColors[BlockColorSlot(code & ~BFF_FLAGGED)];
     return (c < 0 || c > 65000) ? 0 : c;
 }
 
@@ -150,6 +169,24 @@ static RECT ViewInterior(WINDOW* win) {
     int w = 0, h = 0;
     gfx_getsize(&w, &h);
     return RECT{0, 0, int16_t(w > 0 ? w - 1 : 0), int16_t(h > 0 ? h - 1 : 0)};
+}
+
+// Rows at the top of the interior under a child laid across the view's whole
+// width from its top edge: the view's menu bar lies over the scene. Dialogs are the
+// program window's children, never the view's.
+static int CoveredTop(const WINDOW* win, const RECT& in) {
+    int rows = 0;
+    for (const WINDOW* c = win ? win->child : nullptr; c; c = c->next) {
+        // A child not yet mapped (an off-screen view's) still has its frame relative to
+        // the interior.
+        const bool absolute = (c->state & WS_ABSOLUTE) != 0;
+        const int x = c->frame.x + (absolute ? 0 : in.x), y = c->frame.y + (absolute ? 0 : in.y);
+        // A few pixels of border either side still count as the whole width.
+        if (y > in.y || x > in.x + 4 || x + c->frame.w < in.x + in.w - 4) continue;
+        // Two rows more keep the letters clear of the bar's edge.
+        rows = std::max(rows, y + c->frame.h + 3 - in.y);
+    }
+    return std::min(rows, in.h / 2);  // a window over half the view is no bar
 }
 
 // What every mode of one DrawView shares: the interior and the caller's drawing state
@@ -189,6 +226,8 @@ static bool BeginViewPass(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, VIE
     gfx_pushmatrix();
 
     gfx_viewport(in.x, in.y, in.w + 1, in.h + 1);
+    viewportHeight = in.h + 1;
+    coveredTop = CoveredTop(win, in);
     gfx_linewidth(1);
     gfx_scrmask(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 
@@ -201,6 +240,7 @@ static bool BeginViewPass(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, VIE
 }
 
 static void EndViewPass(const VIEW_PASS& p) {
+    coveredTop = viewportHeight = 0;
     gfx_mmode(GFX_MSINGLE);
     gfx_popmatrix();
     gfx_linewidth(1);

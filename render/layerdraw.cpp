@@ -166,8 +166,9 @@ bool Considered(int kind, const LAYER_FILTER& f, int code) {
 
 // Colour number of an entry's block type.
 int EntryColour(int kind, const SLICED_SEL* sel, int code) {
-    if (kind == OBJ_SLC) return sel->color > 65000 ? 0 : sel->color;
-    int c = sel->blockColors[BlockColorSlot(code & ~BFF_FLAGGED)];
+    // SLC: every contour is the one block type "CB", code 1.
+    int c = sel->blockColors[BlockColorSlot(kind == OBJ_SLC ? 1 : code & ~BFF_FLAGGED)];
+    if (kind == OBJ_SLC) return c < 0 || c > 65000 ? 0 : c;
     if (LayerBlockClass(kind, code) == LAYER_CLASS_ALWAYS && c > (kind == OBJ_SLI ? 6635 : 65000)) c = 0;
     return c;
 }
@@ -444,7 +445,7 @@ void DrawSLCObj(WINDOW*, VIEW_DATA* vd, SLC_OBJ* obj) {
     while (lo < hi && c->level[size_t(lo)] < f.lo) lo++;
     long end = lo;
     while (end < hi && !(c->level[size_t(end)] > f.hi)) end++;
-    SetViewColor(sel->color > 65000 ? 0 : sel->color, hilite);
+    SetViewColor(EntryColour(OBJ_SLC, sel, 1), hilite);
     if (f.step == 1 && !marks) {
         // The common case straight from the kept run table (end entries have no points).
         DrawRuns(c, true, int(end - lo), c->first.data() + lo, c->count.data() + lo);
@@ -465,7 +466,7 @@ void DrawSLCObj(WINDOW*, VIEW_DATA* vd, SLC_OBJ* obj) {
     }
     DrawRuns(c, true, int(first.size()), first.data(), count.data());
     if (!mfirst.empty()) {
-        SetViewColor(sel->color > 65000 ? 0 : sel->color, 1);
+        SetViewColor(EntryColour(OBJ_SLC, sel, 1), 1);
         DrawRuns(c, true, int(mfirst.size()), mfirst.data(), mcount.data());
     }
 }

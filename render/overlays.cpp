@@ -58,12 +58,13 @@ void DrawSectionPlane(const DOC_SECTION* s, const EXTENTS* e) {
     const bool solid = s->solid != 0;
     CSECT_PLANE plane;
     CSectPlane(s->axis, e, s->level, s->lines, solid, &plane);
-    gfx_lmbind(GFX_LMODEL, 0);  // the plane is drawn unlit, in the dialog text colour
-    SETcolorPacked(SYSCLR[7], solid ? 1 : 2);
+    gfx_lmbind(GFX_LMODEL, 0);  // the plane is drawn unlit
     if (solid) {
+        SETcolor(SectionPlaneColor.r, SectionPlaneColor.g, SectionPlaneColor.b, 1);
         gfx_polf(4, plane.corner);
         return;
     }
+    SETcolorPacked(SYSCLR[7], 2);  // the grid in the dialog text colour
     gfx_bgnline();
     for (int i = 0; i < 5; i++) gfx_v3f(plane.corner[i % 4]);
     gfx_endline();

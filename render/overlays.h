@@ -28,8 +28,8 @@ struct CSECT_PLANE {
 
 // Plane geometry for axis ('x', 'y', 'z'), extents e, level and line count.
 void CSectPlane(char axis, const EXTENTS* e, float level, int lines, bool solid, CSECT_PLANE* out);
-// The document's plane over e, unlit, in the dialog text colour (SYSCLR[7]); nothing
-// unless it is shown.
+// The document's plane over e, unlit: solid in SectionPlaneColor (render/viewcolor.h),
+// the grid in the dialog text colour (SYSCLR[7]); nothing unless it is shown.
 void DrawSectionPlane(const DOC_SECTION* s, const EXTENTS* e);
 
 // [SECTION] Vents and drains

@@ -18,6 +18,7 @@ const VIEW_COLOR ViewColorData[VIEW_COLOR_COUNT] = {
 };
 
 const VIEW_COLOR gbl_HiliteColor = {255, 255, 255, "White"};
+const VIEW_COLOR SectionPlaneColor = {70, 110, 220, "SectionPlane"};
 
 // [SECTION] Colours
 const VIEW_COLOR* ViewColorEntry(int index, int highlighted) {

@@ -20,6 +20,10 @@ struct VIEW_COLOR {
 
 extern const VIEW_COLOR ViewColorData[VIEW_COLOR_COUNT];
 extern const VIEW_COLOR gbl_HiliteColor;  // "White"
+// The solid section plane's own colour, a steel blue: apart from the thirteen object
+// colours, the highlight white (the current object) and the dialog text colour (the
+// grid plane), so the plane reads as neither an object nor the selection.
+extern const VIEW_COLOR SectionPlaneColor;  // "SectionPlane"
 
 // Packed colours of the vent and drain openings (0x00BBGGRR).
 constexpr uint32_t VENT_COLOR = 0xFFFF00;

@@ -20,7 +20,9 @@
 #include "shell/viewwin.h"
 #include "toolkit/colors.h"
 #include "toolkit/events.h"
+#include "toolkit/itemdefs.h"
 #include "toolkit/libdir.h"
+#include "toolkit/menu.h"
 #include "toolkit/window.h"
 
 // [SECTION] Drawing
@@ -36,6 +38,11 @@ int RenderViewPicture(VIEW_DATA* vd, int screenW, int screenH, std::vector<unsig
     XConvertRatio = YConvertRatio = 1.0f;
     WINDOW* view = MakeWindow(vx, vy, vw, vh, VIEW_WINDOW_FLAGS, nullptr, VIEW_BORDER_WIDTH, nullptr, nullptr);
     if (!view) return 1;
+    // The viewer's menu bar lies over the top of the view and the scene is drawn below
+    // it (render/drawview.cpp): a bar of the same font and height stands in for it.
+    if (WINDOW* bar = MakeMenu(MT_BAR, view, AddMenuItem(nullptr, " File", MI_MAINFONT, nullptr, 0, nullptr, nullptr, nullptr),
+                               nullptr, nullptr, MF_OVERLAY))
+        AddSubWindow(view, bar);
     const RECT in = view->inner;
     vd->aspect = in.h > 0 ? float(in.w) / float(in.h) : 1.0f;
     if (gfx_offscreenopen(pw, ph) < 0) {
@@ -122,6 +129,9 @@ int SnapshotAndExit(const STARTUP_OPTIONS& opt) {
     TK_SetLibDir(zel_lib_dir.c_str());
     InitColors("Defines.dat");
     SMBUF_Init();
+    // The fonts the viewer's menu bar is made with: its height decides where the scene
+    // is drawn.
+    InitItemDefs("Settings.dat", "Defines.dat", nullptr);
     const bool small = WM_SimulateIndigo() != 0;
     std::vector<unsigned char> rgb;
     int w = 0, h = 0;

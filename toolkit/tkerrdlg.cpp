@@ -17,31 +17,18 @@ static PRINTTIFF_FUNC printTiffFunc = nullptr;
 static PRINTTIFF_BUSY printTiffBusy = nullptr;
 static int errorDepth = 0;  // error dialogs open at once
 
-void TK_FormatError(int code, const char* text, char* out, int outSize) {
+void TK_FormatError(int code, const char* text, const char* file, int line, char* out, int outSize) {
     if (!out || outSize <= 0) return;
-    std::string msg = EMF_SeverityText(code);
-    const char* entry = EMF_LookupText(code);
-    if (entry) {
-        msg += entry;
-    } else {
-        char buf[64];
-        snprintf(buf, sizeof buf, " <Error Number %d NOT FOUND ?> ", code);
-        msg += buf;
-    }
-    if (text) {
-        msg += ", ";
-        msg += text;
-    }
-    TK_CopyText(out, size_t(outSize), msg.c_str());
+    EMF_FormatReport(code, text, file, line, out, size_t(outSize));
 }
 
 void TK_ErrorHandler(int code, const char* text, const char* file, int line) {
     char msg[1024];
-    TK_FormatError(code, text, msg, sizeof msg);
+    TK_FormatError(code, text, file, line, msg, sizeof msg);
     // An error raised while error dialogs are already stacked (say, by a redraw that
     // keeps failing) goes to standard error instead of opening dialog after dialog.
     if (errorDepth >= 2 || !rootWindow) {
-        fprintf(stderr, "%s [%s : %d]\n", msg, file ? file : "?", line);
+        fprintf(stderr, "%s\n", msg);
         return;
     }
     // The reference window may have been closed since it was set.

@@ -16,8 +16,8 @@ struct WINDOW;
 
 void TK_ErrorHandler(int code, const char* text, const char* file, int line);
 void TK_SetErrorWindow(WINDOW* win);
-// The dialog text of a report: severity, table text (or the code not found) and text.
-void TK_FormatError(int code, const char* text, char* out, int outSize);
+// The dialog text of a report: the same text standard error gets (EMF_FormatReport).
+void TK_FormatError(int code, const char* text, const char* file, int line, char* out, int outSize);
 
 // The screen-dump dialog: PrintTiffDlg(x, y, window) of the TIFF module.
 // busy (optional) says whether a dump dialog is already open: the key then does

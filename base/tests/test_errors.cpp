@@ -33,7 +33,8 @@ static std::string ReportToLog(int code, const char* text, const char* file, int
     return out;
 }
 
-TEST(StdErrReporter, FormatsSeverityModuleNumberTableTextAndDetail) {
+// The message and its detail lead; the code, for tracing, follows in parentheses.
+TEST(StdErrReporter, LeadsWithTheMessageAndDetailThenTheCode) {
     struct Case {
         int code;
         const char* text;
@@ -42,11 +43,13 @@ TEST(StdErrReporter, FormatsSeverityModuleNumberTableTextAndDetail) {
         const char* expected;
     } cases[] = {
         {0x210004, "part.stl", "STLFileType", 12,
-         "Error: [STLFileType : 12] module # 8, error # 4\nUnable to open stl file for read, part.stl\n"},
+         "Unable to open stl file for read, part.stl (error 8.4 in STLFileType, line 12)\n"},
         {0x11000E, "lotwarden.cnf", "main", 217,
-         "Error: [main : 217] module # 4, error # 14\nError reading configuration file, lotwarden.cnf\n"},
-        {0x80009, nullptr, nullptr, 0, "Warning: module # 2, error # 9\nCurrent Window Stack overflow\n"},
-        {7, nullptr, nullptr, 0, "Warning: module # 0, error # 7\n\n"},
+         "Error reading configuration file, lotwarden.cnf (error 4.14 in main, line 217)\n"},
+        {0x80009, nullptr, nullptr, 0, "Current Window Stack overflow (warning 2.9)\n"},
+        {0x80009, "", "Push", 0, "Current Window Stack overflow (warning 2.9 in Push)\n"},
+        {7, nullptr, nullptr, 0, "Unknown report (warning 0.7)\n"},
+        {7, "tube.slc", nullptr, 0, "tube.slc (warning 0.7)\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReportToLog(c.code, c.text, c.file, c.line), c.expected);
 }
@@ -59,7 +62,7 @@ TEST(StdErrReporter, FatalCodeEndsThroughTheFatalHookWarningDoesNot) {
     EXPECT_EQ(fatalSeen, 0);
     std::string out = ReportToLog(0x60002, nullptr, nullptr, 0);
     EXPECT_EQ(fatalSeen, 0x60002);
-    EXPECT_EQ(out.rfind("FATAL ERROR: ", 0), 0u);
+    EXPECT_NE(out.find("(fatal error 1.2)"), std::string::npos) << out;
     EMF_SetFatalHook(nullptr);
 }
 

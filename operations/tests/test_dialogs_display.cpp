@@ -7,6 +7,8 @@
 
 #include "render/viewrec.h"
 #include "toolkit/button.h"
+#include "toolkit/fontman.h"
+#include "toolkit/textdisplay.h"
 #include "operations/colordlg.h"
 #include "operations/tests/dlgfixture.h"
 #include "platform/gfx.h"
@@ -267,6 +269,34 @@ TEST_F(QueryDialog, AnEmptyViewShowsZeroExtentsAndNoFigures) {
         EXPECT_EQ(TextOf(q->max[i]), "max: 0.0000");
     }
     for (WINDOW* w : {q->volume, q->area, q->triangles, q->layers}) EXPECT_EQ(TextOf(w), "");
+}
+
+// Large figures take fewer decimals or an exponent to stay inside their displays; the
+// text is measured where the display draws it.
+TEST_F(QueryDialog, EveryFigureFitsItsDisplayInPixels) {
+    STL_OBJ* cube = NewCube(1.0f);
+    cube->volume = 3329153792.0;
+    cube->area = 26188492.0;
+    cube->head.extents = EXTENTS{-0.0f, 123456789.0f, -98765432.0f, 1e30f, -0.00001f, 0.0f};
+    PutInView(vd, &cube->head);
+    vd->current = &cube->head;
+    MH_Query(QUERY_OBJECTS_ID, view, nullptr);
+    QUERY_DLG_DATA* q = Query();
+    ASSERT_NE(q, nullptr);
+    for (WINDOW* w : {q->size[0], q->size[1], q->size[2], q->min[0], q->min[1], q->min[2], q->max[0], q->max[1],
+                      q->max[2], q->volume, q->area}) {
+        const TK_TEXT_DISPLAY* td = TD_Of(w);
+        ASSERT_NE(td, nullptr);
+        int tw = 0;
+        FM_GetTextSize(td->text, td->font, &tw, nullptr);
+        EXPECT_LE(td->textX + tw, w->inner.w) << td->text;
+        EXPECT_EQ(std::string(td->text).find("-0.0"), std::string::npos) << td->text;
+    }
+    EXPECT_EQ(TextOf(q->min[0]), "min: 0.0000");
+    EXPECT_EQ(TextOf(q->min[2]), "min: 0.0000");
+    EXPECT_EQ(TextOf(q->volume).rfind("Volume: 3", 0), 0u) << TextOf(q->volume);
+    EXPECT_EQ(TextOf(q->area).rfind("Surface Area: 2", 0), 0u) << TextOf(q->area);
+    EXPECT_NE(TextOf(q->max[1]).find("e30"), std::string::npos) << TextOf(q->max[1]);
 }
 
 TEST_F(QueryDialog, ShownOnceMovedBackWhenChosenAgainRemadeAtItsPlaceAfterClosing) {

@@ -9,6 +9,7 @@
 
 #include "formats/bff.h"
 #include "formats/sliced.h"
+#include "document/layers.h"
 #include "operations/layersdlg.h"
 #include "operations/tests/dlgfixture.h"
 #include "toolkit/button.h"
@@ -189,6 +190,27 @@ TEST_F(LayersDialog, RangeButtonsTakeThePickedLayersAndResetUndoesEverything) {
     for (uint8_t m : sli->sel.marks) EXPECT_EQ(m, 0);
     for (int c : sli->sel.blockColors) EXPECT_EQ(c, 4);
     EXPECT_FALSE(IsCheckboxSet(bd->showOnly));
+}
+
+// An SLC object's "CB" colour is a block colour like any other: Reset gives back the
+// object's own colour.
+TEST_F(LayersDialog, ResetReturnsAnSlcObjectToItsOwnColour) {
+    OBJ_HEADER* slc = NewSliced(OBJ_SLC, 3, EXTENTS{0, 1, 0, 1, 0, 1});
+    SetSlicedColors(slc, 4);
+    SLICED_SEL* sel = SlicedSelection(slc);
+    DocSetListener(vd, nullptr, nullptr);  // the dialog alone, no refresh of the others
+    Current(slc);
+    ClickItem(bd->blockList, 0);  // "CB"
+    EXPECT_EQ(FindSelectedItem(bd->colorList, 0), 4);
+    ClickItem(bd->colorList, 1);  // "Green"
+    EXPECT_EQ(FindLayerBlockColor(slc, 1), 1);
+    EXPECT_EQ(sel->blockColors[1], 1);
+    EXPECT_EQ(sel->color, 4) << "the object's own colour stays";
+
+    Click(CX(bd->reset), CY(bd->reset));
+    EXPECT_EQ(sel->color, 4);
+    for (int c : sel->blockColors) EXPECT_EQ(c, 4);
+    EXPECT_EQ(FindLayerBlockColor(slc, 1), 4);
 }
 
 TEST_F(LayersDialog, PickedRangeOfEachKindUsesItsLevel) {

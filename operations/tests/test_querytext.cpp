@@ -2,6 +2,8 @@
 // the lines of the batch report, lengths in a chosen unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,63 @@ TEST_F(QueryText, UnknownUnitNamesAreNotReported) {
     EXPECT_EQ(QueryUnitIndex("furlong"), -1);
     EXPECT_EQ(QueryUnitIndex(nullptr), -1);
     EXPECT_TRUE(capture.reports.empty());
+}
+
+// A figure too long for its place loses decimals, then takes an exponent; zero shows
+// no sign; the printed lines (nothing to fit) keep every decimal.
+TEST_F(QueryText, FiguresFitTheirPlaceAndZeroHasNoSign) {
+    struct Case {
+        const char* label;
+        double v;
+        int decimals;
+        const char* suffix;
+        size_t maxChars;  // 0: anything fits
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Volume: ", 3329153792.0, 4, "", 0, "Volume: 3329153792.0000"},
+        {"Volume: ", 3329153792.0, 4, "", 20, "Volume: 3329153792.0"},
+        {"Volume: ", 3329153792.0, 4, "", 18, "Volume: 3329153792"},
+        {"Volume: ", 3329153792.0, 4, "", 17, "Volume: 3.329e9"},
+        {"Volume: ", 3329153792.0, 4, "", 14, "Volume: 3.33e9"},
+        {"Volume: ", 3329153792.0, 4, "", 13, "Volume: 3.3e9"},
+        {"Volume: ", 3329153792.0, 4, "", 4, "Volume: 3e9"},  // the shortest when nothing fits
+        {"Surface Area: ", 26188492.0, 4, "", 24, "Surface Area: 26188492.0"},
+        {"min: ", -1.5e-7, 4, "", 0, "min: 0.0000"},
+        {"min: ", -0.0, 4, "", 0, "min: 0.0000"},
+        {"min: ", -0.00004, 3, " mm", 0, "min: 0.000 mm"},
+        {"min: ", -0.0006, 3, " mm", 0, "min: -0.001 mm"},
+        {"max: ", -2.5e-9, 4, "", 10, "max: 0.000"},
+        {"max: ", -123456789.0, 4, " in", 16, "max: -1.235e8 in"},
+        {"X: ", 1e30, 4, "", 12, "X: 1.000e30"},
+        {"X: ", 0.0, 4, "", 5, "X: 0"},
+    };
+    for (const Case& c : cases) {
+        std::function<bool(const std::string&)> fits;
+        if (c.maxChars) fits = [&c](const std::string& s) { return s.size() <= c.maxChars; };
+        EXPECT_EQ(QueryNumberText(c.label, c.v, c.decimals, c.suffix, fits), c.expected) << c.v << " " << c.maxChars;
+    }
+
+    // Through the figures: each field asked about with its own text; the printed lines
+    // are not cut.
+    QUERY_FIGURES q{};
+    q.name = "big.stl";
+    q.stlInvolved = true;
+    q.volume = 3329153792.0;
+    q.area = 26188492.0;
+    q.extents = EXTENTS{-0.0f, 2.0f, 0, 1, 0, 1};
+    std::vector<std::string> asked;
+    const QUERY_TEXTS t = QueryFigureTexts(q, false, 0, 4, [&](QUERY_FIELD f, int, const std::string& s) {
+        asked.push_back(s);
+        return f == QF_VOLUME ? s.size() <= 18 : s.size() <= 20;
+    });
+    EXPECT_EQ(t.volume, "Volume: 3329153792");
+    EXPECT_EQ(t.area, "Surface Area: 2.62e7");
+    EXPECT_EQ(t.min[0], "min: 0.0000");
+    EXPECT_FALSE(asked.empty());
+    const std::vector<std::string> lines = QueryFigureLines(q);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Volume: 3329153792.0000"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "X: 2.0000  min: 0.0000  max: 2.0000"), lines.end());
 }
 
 }  // namespace

@@ -122,6 +122,11 @@ TEST_F(DrawViewTest, OverlaysAreDrawnFromTheDocumentsStateAlone) {
     Add(cube);
     vd->displayFlags = DF_VECTORS;
     const Rgb text = Split(SYSCLR[7]), vent = Split(EnvOverrideColor(int(VENT_COLOR)));
+    // The solid plane has a colour of its own: neither the current object's highlight
+    // nor the dialog text (white both, by default).
+    const Rgb plane{SectionPlaneColor.r, SectionPlaneColor.g, SectionPlaneColor.b};
+    for (Rgb other : {text, Rgb{gbl_HiliteColor.r, gbl_HiliteColor.g, gbl_HiliteColor.b}})
+        EXPECT_FALSE(Near(uint32_t(plane.r | plane.g << 8 | plane.b << 16), other, 40));
     struct Case {
         const char* what;
         DOC_SECTION section;  // shown, solid, axis, lines, level
@@ -130,8 +135,8 @@ TEST_F(DrawViewTest, OverlaysAreDrawnFromTheDocumentsStateAlone) {
         const Rgb* want;  // null: black
     } cases[] = {
         {"nothing shown", {}, 0, 7, 3, nullptr},
-        {"solid plane inside the part", {1, 1, 'z', 10, 5.0f}, 0, 7, 3, &text},
-        {"solid plane beyond the part", {1, 1, 'z', 10, 5.0f}, 0, -0.25f, 5, &text},
+        {"solid plane inside the part", {1, 1, 'z', 10, 5.0f}, 0, 7, 3, &plane},
+        {"solid plane beyond the part", {1, 1, 'z', 10, 5.0f}, 0, -0.25f, 5, &plane},
         {"grid plane between its lines", {1, 0, 'z', 10, 5.0f}, 0, 7, 3, nullptr},
         {"grid plane on a line", {1, 0, 'z', 10, 5.0f}, 0, 6.5f, 3, &text},
         {"plane not shown", {0, 1, 'z', 10, 5.0f}, 0, 7, 3, nullptr},

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "render/drawview.h"
 #include "render/viewrec.h"
+#include "toolkit/colors.h"
 #include "toolkit/events.h"
 #include "render/tests/render_fixture.h"
 #include "render/trackball.h"
@@ -91,6 +93,55 @@ TEST_F(ViewEvents, ClickWithoutMotionChangesNothingAndExtentsBoxDecidesAfterward
         EXPECT_EQ(viewDrag.lastX, -1);
         EXPECT_EQ(viewDrag.rotateflag, 0);
     }
+}
+
+// A bar laid across the top of the view (the menu bar) hides no part of the scene: in
+// the top view the Y axis's letter, the highest thing drawn, lies below the bar; a
+// right click still picks the cube where it is now drawn.
+TEST_F(ViewEvents, MenuBarOverTheViewHidesNeitherAxisNorLetter) {
+    const uint32_t yColour = SYSCLR[3] & 0xFFFFFF;
+    // Interior rows where the y axis's colour is wider than its line: the letter's
+    // strokes. The whole window is drawn, background, scene and children.
+    auto letterRows = [&]() {
+        DrawWindow(win, 1, win->visRects);
+        gfx_finish();
+        const int w = win->inner.w + 1, h = win->inner.h + 1;
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        gfx_lrectread(win->inner.x, win->inner.y, win->inner.x + w - 1, win->inner.y + h - 1, px.data());
+        std::vector<int> rows;
+        for (int y = 0; y < h; y++) {
+            int n = 0;
+            for (int x = 0; x < w; x++) n += (px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == yColour;
+            if (n >= 5) rows.push_back(y);
+        }
+        return rows;
+    };
+    const std::vector<int> bare = letterRows();
+    ASSERT_FALSE(bare.empty()) << "the Y letter is drawn";
+
+    // A bar across the top, as the view's menu bar lies: over the letter's place.
+    WINDOW* bar = MakeWindow(0, 0, win->inner.w + 1, 30, WF_NOTITLE, nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(AddSubWindow(win, bar), 0);
+    MapWindow(bar);
+    const int barBottom = bar->frame.y + bar->frame.h - win->inner.y;
+    ASSERT_LT(bare.front(), barBottom) << "the letter would lie under the bar";
+    const std::vector<int> rows = letterRows();
+    ASSERT_FALSE(rows.empty()) << "the Y letter is visible";
+    EXPECT_GT(rows.front(), barBottom) << "the Y letter lies below the bar";
+
+    // Picking follows the picture: just above the cube's drawn top edge is empty space,
+    // just below it the cube.
+    int ix, iy;
+    ModelToInterior(5, 5, &ix, &iy);  // the centre column stays
+    int top = -1;
+    for (int y = barBottom + 1; y < win->inner.h && top < 0; y++)
+        if (InteriorPixel(ix, y) != 0) top = y;
+    ASSERT_GT(top, barBottom + 6);
+    Send(WE_RIGHT_DOWN, ix, top + 6);
+    EXPECT_EQ(vd->current, &cube->head);
+    Send(WE_RIGHT_DOWN, ix, top - 6);
+    EXPECT_EQ(vd->current, nullptr);
 }
 
 TEST_F(ViewEvents, LeftDragRotatesAndShowsOnlyBoxesMeanwhile) {

@@ -130,6 +130,38 @@ TEST(FileArguments, NamesFromTheWildLoadAsNamedAndTheRestIsReported) {
     EXPECT_EQ(r.out.find("stand_in.stl\nExtents:"), std::string::npos) << r.out;
 }
 
+// A part file on the command line loads its components as the Load menu's part
+// commands do, by the kind of the component files beside it; a missing component is a
+// failure named on standard error.
+TEST(FileArguments, PartFilesLoadTheirComponents) {
+    const std::string samples = KELMO_SOURCE_DIR "/samples";
+    RUN_RESULT r = Query(samples, {"part.prt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("part.stl\nExtents:", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Triangles: 512\n"), std::string::npos) << r.out;
+
+    r = Query(samples, {"tube.prt", "part.PRT"});  // the second one is not there in that case
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("tube.sli\nExtents:", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\ntube_bin.sli\nExtents:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("skipped"), std::string::npos) << r.err;
+
+    const std::string dir = WildNamesFolder();
+    Copy(samples + "/tube.prt", dir + "/tube.prt");  // tube.sli and tube_bin.sli are not beside it
+    r = Query(dir, {"tube.prt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tube.sli"), std::string::npos) << r.err;
+}
+
+// A failing load says what failed and on which file before any code.
+TEST(FileArguments, AFailedLoadLeadsWithTheMessage) {
+    RUN_RESULT r = Query(KELMO_SOURCE_DIR "/samples", {"no_such_tube.slc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Unable to open", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("no_such_tube.slc"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(error "), std::string::npos) << r.err;
+}
+
 // The first argument read ahead on its own thread gives the object the loader gives
 // when it opens the file itself: name, folder, figures; a file it refuses is reported
 // once, through the reporter of the thread that loads the arguments.

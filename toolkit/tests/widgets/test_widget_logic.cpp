@@ -4,6 +4,7 @@
 // of the error dialog.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -314,16 +315,23 @@ TEST(Menus, FindMenuIdLooksOneSubmenuLevelDeep) {
     FreeWindow(bar);  // frees the items and the submenu windows
 }
 
-TEST(ErrorDialog, TextNamesSeverityAndTableEntryButNoSource) {
+// The dialog shows the text standard error gets: message first, the code after it.
+TEST(ErrorDialog, TextLeadsWithTheMessageAndEndsWithTheCode) {
     char out[256];
-    TK_FormatError(ERR_WM_ADDED_TWICE, nullptr, out, sizeof out);
-    EXPECT_STREQ(out, "Error: Window already added, attempt to add window multiple times");
-    TK_FormatError(7, nullptr, out, sizeof out);
-    EXPECT_STREQ(out, "Warning:  <Error Number 7 NOT FOUND ?> ");
-    TK_FormatError(ERR_TK_FIELD_RANGE, "10", out, sizeof out);
-    EXPECT_STREQ(out, "Error: Field Entry OUT OF RANGE, 10");
-    TK_FormatError(ERR_SMBUF_TWICE, nullptr, out, sizeof out);
-    EXPECT_STREQ(out, "FATAL ERROR: Attempt to free previously freed smbuf block");
+    TK_FormatError(ERR_WM_ADDED_TWICE, nullptr, nullptr, 0, out, sizeof out);
+    EXPECT_EQ(std::string(out).rfind("Window already added, attempt to add window multiple times (error ", 0), 0u) << out;
+    TK_FormatError(7, nullptr, nullptr, 0, out, sizeof out);
+    EXPECT_STREQ(out, "Unknown report (warning 0.7)");
+    TK_FormatError(ERR_TK_FIELD_RANGE, "10", "CheckField", 88, out, sizeof out);
+    char expected[256];
+    snprintf(expected, sizeof expected, "Field Entry OUT OF RANGE, 10 (error %d.%d in CheckField, line 88)",
+             EMF_Module(ERR_TK_FIELD_RANGE), EMF_Number(ERR_TK_FIELD_RANGE));
+    EXPECT_STREQ(out, expected);
+    TK_FormatError(ERR_SMBUF_TWICE, nullptr, nullptr, 0, out, sizeof out);
+    EXPECT_EQ(std::string(out).rfind("Attempt to free previously freed smbuf block (fatal error ", 0), 0u) << out;
+    TK_FormatError(ERR_TK_FIELD_RANGE, "10", "CheckField", 88, out, sizeof out);
+    char same[256];
+    EXPECT_STREQ(out, EMF_FormatReport(ERR_TK_FIELD_RANGE, "10", "CheckField", 88, same, sizeof same));
 }
 
 }  // namespace
