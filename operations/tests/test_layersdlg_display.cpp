@@ -198,7 +198,6 @@ TEST_F(LayersDialog, ResetReturnsAnSlcObjectToItsOwnColour) {
     OBJ_HEADER* slc = NewSliced(OBJ_SLC, 3, EXTENTS{0, 1, 0, 1, 0, 1});
     SetSlicedColors(slc, 4);
     SLICED_SEL* sel = SlicedSelection(slc);
-    DocSetListener(vd, nullptr, nullptr);  // the dialog alone, no refresh of the others
     Current(slc);
     ClickItem(bd->blockList, 0);  // "CB"
     EXPECT_EQ(FindSelectedItem(bd->colorList, 0), 4);
