@@ -11,6 +11,7 @@
 namespace {
 
 const int kCascadeStep = 24;
+const int kNudge = 32;  // a free place this close still counts as the usual one
 
 bool Overlap(int x, int y, int w, int h, const RECT& t) {
     return x < t.x + t.w && t.x < x + w && y < t.y + t.h && t.y < y + h;
@@ -56,22 +57,34 @@ RECT PlaceAmong(const RECT& want, const std::vector<RECT>& taken, const RECT& an
         ys.push_back(t.y - h);
     }
     std::sort(ys.begin(), ys.end());
+    // The usual place nudged clear of a neighbour it only just overlaps.
+    int nudge = kNudge + 1;
+    RECT nudged{};
+    for (int x : xs)
+        for (int y : ys) {
+            const int d = std::abs(x - ux) + std::abs(y - uy);
+            if (d < nudge && Free(x, y, w, h, taken, sw, sh)) nudge = d, nudged = At(x, y, want);
+        }
+    if (nudge <= kNudge) return nudged;
     // The column beside the anchor, top to bottom.
     if (anchor.w > 0) {
         const int cx = anchor.x + anchor.w;
         for (int y : ys)
             if (Free(cx, y, w, h, taken, sw, sh)) return At(cx, y, want);
     }
-    // The free place nearest the usual one; a step left or up counts double.
-    long best = LONG_MAX;
-    RECT found{};
-    for (int x : xs)
-        for (int y : ys) {
-            if (!Free(x, y, w, h, taken, sw, sh)) continue;
-            const long cost = (x >= ux ? x - ux : 2L * (ux - x)) + (y >= uy ? y - uy : 2L * (uy - y));
-            if (cost < best) best = cost, found = At(x, y, want);
-        }
-    if (best != LONG_MAX) return found;
+    // The free place nearest the usual one, off the anchor when there is one; a step
+    // left or up counts double.
+    for (bool offAnchor : {true, false}) {
+        long best = LONG_MAX;
+        RECT found{};
+        for (int x : xs)
+            for (int y : ys) {
+                if (!Free(x, y, w, h, taken, sw, sh) || (offAnchor && Overlap(x, y, w, h, anchor))) continue;
+                const long cost = (x >= ux ? x - ux : 2L * (ux - x)) + (y >= uy ? y - uy : 2L * (uy - y));
+                if (cost < best) best = cost, found = At(x, y, want);
+            }
+        if (best != LONG_MAX) return found;
+    }
     // Cascaded from the usual place, wrapping at the screen's edges.
     const int rx = std::max(1, sw - w + 1), ry = std::max(1, sh - h + 1);
     for (int k = 1; k < 200; k++) {

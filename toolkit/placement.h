@@ -1,10 +1,11 @@
 // placement.h - where a new or reopened dialog goes among the dialogs already open.
 //
 // A dialog keeps its usual place when that place is on the screen and overlaps none
-// of the open dialogs. Otherwise it takes the first free place (on the screen,
-// overlapping none) of a column right of its anchor (the view window), top to
-// bottom; then the free place on the screen nearest its usual one, right or below
-// first. With no free place left it is cascaded from its usual place: moved down and
+// of the open dialogs (a nudge of a few pixels clear of a neighbour still counts).
+// Otherwise it takes the first free place (on the screen, overlapping none) of a
+// column right of its anchor (the view window), top to bottom; then the free place
+// on the screen nearest its usual one, right or below first, off the anchor when
+// there is such a place. With no free place left it is cascaded from its usual place: moved down and
 // right in steps until it covers no open dialog entirely. It never leaves the screen
 // (one larger than the screen keeps its top-left corner on it).
 // Candidate places are the screen's top and left edges and the edges next to the

@@ -170,6 +170,43 @@ TEST_F(EditE2E, VentsOnTheTopFaceSavedClearedAndOpened) {
     EXPECT_EQ(ReadFile(k->dir + "/cube.V_D"), saved);
 }
 
+// Create turns the picked triangles into openings and clears the picks: the open
+// triangle list follows.
+TEST_F(EditE2E, TriangleListFollowsTheCreatedOpenings) {
+    Open("createdpicks");
+    ChooseMenu(*k, " Object", " Vents & Drains ");
+    k->State("title=\" Vents and Drains\"");
+    PickTwo(0);
+    ChooseMenu(*k, " Query", " Triangles ");
+    k->State("title=\" Query Triangles\"");
+    ASSERT_EQ(ListNow(10).size(), 10u) << "the two picked triangles";
+    ClickButton(*k, "Create");
+    EXPECT_EQ(ListNow(0).size(), 0u) << "the picks are gone from the list";
+}
+
+// File > SaveAs is modal; the view behind it keeps showing the objects, also when it
+// is drawn again after the overwrite question.
+TEST_F(EditE2E, ObjectsStayDrawnWhileSaveAsIsOpen) {
+    Open("saveas");
+    const VIEW_COLOR* c = ViewColorEntry(0, 0);
+    auto cubeShown = [&] {
+        return WaitFor([&] { return FindColour(10, 40, 700, 700, c->r, c->g, c->b).n; },
+                       [](int n) { return n >= 100; }, 5, 100);
+    };
+    ChooseMenu(*k, " File", " SaveAs ");
+    std::string s = k->State("title=\" Save as\"");
+    ASSERT_NE(s, "");
+    EXPECT_GE(cubeShown(), 100) << "the cube is drawn beside the dialog";
+    Click(At(s, "row 0 \"cube.stl\""));
+    k->State("edit=\"cube.stl\"");
+    Xdo({"key", "Return"});
+    s = k->State("Overwrite existing file");
+    Click(At(s, "button=\"No\""));
+    k->StateWhen([](const std::string& st) { return st.find("Overwrite existing") == std::string::npos; });
+    EXPECT_GE(cubeShown(), 100) << "and after the view is drawn again under the question";
+    ClickButton(*k, "Cancel");
+}
+
 // A position typed with no opening picked is refused once; the field then holds its
 // old value, so leaving it for the menu bar neither asks again nor loses the command.
 TEST_F(EditE2E, PositionWithoutAPickIsRefusedOnceAndTheNextMenuCommandWorks) {
