@@ -205,11 +205,30 @@ int LoadDrainFile(const char* stlPath, drain** out, std::string* why) {
     return 0;
 }
 
-int SaveDrainFile(const char* stlPath, const drain* list) {
+// The safe writer's report of the failed write, held for SaveDrainFile's caller.
+static thread_local std::string heldReport;
+static void HoldReport(int, const char* text, const char*, int) {
+    if (heldReport.empty()) heldReport = text ? text : "";
+}
+
+int SaveDrainFile(const char* stlPath, const drain* list, std::string* why) {
     if (!list) return RemoveDrainFile(stlPath) == 0 ? 0 : 1;
     const std::string name = DrainFileName(stlPath);
     const std::string text = DrainsToText(list);
-    return SafeWriteBytes(name.c_str(), text.data(), text.size());
+    if (!why) return SafeWriteBytes(name.c_str(), text.data(), text.size());
+    // Known limit: a thread reporter set before is replaced by errorFunc afterwards;
+    // drain files are written on the main thread, which has none.
+    heldReport.clear();
+    EMF_SetThreadErrorHandler(HoldReport);
+    const int r = SafeWriteBytes(name.c_str(), text.data(), text.size());
+    EMF_SetThreadErrorHandler(nullptr);
+    if (r != 0) {
+        // The detail is "path: system message".
+        const std::string prefix = name + ": ";
+        *why = heldReport.compare(0, prefix.size(), prefix) == 0 ? heldReport.substr(prefix.size()) : heldReport;
+        if (why->empty()) *why = "write failed";
+    }
+    return r;
 }
 
 // [SECTION] Document calls

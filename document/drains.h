@@ -49,8 +49,9 @@ void get_circle_segment_list(const VERTEX* centre, const VERTEX* normal, float r
 // and what).
 int LoadDrainFile(const char* stlPath, drain** out, std::string* why);
 // Writes list as the drain file of stlPath through a temporary file; an empty list
-// removes the file. 0 on success.
-int SaveDrainFile(const char* stlPath, const drain* list);
+// removes the file. 0 on success. With why, a failure is not reported: *why gets the
+// system's reason ("Permission denied") for the caller to show with its own text.
+int SaveDrainFile(const char* stlPath, const drain* list, std::string* why = nullptr);
 
 // [SECTION] Document calls
 // The commands act on the current object, or on all when none is current.

@@ -15,6 +15,7 @@
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
 #include "toolkit/itemdefs.h"
+#include "toolkit/notice.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textlist.h"
 #include "toolkit/tkwidget.h"
@@ -429,7 +430,11 @@ static int CB_Defects(int id, WINDOW*, void* record) {
     case DEFECTS_PREVIOUS:
     case DEFECTS_NEXT: {
         const MESH_LIST* l = ChosenList(st);
-        if (!l) return 0;
+        if (!l) {
+            // Nothing to walk yet: say so rather than ignore the press.
+            TK_ShowNotice("Choose a kind of defect first");
+            return 0;
+        }
         const int n = int(l->items.size());
         st->index = (st->index + (id == DEFECTS_NEXT ? 1 : n - 1)) % n;
         break;

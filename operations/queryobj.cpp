@@ -10,6 +10,7 @@
 #include "operations/triangles.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/menu.h"
+#include "toolkit/placement.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/tkwidget.h"
 #include "base/units.h"
@@ -199,7 +200,7 @@ static int EF_Query(int event, WINDOW* win, void*) {
 
 // [SECTION] Query menu
 
-// Where a dialog of the Query menu was first shown; process-wide, like the dialogs'
+// Where a dialog of the Query menu was first made; process-wide, like the dialogs'
 // positions in the other menus.
 struct QUERY_PLACE {
     int x, y;               // design-space position it is made at
@@ -213,14 +214,16 @@ static QUERY_PLACE triPlace = {733, 530, false, 0, 0};
 typedef WINDOW* (*QUERY_MAKER)(WINDOW* view, int x, int y);
 static WINDOW* MakeQueryObjAt(WINDOW* view, int x, int y) { return MakeQueryObjDlg(x, y, view); }
 
-// Shows the dialog of slot: moved back to where it was first shown and raised when
-// it exists, else made there, inserted, mapped and kept in the view's slot.
+// Shows the dialog of slot: moved back to its usual place (where it was first made)
+// and raised when it exists, else made there, inserted, mapped and kept in the view's
+// slot; placed among the open dialogs when that place is taken.
 static WINDOW* ShowQueryDialog(WINDOW* view, VIEW_DATA* vd, int slot, QUERY_MAKER make, QUERY_PLACE* place) {
     WINDOW* dlg = vd->dialogs[slot];
     if (dlg) {
         const int dx = place->screenX - dlg->frame.x, dy = place->screenY - dlg->frame.y;
         if (place->known && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
         MakeTopSibling(dlg);
+        PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view);
         MapWindow(dlg);
         return dlg;
     }
@@ -230,13 +233,15 @@ static WINDOW* ShowQueryDialog(WINDOW* view, VIEW_DATA* vd, int slot, QUERY_MAKE
         FreeWindow(dlg);
         return nullptr;
     }
-    MapWindow(dlg);
     vd->dialogs[slot] = dlg;
     if (!place->known) {
         place->known = true;
         place->screenX = dlg->frame.x;
         place->screenY = dlg->frame.y;
     }
+    // The usual place when it is free, else room among the open dialogs.
+    PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view);
+    MapWindow(dlg);
     return dlg;
 }
 

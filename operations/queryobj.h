@@ -6,7 +6,8 @@
 //
 // MakeQueryObjDlg returns the dialog unmapped and inserted nowhere; MH_Query shows it
 // (inserts, maps, keeps it in the view's dialogs[VDLG_QUERY], remembers where it was
-// first shown). The dialog's close box frees it; its dispose clears the view's slot.
+// first made, finds it room among the open dialogs when that place is taken). The
+// dialog's close box frees it; its dispose clears the view's slot.
 // Depends on: document/query (figures and texts), dlgview, toolkit (windows, text
 // displays, menus and the units menu), toolkit/base (units), formats (scene).
 #pragma once

@@ -21,6 +21,7 @@
 #include "toolkit/focus.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/msgdlg.h"
+#include "toolkit/notice.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textedit.h"
 #include "toolkit/tkwidget.h"
@@ -64,11 +65,20 @@ int create_arg_file(WINDOW* dialog, STL_OBJ* obj) {
         RemoveDrainFile(PathOf(obj).c_str());
         return 0;
     }
-    if (SaveDrainFile(PathOf(obj).c_str(), obj->drains) != 0) {
-        // SafeWriteFile has shown the system's reason.
-        fprintf(stderr, "Unable to write %s\n", name.c_str());
+    std::string why;
+    if (SaveDrainFile(PathOf(obj).c_str(), obj->drains, &why) != 0) {
+        const std::string failed = "Unable to write " + name + ": " + why;
+        fprintf(stderr, "%s\n", failed.c_str());
+        if (view) DoMessageDlg(100, 100, view, failed.c_str(), "Continue", nullptr, nullptr, nullptr);
         return 1;
     }
+    // What was written where, in full: the message names the file as the part was named.
+    std::string written = DrainFileName(PathOf(obj).c_str());
+    if (char* full = realpath(written.c_str(), nullptr)) {
+        written = full;
+        free(full);
+    }
+    TK_ShowNotice(("Wrote " + written).c_str());
     const std::string msg = name + " Saved";
     if (view) DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
     return 0;
@@ -235,6 +245,12 @@ static int EF_VentDrainObj(int event, WINDOW* win, void*) {
 }
 
 static void PositionEdit(VENT_DLG_DATA* vdd, VIEW_DATA* vd, WINDOW* w, bool isX) {
+    // A field keeps its edited mark, so it is finished again whenever it loses the
+    // focus (a click on the menu bar): only a changed value is a move.
+    char shown[32], now[32];
+    snprintf(shown, sizeof shown, "%.4f", isX ? vdd->x : vdd->y);
+    GetEditText(w, now, sizeof now);
+    if (strcmp(shown, now) == 0) return;
     float value = isX ? vdd->x : vdd->y;
     GetEditData(w, &value);
     if (DocMovePickedDrain(vd, value, isX) == 0) {

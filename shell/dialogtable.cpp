@@ -12,6 +12,7 @@
 #include "operations/vents.h"
 #include "shell/viewdlgs.h"
 #include "shell/viewwin.h"
+#include "toolkit/placement.h"
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
@@ -78,15 +79,20 @@ WINDOW* OpenViewDialog(WINDOW* view, int id) {
         const int dx = place.x - dlg->frame.x, dy = place.y - dlg->frame.y;
         if (place.known && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
         MakeTopSibling(dlg);
+        PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view);
         MapWindow(dlg);
     } else {
         const int x = place.known ? place.x : row->x, y = place.known ? place.y : row->y;
         dlg = row->make(view, x, y);
         if (!dlg) return nullptr;
         AddWindow(dlg);
-        if (!(row->flags & VDF_UNMAPPED)) MapWindow(dlg);
         vd->dialogs[id] = dlg;
+        // The usual place is the one it was made at, wherever it is shown this time.
         if (!place.known) place = DIALOG_PLACE{true, dlg->frame.x, dlg->frame.y};
+        if (!(row->flags & VDF_UNMAPPED)) {
+            PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view);
+            MapWindow(dlg);
+        }
     }
     if ((row->flags & VDF_REDRAW_VIEW) && view->visRects) DrawWindow(view, 1, view->visRects);
     return dlg;

@@ -6,8 +6,10 @@
 // dialog is one row here plus its own module.
 //
 // Positions are process-wide: a dialog is made at its row's position the first time,
-// and later made (or moved back) at the screen position it was first shown at; the
-// modify and layer selection dialogs share one position. The Query menu's three
+// and later made (or moved back) at the screen position it was first made at; the
+// modify and layer selection dialogs share one position. That usual place is kept
+// when it is free; else the dialog is shown where PlaceDialog (toolkit/placement)
+// finds room among the open dialogs. The Query menu's three
 // dialogs (objects, cross section, triangles) are made by MH_Query of operations,
 // which keeps their positions: their rows have no maker.
 // Depends on: toolkit (windows), render (view record), the dialogs' modules

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "operations/triangles.h"
 #include "operations/vents.h"
 #include "partfiles/drains.h"
+#include "toolkit/notice.h"
 
 namespace {
 
@@ -345,6 +347,43 @@ TEST(DrainFile, SavedAndOpenedBesideThePartWhereverTheWorkingDirectoryIs) {
     EXPECT_EQ(CountDrains(obj->drains), 1);
     FreeSTLObj(obj);
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A save says what was written where; a failed one says which file and why, on
+// standard error (and in the same words in the dialog with a view).
+TEST(DrainFile, SaveTellsWhereAndAFailureSaysWhy) {
+    const std::string dir = OutDir("notice");
+    STL_OBJ* obj = NewSTLObj();
+    obj->path = "part.stl";
+    obj->directory = dir;
+    append_drain(&obj->drains, new_drain(1, 2, 3, 0, 0, 1, 0.8f));
+    ASSERT_EQ(create_arg_file(nullptr, obj), 0);
+    EXPECT_EQ(std::string(TK_LastNotice()), "Wrote " + dir + "/part.V_D");
+
+    const std::string roDir = OutDir("readonly");
+    remove((roDir + "/part.V_D").c_str());
+    ASSERT_EQ(chmod(roDir.c_str(), 0555), 0);
+    obj->directory = roDir;
+    auto failsWithReason = [&]() {
+        ReportCapture capture;
+        ::testing::internal::CaptureStderr();
+        const int r = create_arg_file(nullptr, obj);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        return r == 1 && err == "Unable to write part.V_D: Permission denied\n" && capture.reports.empty();
+    };
+    if (geteuid() == 0) {
+        // Root writes into a read-only folder anyway: the save runs as an ordinary
+        // user (nobody) in a child process.
+        pid_t pid = fork();
+        if (pid == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 ? (failsWithReason() ? 0 : 1) : 2);
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    } else {
+        EXPECT_TRUE(failsWithReason());
+    }
+    chmod(roDir.c_str(), 0755);
+    FreeSTLObj(obj);
 }
 
 TEST(DrainFile, DamagedFileIsReportedAndTheOpeningsKept) {

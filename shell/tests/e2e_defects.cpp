@@ -64,6 +64,10 @@ TEST(Defects, OpenEdgesOfACubeAreListedShownAndWalked) {
     EXPECT_NE(s.find("text=\"1 STL object\""), std::string::npos) << s;
     EXPECT_TRUE(HasRow(s, "open.stl")) << s;
 
+    // Previous and Next before a kind is chosen say why they do nothing.
+    Click(At(s, "button=\"Next\""));
+    EXPECT_NE(k.State("text=\"Choose a kind of defect first\""), "") << "Next without a kind is not silent";
+
     Click(At(s, "open edges "));
     s = k.State("text=\"1 of 3\"");
     ASSERT_NE(s, "") << "choosing the row shows its first edge";

@@ -170,6 +170,120 @@ TEST_F(EditE2E, VentsOnTheTopFaceSavedClearedAndOpened) {
     EXPECT_EQ(ReadFile(k->dir + "/cube.V_D"), saved);
 }
 
+// Create turns the picked triangles into openings and clears the picks: the open
+// triangle list follows.
+TEST_F(EditE2E, TriangleListFollowsTheCreatedOpenings) {
+    Open("createdpicks");
+    ChooseMenu(*k, " Object", " Vents & Drains ");
+    k->State("title=\" Vents and Drains\"");
+    PickTwo(0);
+    ChooseMenu(*k, " Query", " Triangles ");
+    k->State("title=\" Query Triangles\"");
+    ASSERT_EQ(ListNow(10).size(), 10u) << "the two picked triangles";
+    ClickButton(*k, "Create");
+    EXPECT_EQ(ListNow(0).size(), 0u) << "the picks are gone from the list";
+}
+
+// File > SaveAs is modal; the view behind it keeps showing the objects, also when it
+// is drawn again after the overwrite question.
+TEST_F(EditE2E, ObjectsStayDrawnWhileSaveAsIsOpen) {
+    Open("saveas");
+    const VIEW_COLOR* c = ViewColorEntry(0, 0);
+    auto cubeShown = [&] {
+        return WaitFor([&] { return FindColour(10, 40, 700, 700, c->r, c->g, c->b).n; },
+                       [](int n) { return n >= 100; }, 5, 100);
+    };
+    ChooseMenu(*k, " File", " SaveAs ");
+    std::string s = k->State("title=\" Save as\"");
+    ASSERT_NE(s, "");
+    EXPECT_GE(cubeShown(), 100) << "the cube is drawn beside the dialog";
+    Click(At(s, "row 0 \"cube.stl\""));
+    k->State("edit=\"cube.stl\"");
+    Xdo({"key", "Return"});
+    s = k->State("Overwrite existing file");
+    Click(At(s, "button=\"No\""));
+    k->StateWhen([](const std::string& st) { return st.find("Overwrite existing") == std::string::npos; });
+    EXPECT_GE(cubeShown(), 100) << "and after the view is drawn again under the question";
+    ClickButton(*k, "Cancel");
+}
+
+// A position typed with no opening picked is refused once; the field then holds its
+// old value, so leaving it for the menu bar neither asks again nor loses the command.
+TEST_F(EditE2E, PositionWithoutAPickIsRefusedOnceAndTheNextMenuCommandWorks) {
+    Open("unpicked");
+    ChooseMenu(*k, " Object", " Vents & Drains ");
+    std::string s = k->State("title=\" Vents and Drains\"");
+    const auto fields = EditFields(s, " Vents and Drains");
+    ASSERT_GE(fields.size(), 5u) << Block(s, " Vents and Drains");
+    // X, Y and Z share the third row: X is the leftmost.
+    Point x = fields[2].first;
+    for (size_t i = 2; i < fields.size(); i++)
+        if (fields[i].first.y == x.y && fields[i].first.x < x.x) x = fields[i].first;
+    TypeInto(x, "5");
+    s = k->State("Selected A Single Vent or Drain");
+    ASSERT_NE(s, "") << "a move without a picked opening is refused";
+    Click(At(s, "button=\"Continue\""));
+    k->StateWhen([](const std::string& st) { return st.find("Selected A Single") == std::string::npos; });
+
+    ChooseMenu(*k, " Query", " Cross Section");
+    s = k->State("title=\" Cross Section\"");
+    EXPECT_NE(s, "") << "the menu command after the refusal opens its dialog";
+    EXPECT_EQ(s.find("Selected A Single"), std::string::npos) << "and the refusal is not shown again";
+}
+
+// Dialogs opened one after another on top of each other's usual places: every frame
+// stays on the screen and none covers another entirely.
+TEST_F(EditE2E, DialogsOpenedInTurnStayOnScreenAndUncovered) {
+    Open("placement");
+    const struct {
+        const char* menu;
+        const char* item;
+        const char* title;
+    } opens[] = {
+        {" Query", " Triangles ", " Query Triangles"},  {" Object", " Modify ", " Modify Triangles"},
+        {" View", " Light Position", " Light Position"}, {" Object", " Colors ", ""},
+        {" Object", " Transformation ", ""},            {" Query", " Layers ", ""},
+    };
+    struct Frame {
+        std::string title;
+        int x, y, w, h;
+    };
+    std::string s;
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.item);
+        const int before = int(std::count(s.begin(), s.end(), '\n'));
+        ChooseMenu(*k, o.menu, o.item);
+        s = o.title[0] ? k->State(std::string("title=\"") + o.title + "\"")
+                       : k->StateWhen([&](const std::string& st) {
+                             return int(std::count(st.begin(), st.end(), '\n')) > before;
+                         });
+        ASSERT_NE(s, "");
+        std::vector<Frame> frames;
+        int rootW = 0, rootH = 0;
+        std::istringstream in(s);
+        std::string line;
+        const std::regex frame(R"re(^W (\d) frame=(-?\d+),(-?\d+),(\d+),(\d+) .*state=0x([0-9a-f]+)(?: title="([^"]*)")?)re");
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (!std::regex_search(line, m, frame)) continue;
+            if (m[1] == "0") rootW = std::stoi(m[4]), rootH = std::stoi(m[5]);
+            const bool mapped = std::stoi(m[6], nullptr, 16) & 0x40;
+            if (m[1] == "1" && mapped && m[7].matched)
+                frames.push_back(Frame{m[7], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
+        }
+        ASSERT_GT(rootW, 0) << s;
+        for (const Frame& f : frames) {
+            EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + f.w <= rootW && f.y + f.h <= rootH)
+                << f.title << " at " << f.x << "," << f.y << " " << f.w << "x" << f.h << " leaves the screen";
+            for (const Frame& g : frames) {
+                if (&f == &g) continue;
+                EXPECT_FALSE(f.x <= g.x && f.y <= g.y && g.x + g.w <= f.x + f.w && g.y + g.h <= f.y + f.h)
+                    << f.title << " covers " << g.title;
+            }
+        }
+    }
+}
+
 TEST_F(EditE2E, CrossSectionPlaneFollowsTheLevelSlider) {
     Open("csect");
     ChooseMenu(*k, " Query", " Cross Section");
