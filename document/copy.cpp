@@ -19,15 +19,15 @@ constexpr int COPY_LAST_NUMBER = 99;
 // [SECTION] Names
 static std::string& PathOf(OBJ_HEADER* obj) {
     static std::string none;
-    if (obj->kind == OBJ_STL) return reinterpret_cast<STL_OBJ*>(obj)->path;
-    if (obj->kind == OBJ_SLC) return reinterpret_cast<SLC_OBJ*>(obj)->path;
+    if (obj->kind == OBJ_STL) return AsSTL(obj)->path;
+    if (obj->kind == OBJ_SLC) return AsSLC(obj)->path;
     none.clear();
     return none;
 }
 
 static std::string DirectoryOf(OBJ_HEADER* obj) {
-    if (obj->kind == OBJ_STL) return reinterpret_cast<STL_OBJ*>(obj)->directory;
-    if (obj->kind == OBJ_SLC) return reinterpret_cast<SLC_OBJ*>(obj)->directory;
+    if (obj->kind == OBJ_STL) return AsSTL(obj)->directory;
+    if (obj->kind == OBJ_SLC) return AsSLC(obj)->directory;
     return "";
 }
 
@@ -206,10 +206,10 @@ SLC_OBJ* CloneSLCObject(DOCUMENT* doc, SLC_OBJ* source, const TRANSFORM* offset,
 int CloneCurrentObject(DOCUMENT* doc, const TRANSFORM* offset) {
     if (!doc || doc->objectCount == 0 || !doc->current) return 0;
     OBJ_HEADER* cur = doc->current;
-    if (cur->kind == OBJ_STL) return CloneSTLObject(doc, reinterpret_cast<STL_OBJ*>(cur), offset) ? COPY_DONE : COPY_NO_NAME;
+    if (cur->kind == OBJ_STL) return CloneSTLObject(doc, AsSTL(cur), offset) ? COPY_DONE : COPY_NO_NAME;
     if (cur->kind == OBJ_SLC) {
         bool refused = false;
-        if (!CloneSLCObject(doc, reinterpret_cast<SLC_OBJ*>(cur), offset, &refused)) return COPY_NO_NAME;
+        if (!CloneSLCObject(doc, AsSLC(cur), offset, &refused)) return COPY_NO_NAME;
         return refused ? COPY_SLC_ROTATED : COPY_DONE;
     }
     return 0;

@@ -12,9 +12,6 @@
 #include "base/safewrite.h"
 #include "document/xform.h"
 
-static STL_OBJ* AsSTL(OBJ_HEADER* o) {
-    return o && o->kind == OBJ_STL ? reinterpret_cast<STL_OBJ*>(o) : nullptr;
-}
 
 // [SECTION] Radii
 void DefaultRadii(bool inches, float* vent, float* drainR) {

@@ -26,8 +26,8 @@ std::string DocJoinPath(const std::string& directory, const std::string& name) {
 }
 
 static std::string ObjectDirectory(const OBJ_HEADER* obj) {
-    if (obj->kind == OBJ_STL) return reinterpret_cast<const STL_OBJ*>(obj)->directory;
-    if (obj->kind == OBJ_SLC) return reinterpret_cast<const SLC_OBJ*>(obj)->directory;
+    if (obj->kind == OBJ_STL) return AsSTL(obj)->directory;
+    if (obj->kind == OBJ_SLC) return AsSLC(obj)->directory;
     return "";
 }
 
@@ -44,11 +44,11 @@ static std::string WorkingDirectory() {
 static void NameObject(OBJ_HEADER* obj, const char* shownName) {
     SetObjectName(obj, shownName);
     switch (obj->kind) {
-    case OBJ_STL: reinterpret_cast<STL_OBJ*>(obj)->path = shownName; break;
-    case OBJ_SLC: reinterpret_cast<SLC_OBJ*>(obj)->path = shownName; break;
-    case OBJ_SLI: reinterpret_cast<SLI_OBJ*>(obj)->path = shownName; break;
-    case OBJ_VEC: reinterpret_cast<VEC_OBJ*>(obj)->path = shownName; break;
-    case OBJ_BFF: reinterpret_cast<BFF_OBJ*>(obj)->path = shownName; break;
+    case OBJ_STL: AsSTL(obj)->path = shownName; break;
+    case OBJ_SLC: AsSLC(obj)->path = shownName; break;
+    case OBJ_SLI: AsSLI(obj)->path = shownName; break;
+    case OBJ_VEC: AsVEC(obj)->path = shownName; break;
+    case OBJ_BFF: AsBFF(obj)->path = shownName; break;
     default: break;
     }
 }
@@ -94,7 +94,7 @@ int DocAddLoaded(DOCUMENT* doc, OBJ_HEADER* obj) {
     if (!doc || !obj) return 1;
     const int colour = doc->objectCount % 13;
     if (obj->kind == OBJ_STL) {
-        STL_OBJ* s = reinterpret_cast<STL_OBJ*>(obj);
+        STL_OBJ* s = AsSTL(obj);
         s->color = colour;
         s->number = doc->objectCount;
     } else {
@@ -159,7 +159,7 @@ int DocLoadPartFile(DOCUMENT* doc, const char* path, const char* directory, cons
             ok = false;
             break;
         }
-        if (k == OBJ_STL) reinterpret_cast<STL_OBJ*>(obj)->color = colour;
+        if (k == OBJ_STL) AsSTL(obj)->color = colour;
         added++;
     }
     FreePart(part);

@@ -6,9 +6,6 @@
 #include "document/xform.h"
 #include "formats/stlobj.h"
 
-static STL_OBJ* AsSTL(OBJ_HEADER* o) {
-    return o && o->kind == OBJ_STL ? reinterpret_cast<STL_OBJ*>(o) : nullptr;
-}
 // Triangles whose mark, vertex and normal all exist (a half-built object is not read
 // past its arrays).
 static size_t Triangles(const STL_OBJ* o) {

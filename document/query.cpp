@@ -20,7 +20,7 @@ QUERY_FIGURES GatherQueryFigures(DOCUMENT* doc, OBJ_HEADER* obj) {
         q.name = obj->name;
         q.extents = obj->extents;
         if (obj->kind == OBJ_STL) {
-            const STL_OBJ* s = reinterpret_cast<const STL_OBJ*>(obj);
+            const STL_OBJ* s = AsSTL(obj);
             addStl(s);
             q.verified = (obj->flags & OBJF_VERIFIED) != 0;
         } else {
@@ -42,7 +42,7 @@ QUERY_FIGURES GatherQueryFigures(DOCUMENT* doc, OBJ_HEADER* obj) {
     q.extents = doc->bounds;
     for (int i = 0; i < doc->objectCount; i++) {
         OBJ_HEADER* o = doc->objects[i];
-        if (o->kind == OBJ_STL) addStl(reinterpret_cast<const STL_OBJ*>(o));
+        if (o->kind == OBJ_STL) addStl(AsSTL(o));
         else q.layers += ObjectLayerCount(o);
     }
     return q;

@@ -167,11 +167,11 @@ void ReverseTriangles(STL_OBJ* obj) {
 
 void CheckForSTLs(DOCUMENT* doc) {
     if (doc->current) {
-        if (doc->current->kind == OBJ_STL) ReverseTriangles(reinterpret_cast<STL_OBJ*>(doc->current));
+        if (doc->current->kind == OBJ_STL) ReverseTriangles(AsSTL(doc->current));
         return;
     }
     for (int i = 0; i < doc->objectCount; i++)
-        if (doc->objects[i]->kind == OBJ_STL) ReverseTriangles(reinterpret_cast<STL_OBJ*>(doc->objects[i]));
+        if (doc->objects[i]->kind == OBJ_STL) ReverseTriangles(AsSTL(doc->objects[i]));
 }
 
 // [SECTION] Extents
@@ -207,7 +207,7 @@ static void ExtentsThrough(OBJ_HEADER* obj, const float m[4][4], EXTENTS* out, b
     EXTENTS& e = *out;
     ResetExtents(&e);
     if (obj->kind == OBJ_STL) {
-        STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
+        STL_OBJ* stl = AsSTL(obj);
         std::vector<VERTEX> moved;
         if (figures) moved.resize(stl->vertices.size());
         for (size_t i = 0; i < stl->vertices.size(); i++) {
@@ -220,7 +220,7 @@ static void ExtentsThrough(OBJ_HEADER* obj, const float m[4][4], EXTENTS* out, b
         if (figures) STLAreaVolume(stl, moved.data(), &stl->area, &stl->volume);
         return;
     }
-    SLC_OBJ* slc = reinterpret_cast<SLC_OBJ*>(obj);
+    SLC_OBJ* slc = AsSLC(obj);
     const size_t n = slc->entries.size();
     for (size_t k = 0; k < n; k++) {
         const SLC_ENTRY& en = slc->entries[k];
@@ -260,10 +260,10 @@ void ApplyMatrixToExtents(DOCUMENT* doc, int figures) {
 std::string ObjectFilePath(const OBJ_HEADER* obj) {
     std::string name, dir;
     if (obj->kind == OBJ_STL) {
-        const STL_OBJ* s = reinterpret_cast<const STL_OBJ*>(obj);
+        const STL_OBJ* s = AsSTL(obj);
         name = s->path, dir = s->directory;
     } else if (obj->kind == OBJ_SLC) {
-        const SLC_OBJ* s = reinterpret_cast<const SLC_OBJ*>(obj);
+        const SLC_OBJ* s = AsSLC(obj);
         name = s->path, dir = s->directory;
     }
     // The name field is cut to 35 characters; the full name is what was loaded.
@@ -276,12 +276,12 @@ static int WriteObject(DOCUMENT* doc, OBJ_HEADER* obj) {
     WINDOW* progressParent = static_cast<WINDOW*>(doc->progressParent);
     const std::string path = ObjectFilePath(obj);
     if (obj->kind == OBJ_STL) {
-        STL_OBJ* s = reinterpret_cast<STL_OBJ*>(obj);
+        STL_OBJ* s = AsSTL(obj);
         return WriteBinarySTL(path.c_str(), s->header, s->vertices.data(), s->vertexCount(), progressParent);
     }
     float id[4][4];
     MatIdentity(id);  // the geometry is baked already
-    return SaveSLCObj(path.c_str(), reinterpret_cast<SLC_OBJ*>(obj), progressParent, id);
+    return SaveSLCObj(path.c_str(), AsSLC(obj), progressParent, id);
 }
 
 int BakeViewObjects(DOCUMENT* doc, int write, std::vector<OBJ_HEADER*>* notSaved) {
@@ -300,10 +300,10 @@ int BakeViewObjects(DOCUMENT* doc, int write, std::vector<OBJ_HEADER*>* notSaved
         float m[4][4];
         ObjectMatrix(doc, obj, m);
         if (obj->kind == OBJ_STL) {
-            STL_OBJ* s = reinterpret_cast<STL_OBJ*>(obj);
+            STL_OBJ* s = AsSTL(obj);
             ApplyMatrix(s, s->vertices.data(), m);
         } else {
-            ApplyMatrixToSLC(reinterpret_cast<SLC_OBJ*>(obj), m);
+            ApplyMatrixToSLC(AsSLC(obj), m);
         }
         ResetTransformKeepCentre(&obj->transform);
         done.push_back(obj);
@@ -382,7 +382,7 @@ static void FollowMirrors(DOCUMENT* doc, const std::vector<bool>& before) {
     for (int i = 0; i < doc->objectCount && size_t(i) < before.size(); i++) {
         OBJ_HEADER* obj = doc->objects[i];
         if (obj->kind == OBJ_STL && Mirrors(doc, obj) != before[size_t(i)])
-            ReverseTriangles(reinterpret_cast<STL_OBJ*>(obj));
+            ReverseTriangles(AsSTL(obj));
     }
 }
 

@@ -84,11 +84,11 @@ void FreeSTLObj(STL_OBJ* obj) {
 void FreeObject(OBJ_HEADER* obj) {
     if (!obj) return;
     switch (obj->kind) {
-    case OBJ_STL: FreeSTLObj(reinterpret_cast<STL_OBJ*>(obj)); break;
-    case OBJ_SLC: FreeSLCObj(reinterpret_cast<SLC_OBJ*>(obj)); break;
-    case OBJ_SLI: FreeSLIObj(reinterpret_cast<SLI_OBJ*>(obj)); break;
-    case OBJ_VEC: FreeVECObj(reinterpret_cast<VEC_OBJ*>(obj)); break;
-    case OBJ_BFF: FreeBFFObj(reinterpret_cast<BFF_OBJ*>(obj)); break;
+    case OBJ_STL: FreeSTLObj(AsSTL(obj)); break;
+    case OBJ_SLC: FreeSLCObj(AsSLC(obj)); break;
+    case OBJ_SLI: FreeSLIObj(AsSLI(obj)); break;
+    case OBJ_VEC: FreeVECObj(AsVEC(obj)); break;
+    case OBJ_BFF: FreeBFFObj(AsBFF(obj)); break;
     default: break;
     }
 }

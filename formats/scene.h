@@ -126,6 +126,20 @@ struct SLI_OBJ;
 struct VEC_OBJ;
 struct BFF_OBJ;
 
+// The object as its kind: null when obj is null or of another kind. Every view of an
+// OBJ_HEADER* as its kind's record goes through these.
+#define KELMO_CHECKED_CAST(NAME, TYPE, KIND)                                                     \
+    inline TYPE* NAME(OBJ_HEADER* o) { return o && o->kind == KIND ? reinterpret_cast<TYPE*>(o) : nullptr; } \
+    inline const TYPE* NAME(const OBJ_HEADER* o) {                                                \
+        return o && o->kind == KIND ? reinterpret_cast<const TYPE*>(o) : nullptr;                 \
+    }
+KELMO_CHECKED_CAST(AsSTL, STL_OBJ, OBJ_STL)
+KELMO_CHECKED_CAST(AsSLC, SLC_OBJ, OBJ_SLC)
+KELMO_CHECKED_CAST(AsSLI, SLI_OBJ, OBJ_SLI)
+KELMO_CHECKED_CAST(AsVEC, VEC_OBJ, OBJ_VEC)
+KELMO_CHECKED_CAST(AsBFF, BFF_OBJ, OBJ_BFF)
+#undef KELMO_CHECKED_CAST
+
 inline bool IsSlicedKind(int kind) { return kind >= OBJ_VEC && kind <= OBJ_SLC; }
 
 STL_OBJ* NewSTLObj();

@@ -45,10 +45,10 @@ void FreeBFFObj(BFF_OBJ* o) { FreeSliced(o); }
 long ObjectLayerCount(const OBJ_HEADER* obj) {
     if (!obj) return 0;
     switch (obj->kind) {
-    case OBJ_SLC: return reinterpret_cast<const SLC_OBJ*>(obj)->layerCount;
-    case OBJ_SLI: return reinterpret_cast<const SLI_OBJ*>(obj)->layerCount;
-    case OBJ_VEC: return reinterpret_cast<const VEC_OBJ*>(obj)->layerCount;
-    case OBJ_BFF: return reinterpret_cast<const BFF_OBJ*>(obj)->layerCount;
+    case OBJ_SLC: return AsSLC(obj)->layerCount;
+    case OBJ_SLI: return AsSLI(obj)->layerCount;
+    case OBJ_VEC: return AsVEC(obj)->layerCount;
+    case OBJ_BFF: return AsBFF(obj)->layerCount;
     default: return 0;
     }
 }
@@ -57,10 +57,10 @@ long ObjectLayerCount(const OBJ_HEADER* obj) {
 SLICED_SEL* SlicedSelection(OBJ_HEADER* obj) {
     if (!obj) return nullptr;
     switch (obj->kind) {
-    case OBJ_SLC: return &reinterpret_cast<SLC_OBJ*>(obj)->sel;
-    case OBJ_SLI: return &reinterpret_cast<SLI_OBJ*>(obj)->sel;
-    case OBJ_VEC: return &reinterpret_cast<VEC_OBJ*>(obj)->sel;
-    case OBJ_BFF: return &reinterpret_cast<BFF_OBJ*>(obj)->sel;
+    case OBJ_SLC: return &AsSLC(obj)->sel;
+    case OBJ_SLI: return &AsSLI(obj)->sel;
+    case OBJ_VEC: return &AsVEC(obj)->sel;
+    case OBJ_BFF: return &AsBFF(obj)->sel;
     default: return nullptr;
     }
 }
@@ -68,10 +68,10 @@ SLICED_SEL* SlicedSelection(OBJ_HEADER* obj) {
 long SlicedEntryCount(const OBJ_HEADER* obj) {
     if (!obj) return 0;
     switch (obj->kind) {
-    case OBJ_SLC: return long(reinterpret_cast<const SLC_OBJ*>(obj)->entries.size());
-    case OBJ_SLI: return long(reinterpret_cast<const SLI_OBJ*>(obj)->entries.size());
-    case OBJ_VEC: return long(reinterpret_cast<const VEC_OBJ*>(obj)->entries.size());
-    case OBJ_BFF: return long(reinterpret_cast<const BFF_OBJ*>(obj)->entries.size());
+    case OBJ_SLC: return long(AsSLC(obj)->entries.size());
+    case OBJ_SLI: return long(AsSLI(obj)->entries.size());
+    case OBJ_VEC: return long(AsVEC(obj)->entries.size());
+    case OBJ_BFF: return long(AsBFF(obj)->entries.size());
     default: return 0;
     }
 }
@@ -79,10 +79,10 @@ long SlicedEntryCount(const OBJ_HEADER* obj) {
 float SlicedEntryLevel(const OBJ_HEADER* obj, long i) {
     if (i < 0 || i >= SlicedEntryCount(obj)) return 0.0f;
     switch (obj->kind) {
-    case OBJ_SLC: return reinterpret_cast<const SLC_OBJ*>(obj)->entries[size_t(i)].z;
-    case OBJ_SLI: return float(reinterpret_cast<const SLI_OBJ*>(obj)->entries[size_t(i)].layer);
-    case OBJ_VEC: return float(reinterpret_cast<const VEC_OBJ*>(obj)->entries[size_t(i)].layer);
-    case OBJ_BFF: return reinterpret_cast<const BFF_OBJ*>(obj)->entries[size_t(i)].z;
+    case OBJ_SLC: return AsSLC(obj)->entries[size_t(i)].z;
+    case OBJ_SLI: return float(AsSLI(obj)->entries[size_t(i)].layer);
+    case OBJ_VEC: return float(AsVEC(obj)->entries[size_t(i)].layer);
+    case OBJ_BFF: return AsBFF(obj)->entries[size_t(i)].z;
     default: return 0.0f;
     }
 }
@@ -91,9 +91,9 @@ int SlicedEntryCode(const OBJ_HEADER* obj, long i) {
     if (i < 0 || i >= SlicedEntryCount(obj)) return -1;
     switch (obj->kind) {
     case OBJ_SLC: return 1;
-    case OBJ_SLI: return reinterpret_cast<const SLI_OBJ*>(obj)->entries[size_t(i)].type;
-    case OBJ_VEC: return reinterpret_cast<const VEC_OBJ*>(obj)->entries[size_t(i)].type;
-    case OBJ_BFF: return reinterpret_cast<const BFF_OBJ*>(obj)->entries[size_t(i)].code;
+    case OBJ_SLI: return AsSLI(obj)->entries[size_t(i)].type;
+    case OBJ_VEC: return AsVEC(obj)->entries[size_t(i)].type;
+    case OBJ_BFF: return AsBFF(obj)->entries[size_t(i)].code;
     default: return -1;
     }
 }

@@ -75,8 +75,7 @@ WINDOW* MakeLightDlg(WINDOW* view, int x, int y) {
     for (int i = 0; i < 7; i++) {
         // Reset sits a little apart from the six directions.
         const int by = LD_SLIDER_Y + i * LD_BUTTON_STEP + (i == 6 ? 10 : 0);
-        parts[n++] = MakeButton(dlg, LD_BUTTON_X, by, LD_BUTTON_W, LD_BUTTON_H, BTN_ROUNDBORDER, presets[i].text,
-                                short(presets[i].id), ld, CB_LightView);
+        parts[n++] = MakePushButton(dlg, LD_BUTTON_X, by, LD_BUTTON_W, LD_BUTTON_H, presets[i].text, presets[i].id, ld, CB_LightView);
     }
     return EndDesignDialog(dlg, parts, n) ? dlg : nullptr;
 }
@@ -152,7 +151,7 @@ static int ShownColor(const VIEW_DATA* vd, OBJ_HEADER* obj) {
     int c;
     if (obj->kind == OBJ_STL) {
         if (!(vd->displayFlags & (DF_VECTORS | DF_LIGHTING))) return -1;
-        c = reinterpret_cast<STL_OBJ*>(obj)->color;
+        c = AsSTL(obj)->color;
     } else {
         SLICED_SEL* sel = SlicedSelection(obj);
         if (!sel) return -1;
@@ -215,7 +214,7 @@ static int CB_ColorDlg(int code, WINDOW* list, void* record) {
     if (c < 0 || c >= VIEW_COLOR_COUNT) return 0;  // the press took the selection away
     OBJ_HEADER* obj = vd->current;
     if (obj->kind == OBJ_STL) {
-        if (vd->displayFlags & (DF_VECTORS | DF_LIGHTING)) reinterpret_cast<STL_OBJ*>(obj)->color = c;
+        if (vd->displayFlags & (DF_VECTORS | DF_LIGHTING)) AsSTL(obj)->color = c;
     } else {
         SetSlicedColors(obj, c);
     }

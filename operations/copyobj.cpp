@@ -77,10 +77,9 @@ int CB_CopyObj(int id, WINDOW* dialog, const char*) {
         const std::string source = vd->current->name;
         const int r = CloneCurrentObject(vd, &cd->offset);
         if (r == COPY_SLC_ROTATED)
-            DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
+            DoMessage(50, 50, view, SLC_ROTATION_MESSAGE);
         else if (r == COPY_NO_NAME)
-            DoMessageDlg(50, 50, view, ("No free name for a copy of " + source + ": nothing copied").c_str(),
-                         "Continue", nullptr, nullptr, nullptr);
+            DoMessage(50, 50, view, ("No free name for a copy of " + source + ": nothing copied").c_str());
         UpdateCopyDlgParameters(dialog);
         return 0;  // the refresh may have re-made this dialog's texts; nothing more here
     }
@@ -135,7 +134,7 @@ WINDOW* MakeCopyDlg(WINDOW* view, int x, int y) {
     const int font = IDEF(ID_CBFont);
     const int color = int(SYSCLR[7]);
     auto label = [&](int lx, int ly, int lw, const char* s) {
-        return MakeTextDsp(dlg, lx, ly, lw, CP_ROW_H, s, 0, font, color, 0);
+        return MakeLabel(dlg, lx, ly, lw, CP_ROW_H, s, font, color);
     };
     // Made at its menu position (970, 465) the dialog reaches past a 1280-pixel screen,
     // which cuts it to its left 290 pixels or so: everything sits in that part.
@@ -163,8 +162,7 @@ WINDOW* MakeCopyDlg(WINDOW* view, int x, int y) {
         int id;
     } buttons[] = {{"Copy", COPY_COPY}, {"Reset", COPY_RESET}, {"Clear", COPY_CLEAR}};
     for (int i = 0; i < 3; i++)
-        parts.push_back(MakeButton(dlg, 8 + 92 * i, 190, 84, 28, BTN_ROUNDBORDER, buttons[i].text,
-                                   short(buttons[i].id), cd, CB_CopyWidget));
+        parts.push_back(MakePushButton(dlg, 8 + 92 * i, 190, 84, 28, buttons[i].text, buttons[i].id, cd, CB_CopyWidget));
     if (!EndDesignDialog(dlg, parts.data(), int(parts.size()))) return nullptr;
     copyDlg = cd;
     SendEvent(WE_TAKE_FOCUS, cd->field[0], nullptr);

@@ -74,7 +74,7 @@ WINDOW* MakeQueryCSectDlg(WINDOW* view, int x, int y) {
     const int font = IDEF(ID_CBFont);
     const int color = int(SYSCLR[7]);
     cd->name = MakeTextDsp(dlg, 8, 6, CS_W - 24, CS_ROW_H, vd->current ? vd->current->name : "All", 40, font, color, 0);
-    WINDOW* axisLabel = MakeTextDsp(dlg, 8, 40, 50, CS_ROW_H, "Axis", 0, font, color, 0);
+    WINDOW* axisLabel = MakeLabel(dlg, 8, 40, 50, CS_ROW_H, "Axis", font, color);
     TK_ITEM* items = nullptr;
     static const char* const axes[3] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; i++) {
@@ -82,7 +82,7 @@ WINDOW* MakeQueryCSectDlg(WINDOW* view, int x, int y) {
         if (!items) items = it;
     }
     cd->axisMenu = items ? MakeMenuButton(dlg, 60, 42, items, CSECT_AXIS_Z, DC_QueryCSect, cd) : nullptr;
-    WINDOW* linesLabel = MakeTextDsp(dlg, 150, 40, 60, CS_ROW_H, "Lines", 0, font, color, 0);
+    WINDOW* linesLabel = MakeLabel(dlg, 150, 40, 60, CS_ROW_H, "Lines", font, color);
     cd->lines = MakeTextEdit(dlg, 212, 40, 80, CS_ROW_H, TE_SHORT, &cd->linesValue, 4, CSECT_LINES, DC_QueryCSect);
     if (cd->lines) {
         DefineEditRange(cd->lines, float(CSECT_LINES_MIN), float(CSECT_LINES_MAX));
@@ -91,7 +91,7 @@ WINDOW* MakeQueryCSectDlg(WINDOW* view, int x, int y) {
     cd->level = MakeSlider(dlg, 8, 80, 1, mn, mx, &cd->levelValue, "Level", CSECT_LEVEL, cd, DC_QueryCSect);
     auto box = [&](int bx, const char* text, int id) {
         const int w = DesignTextWidth(text, font) + CS_ROW_H + 12;
-        return MakeCheckbox(dlg, bx, 146, w, CS_ROW_H, TGL_BEVEL, text, id, cd, DC_QueryCSect);
+        return MakeCheck(dlg, bx, 146, w, CS_ROW_H, text, id, cd, DC_QueryCSect);
     };
     cd->solid = box(8, "Solid plane", CSECT_SOLID);
     cd->onOff = box(180, "On / Off", CSECT_ONOFF);

@@ -96,7 +96,7 @@ static void RefreshReports(DEFECTS_STATE* st, VIEW_DATA* vd) {
     for (int i = 0; i < vd->objectCount; i++) {
         OBJ_HEADER* obj = vd->objects[i];
         if (!obj || obj->kind != OBJ_STL || (vd->current && obj != vd->current)) continue;
-        const STL_OBJ* stl = reinterpret_cast<const STL_OBJ*>(obj);
+        const STL_OBJ* stl = AsSTL(obj);
         const uint64_t sig = GeometrySignature(stl);
         DEFECTS_ENTRY* e = nullptr;
         for (DEFECTS_ENTRY& k : st->entries)
@@ -258,7 +258,7 @@ static void AimAtChoice(DEFECTS_DLG* dd, VIEW_DATA* vd) {
     const MESH_LIST* l = ChosenList(dd->state);
     OBJ_HEADER* obj = dd->state->chosenObj;
     if (!l || !InView(vd, obj) || obj->kind != OBJ_STL) return;
-    const STL_OBJ* stl = reinterpret_cast<const STL_OBJ*>(obj);
+    const STL_OBJ* stl = AsSTL(obj);
     const MESH_ITEM& it = l->items[size_t(dd->state->index)];
     float m[4][4];
     ObjectSceneMatrix(vd, obj, m);
@@ -352,10 +352,8 @@ WINDOW* MakeDefectsDlg(WINDOW* view, int x, int y) {
     dd->position = MakeTextDsp(dlg, DD_X, DD_LIST_Y + DD_LIST_H + 8, textW, DD_ROW_H, "", 64, font, color, 0);
     dd->detail = MakeTextDsp(dlg, DD_X, DD_LIST_Y + DD_LIST_H + 30, textW, DD_ROW_H, "", 94, font, color, 0);
     const int by = DD_LIST_Y + DD_LIST_H + 58;
-    dd->previous = MakeButton(dlg, DD_X + 20, by, DD_BUTTON_W, DD_BUTTON_H, BTN_ROUNDBORDER, "Previous",
-                              DEFECTS_PREVIOUS, dd, CB_Defects);
-    dd->next = MakeButton(dlg, innerW - DD_X - 20 - DD_BUTTON_W, by, DD_BUTTON_W, DD_BUTTON_H, BTN_ROUNDBORDER,
-                          "Next", DEFECTS_NEXT, dd, CB_Defects);
+    dd->previous = MakePushButton(dlg, DD_X + 20, by, DD_BUTTON_W, DD_BUTTON_H, "Previous", DEFECTS_PREVIOUS, dd, CB_Defects);
+    dd->next = MakePushButton(dlg, innerW - DD_X - 20 - DD_BUTTON_W, by, DD_BUTTON_W, DD_BUTTON_H, "Next", DEFECTS_NEXT, dd, CB_Defects);
     WINDOW* parts[] = {dd->name, dd->summary, dd->list, dd->position, dd->detail, dd->previous, dd->next};
     // On failure the dialog's dispose deletes the state with the record.
     if (!EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;

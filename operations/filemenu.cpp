@@ -41,9 +41,9 @@ int FileSave(WINDOW* view) {
 // An STL writer's failure has been reported by the writer itself.
 static void SaveAsMessage(WINDOW* view, int r, const OBJ_HEADER* obj) {
     if (r == SAVE_SLC_ROTATED)
-        DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
+        DoMessage(50, 50, view, SLC_ROTATION_MESSAGE);
     else if (r == SAVE_FAILED && obj->kind == OBJ_SLC)
-        DoMessageDlg(50, 50, view, "Cannot save SLC object.  Write error.", "Continue", nullptr, nullptr, nullptr);
+        DoMessage(50, 50, view, "Cannot save SLC object.  Write error.");
 }
 
 struct SAVEAS_DLG_DATA {
@@ -137,8 +137,8 @@ int CB_SaveasDlg(int id, WINDOW* dialog, const char* text) {
             if (!obj) continue;
             any = true;
             const char* name = sd->names[row].c_str();
-            const int r = obj->kind == OBJ_SLC ? SaveSLC_as(vd, reinterpret_cast<SLC_OBJ*>(obj), name)
-                                               : SaveSTL_as(vd, reinterpret_cast<STL_OBJ*>(obj), name);
+            const int r = obj->kind == OBJ_SLC ? SaveSLC_as(vd, AsSLC(obj), name)
+                                               : SaveSTL_as(vd, AsSTL(obj), name);
             SaveAsMessage(sd->view, r, obj);
             if (r == SAVE_DONE) written += (written.empty() ? "" : ", ") + SaveAsPath(obj, name);
         }
@@ -196,19 +196,19 @@ void SaveasDlg(short x, short y, WINDOW* view) {
     const int color = int(SYSCLR[7]);
     const int rows = int(sd->indexMap.size());
     std::vector<WINDOW*> parts;
-    parts.push_back(MakeTextDsp(dlg, 10, 8, 180, 20, " Object names", 0, font, color, 0));
-    parts.push_back(MakeTextDsp(dlg, 200, 8, 180, 20, "New names", 0, font, color, 0));
+    parts.push_back(MakeLabel(dlg, 10, 8, 180, 20, " Object names", font, color));
+    parts.push_back(MakeLabel(dlg, 200, 8, 180, 20, "New names", font, color));
     sd->objectNames = MakeTextList(dlg, 10, 32, 180, 250, rows + 1, OBJ_NAME_LEN, 0, 0, 0, SAVEAS_OBJECTS, TL_SINGLE);
     sd->newNames = MakeTextList(dlg, 200, 32, 180, 250, rows + 1, SAVEAS_NAME_MAX + 1, 0, 0, 0, SAVEAS_NEW_NAMES, 0);
     parts.push_back(sd->objectNames);
     parts.push_back(sd->newNames);
-    parts.push_back(MakeTextDsp(dlg, 10, 296, 100, 22, "New name :", 0, font, color, 0));
+    parts.push_back(MakeLabel(dlg, 10, 296, 100, 22, "New name :", font, color));
     sd->nameField = MakeTextEdit(dlg, 112, 296, 268, 22, TE_TEXT, "newobj.stl", SAVEAS_NAME_MAX, SAVEAS_NAME,
                                  CB_SaveasWidget);
     if (sd->nameField) sd->nameField->auxData = sd;
     parts.push_back(sd->nameField);
-    parts.push_back(MakeButton(dlg, 60, 340, 110, 28, BTN_ROUNDBORDER, "Save", SAVEAS_SAVE, sd, CB_SaveasWidget));
-    parts.push_back(MakeButton(dlg, 220, 340, 110, 28, BTN_ROUNDBORDER, "Cancel", SAVEAS_CANCEL, sd, CB_SaveasWidget));
+    parts.push_back(MakePushButton(dlg, 60, 340, 110, 28, "Save", SAVEAS_SAVE, sd, CB_SaveasWidget));
+    parts.push_back(MakePushButton(dlg, 220, 340, 110, 28, "Cancel", SAVEAS_CANCEL, sd, CB_SaveasWidget));
     if (!EndDesignDialog(dlg, parts.data(), int(parts.size()))) return;
     sd->objectNames->auxData = sd;
     SetTextListUserCallFunc(sd->objectNames, CB_SaveasWidget);

@@ -160,9 +160,9 @@ static void ShowCurrent(BLOCK_DLG_DATA* bd, VIEW_DATA* vd) {
         return;
     }
     switch (cur->kind) {
-    case OBJ_SLI: MakeSLIBlockList(bd->blockList, reinterpret_cast<SLI_OBJ*>(cur)); break;
-    case OBJ_VEC: MakeVECBlockList(bd->blockList, reinterpret_cast<VEC_OBJ*>(cur)); break;
-    case OBJ_BFF: MakeBFFBlockList(bd->blockList, reinterpret_cast<BFF_OBJ*>(cur)); break;
+    case OBJ_SLI: MakeSLIBlockList(bd->blockList, AsSLI(cur)); break;
+    case OBJ_VEC: MakeVECBlockList(bd->blockList, AsVEC(cur)); break;
+    case OBJ_BFF: MakeBFFBlockList(bd->blockList, AsBFF(cur)); break;
     default: MakeSLCBlockList(bd->blockList); break;
     }
     FillColorList(bd->colorList);
@@ -189,10 +189,8 @@ WINDOW* MakeBlockDlg(WINDOW* view, short x, short y) {
                                  0, 0, BDLG_COLOR, TL_SINGLE);
     const int boxW1 = DesignTextWidth("Show Only", IDEF(ID_CBFont)) + BD_BOX_H + 12;
     const int boxW2 = DesignTextWidth("Unhilight", IDEF(ID_CBFont)) + BD_BOX_H + 12;
-    bd->showOnly = MakeCheckbox(dlg, 10, BD_BOX_Y, boxW1, BD_BOX_H, TGL_BEVEL, "Show Only", BDLG_SHOWONLY, bd,
-                                CB_BlockDlg);
-    bd->unhilite = MakeCheckbox(dlg, 20 + BD_LIST_W, BD_BOX_Y, boxW2, BD_BOX_H, TGL_BEVEL, "Unhilight",
-                                BDLG_UNHILITE, bd, CB_BlockDlg);
+    bd->showOnly = MakeCheck(dlg, 10, BD_BOX_Y, boxW1, BD_BOX_H, "Show Only", BDLG_SHOWONLY, bd, CB_BlockDlg);
+    bd->unhilite = MakeCheck(dlg, 20 + BD_LIST_W, BD_BOX_Y, boxW2, BD_BOX_H, "Unhilight", BDLG_UNHILITE, bd, CB_BlockDlg);
     bd->scale = MakeSlider(dlg, BD_SLIDER_X, BD_SLIDER_Y, 1, 0.1f, 10.0f, &bd->scaleValue, "Scale", BDLG_SCALE, bd,
                            CB_BlockDlg);
     bd->low = MakeSlider(dlg, BD_SLIDER_X, BD_SLIDER_Y + BD_SLIDER_STEP, 1, 0.0f, 1.0f, &bd->lowValue, "Min",
@@ -201,12 +199,9 @@ WINDOW* MakeBlockDlg(WINDOW* view, short x, short y) {
                           BDLG_MAX, bd, CB_BlockDlg);
     WINDOW* label = MakeTextDsp(dlg, BD_BUTTON_X - 10, BD_SLIDER_Y, BD_BUTTON_W + 20, BD_BOX_H, "Range Selection", 0,
                                 IDEF(ID_CBFont), int(SYSCLR[7]), TD_CENTER);
-    bd->rangeMin = MakeButton(dlg, BD_BUTTON_X, BD_SLIDER_Y + 30, BD_BUTTON_W, BD_BUTTON_H, BTN_ROUNDBORDER,
-                              "Range Min", BDLG_RANGE_MIN, bd, CB_BlockDlg);
-    bd->rangeMax = MakeButton(dlg, BD_BUTTON_X, BD_SLIDER_Y + 68, BD_BUTTON_W, BD_BUTTON_H, BTN_ROUNDBORDER,
-                              "Range Max", BDLG_RANGE_MAX, bd, CB_BlockDlg);
-    bd->reset = MakeButton(dlg, BD_BUTTON_X, BD_SLIDER_Y + 124, BD_BUTTON_W, BD_BUTTON_H, BTN_ROUNDBORDER, "Reset",
-                           BDLG_RESET, bd, CB_BlockDlg);
+    bd->rangeMin = MakePushButton(dlg, BD_BUTTON_X, BD_SLIDER_Y + 30, BD_BUTTON_W, BD_BUTTON_H, "Range Min", BDLG_RANGE_MIN, bd, CB_BlockDlg);
+    bd->rangeMax = MakePushButton(dlg, BD_BUTTON_X, BD_SLIDER_Y + 68, BD_BUTTON_W, BD_BUTTON_H, "Range Max", BDLG_RANGE_MAX, bd, CB_BlockDlg);
+    bd->reset = MakePushButton(dlg, BD_BUTTON_X, BD_SLIDER_Y + 124, BD_BUTTON_W, BD_BUTTON_H, "Reset", BDLG_RESET, bd, CB_BlockDlg);
     WINDOW* parts[] = {bd->name, bd->blockList, bd->colorList, bd->showOnly, bd->unhilite, bd->scale,
                        bd->low, bd->high, label, bd->rangeMin, bd->rangeMax, bd->reset};
     if (!EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;

@@ -39,12 +39,12 @@ int SaveViewObjects(WINDOW* view, int write) {
         TK_ShowNotice(written.empty() ? "Nothing saved: no object is moved or modified"
                                       : ("Saved " + written).c_str());
     }
-    if (r == BAKE_SLC_ROTATED) DoMessageDlg(50, 50, view, SLC_ROTATION_MESSAGE, "Continue", nullptr, nullptr, nullptr);
+    if (r == BAKE_SLC_ROTATED) DoMessage(50, 50, view, SLC_ROTATION_MESSAGE);
     if (!notSaved.empty()) {
         // The writer has said why; this says what it means for the objects.
         std::string msg = "Not saved, still modified:";
         for (OBJ_HEADER* o : notSaved) msg += std::string(" ") + o->name;
-        DoMessageDlg(50, 50, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+        DoMessage(50, 50, view, msg.c_str());
     }
     return r;
 }
@@ -276,7 +276,7 @@ WINDOW* MakeOrientDlg(WINDOW* view, int x, int y) {
     const int color = int(SYSCLR[7]);
     const int innerW = OD_W - 2 * OD_BORDER;
     auto label = [&](int lx, int ly, int lw, const char* s) {
-        return MakeTextDsp(dlg, lx, ly, lw, OD_ROW_H, s, 0, font, color, 0);
+        return MakeLabel(dlg, lx, ly, lw, OD_ROW_H, s, font, color);
     };
     auto field = [&](int fx, int fy, int fw, float* v, int code, float lo, float hi) {
         WINDOW* f = MakeTextEdit(dlg, fx, fy, fw, OD_ROW_H, TE_REAL, v, 14, code, CB_OrientWidget);
@@ -288,10 +288,10 @@ WINDOW* MakeOrientDlg(WINDOW* view, int x, int y) {
         return f;
     };
     auto box = [&](int bx, int by, int bw, const char* s, int code) {
-        return MakeCheckbox(dlg, bx, by, bw, OD_ROW_H, TGL_BEVEL, s, code, od, CB_OrientWidget);
+        return MakeCheck(dlg, bx, by, bw, OD_ROW_H, s, code, od, CB_OrientWidget);
     };
     auto button = [&](int bx, int by, int bw, const char* s, int code) {
-        return MakeButton(dlg, bx, by, bw, 28, BTN_ROUNDBORDER, s, short(code), od, CB_OrientWidget);
+        return MakePushButton(dlg, bx, by, bw, 28, s, code, od, CB_OrientWidget);
     };
 
     std::vector<WINDOW*> parts;

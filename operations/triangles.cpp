@@ -26,9 +26,6 @@ static int CB_ModifyDlg(int id, WINDOW* w, void* record);
 static MOD_DLG_DATA modData = {nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}, {0, 0, 0}, {0, 0, 0}, 1, 0};
 MOD_DLG_DATA* ModifyData() { return &modData; }
 
-static STL_OBJ* AsSTL(OBJ_HEADER* o) {
-    return o && o->kind == OBJ_STL ? reinterpret_cast<STL_OBJ*>(o) : nullptr;
-}
 // Triangles whose mark, vertex and normal all exist (a half-built object is not read
 // past its arrays).
 static size_t Triangles(const STL_OBJ* o) {
@@ -190,21 +187,20 @@ WINDOW* MakeModifyDlg(WINDOW* view, int x, int y) {
     std::vector<WINDOW*> parts;
     static const char* const labels[6] = {"Remove", "Blank", "Invert", "Unblank", "Reset", "Apply"};
     for (int i = 0; i < 6; i++)
-        parts.push_back(MakeButton(dlg, 12 + (i % 3) * 134, 12 + (i / 3) * 40, 124, 30, BTN_ROUNDBORDER, labels[i],
-                                   short(MODID_REMOVE + i), md, CB_ModifyDlg));
+        parts.push_back(MakePushButton(dlg, 12 + (i % 3) * 134, 12 + (i / 3) * 40, 124, 30, labels[i], MODID_REMOVE + i, md, CB_ModifyDlg));
     auto box = [&](int bx, int by, const char* text, int id) {
         const int w = DesignTextWidth(text, font) + MD_ROW_H + 12;
-        return MakeCheckbox(dlg, bx, by, w, MD_ROW_H, TGL_BEVEL, text, id, md, CB_ModifyDlg);
+        return MakeCheck(dlg, bx, by, w, MD_ROW_H, text, id, md, CB_ModifyDlg);
     };
     md->regionBox = box(12, 104, "Select by region", MODID_REGION);
     parts.push_back(md->regionBox);
-    parts.push_back(MakeTextDsp(dlg, 60, 140, 250, MD_ROW_H, "Minimum / Maximum", 0, font, color, 0));
+    parts.push_back(MakeLabel(dlg, 60, 140, 250, MD_ROW_H, "Minimum / Maximum", font, color));
     static const char* const axes[3] = {"X:", "Y:", "Z:"};
     for (int a = 0; a < 3; a++) {
         const int ry = 170 + a * 34;
-        parts.push_back(MakeTextDsp(dlg, 12, ry, 30, MD_ROW_H, axes[a], 0, font, color, 0));
+        parts.push_back(MakeLabel(dlg, 12, ry, 30, MD_ROW_H, axes[a], font, color));
         md->minField[a] = MakeTextEdit(dlg, 46, ry, 150, MD_ROW_H, TE_REAL, &md->min[a], 0, MODID_XMIN + a, CB_ModifyDlg);
-        parts.push_back(MakeTextDsp(dlg, 204, ry, 14, MD_ROW_H, "/", 0, font, color, 0));
+        parts.push_back(MakeLabel(dlg, 204, ry, 14, MD_ROW_H, "/", font, color));
         md->maxField[a] = MakeTextEdit(dlg, 222, ry, 150, MD_ROW_H, TE_REAL, &md->max[a], 0, MODID_XMAX + a, CB_ModifyDlg);
         for (WINDOW* f : {md->minField[a], md->maxField[a]}) {
             if (!f) continue;

@@ -31,9 +31,6 @@
 static int EF_VentDrainObj(int event, WINDOW* win, void* data);
 static int CB_VentsDrains(int id, WINDOW* w, void* record);
 
-static STL_OBJ* AsSTL(OBJ_HEADER* o) {
-    return o && o->kind == OBJ_STL ? reinterpret_cast<STL_OBJ*>(o) : nullptr;
-}
 
 static VENT_DLG_DATA* VentOf(WINDOW* dialog) {
     return dialog && dialog->eventFunc == EF_VentDrainObj ? static_cast<VENT_DLG_DATA*>(dialog->userData) : nullptr;
@@ -69,7 +66,7 @@ int create_arg_file(WINDOW* dialog, STL_OBJ* obj) {
     if (SaveDrainFile(PathOf(obj).c_str(), obj->drains, &why) != 0) {
         const std::string failed = "Unable to write " + name + ": " + why;
         fprintf(stderr, "%s\n", failed.c_str());
-        if (view) DoMessageDlg(100, 100, view, failed.c_str(), "Continue", nullptr, nullptr, nullptr);
+        if (view) DoMessage(100, 100, view, failed.c_str());
         return 1;
     }
     // What was written where, in full: the message names the file as the part was named.
@@ -80,7 +77,7 @@ int create_arg_file(WINDOW* dialog, STL_OBJ* obj) {
     }
     TK_ShowNotice(("Wrote " + written).c_str());
     const std::string msg = name + " Saved";
-    if (view) DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+    if (view) DoMessage(100, 100, view, msg.c_str());
     return 0;
 }
 
@@ -102,7 +99,7 @@ int open_arg_file(WINDOW* dialog, STL_OBJ* obj) {
     if (r < 0) {
         const std::string msg = "Unable to read " + ShownDrainName(obj);
         perror(msg.c_str());
-        if (view) DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+        if (view) DoMessage(100, 100, view, msg.c_str());
         return 1;
     }
     if (r > 0) {
@@ -182,7 +179,7 @@ WINDOW* MakeVentDrainDlg(WINDOW* view, int x, int y) {
     const int H = 24;
     std::vector<WINDOW*> parts;
     auto label = [&](int lx, int ly, int w, const char* s, int color) {
-        parts.push_back(MakeTextDsp(dlg, lx, ly, w, H, s, 0, font, color, 0));
+        parts.push_back(MakeLabel(dlg, lx, ly, w, H, s, font, color));
     };
     auto field = [&](int fx, int fy, float* v, int id, float lo, float hi) {
         WINDOW* f = MakeTextEdit(dlg, fx, fy, 100, H, TE_REAL, v, 0, id, CB_VentsDrains);
@@ -206,7 +203,7 @@ WINDOW* MakeVentDrainDlg(WINDOW* view, int x, int y) {
     vdd->zField = field(316, 84, &vdd->z, VENT_Z, 0.0f, 10000.0f);
     auto box = [&](int by, const char* text, int id) {
         const int w = DesignTextWidth(text, font) + H + 12;
-        return MakeCheckbox(dlg, 10, by, w, H, TGL_BEVEL, text, id, vdd, CB_VentsDrains);
+        return MakeCheck(dlg, 10, by, w, H, text, id, vdd, CB_VentsDrains);
     };
     vdd->ventBox = box(126, "Display Vent Triangles", VENT_SHOW_UP);
     vdd->drainBox = box(158, "Display Drain Triangles", VENT_SHOW_DOWN);
@@ -218,8 +215,7 @@ WINDOW* MakeVentDrainDlg(WINDOW* view, int x, int y) {
     } buttons[] = {{"Create", VENT_CREATE}, {"Save", VENT_SAVE}, {"Open", VENT_OPEN}, {"Clear", VENT_CLEAR}};
     WINDOW** slots[] = {&vdd->createButton, &vdd->saveButton, &vdd->openButton, &vdd->clearButton};
     for (int i = 0; i < 4; i++) {
-        *slots[i] = MakeButton(dlg, 10 + i * 108, 210, 98, 32, BTN_ROUNDBORDER, buttons[i].text, short(buttons[i].id),
-                               vdd, CB_VentsDrains);
+        *slots[i] = MakePushButton(dlg, 10 + i * 108, 210, 98, 32, buttons[i].text, buttons[i].id, vdd, CB_VentsDrains);
         parts.push_back(*slots[i]);
     }
     if (!EndDesignDialog(dlg, parts.data(), int(parts.size()))) return nullptr;
@@ -257,7 +253,7 @@ static void PositionEdit(VENT_DLG_DATA* vdd, VIEW_DATA* vd, WINDOW* w, bool isX)
         (isX ? vdd->x : vdd->y) = value;
         SetKBFocus(isX ? vdd->yField : vdd->xField);
     } else {
-        DoMessageDlg(100, 100, vdd->view, "Selected A Single Vent or Drain", "Continue", nullptr, nullptr, nullptr);
+        DoMessage(100, 100, vdd->view, "Selected A Single Vent or Drain");
         ShowFloat(w, isX ? vdd->x : vdd->y);
         SetKBFocus(w);
     }
@@ -287,7 +283,7 @@ static int CB_VentsDrains(int id, WINDOW* w, void* record) {
         STL_OBJ* target = AsSTL(vd->current);
         if (!vd->current && vd->objectCount == 1) target = AsSTL(vd->objects[0]);
         if (!vd->current && vd->objectCount != 1) {
-            DoMessageDlg(100, 100, vdd->view, "No object Currently Selected", "Continue", nullptr, nullptr, nullptr);
+            DoMessage(100, 100, vdd->view, "No object Currently Selected");
             return 0;
         }
         if (target) open_arg_file(vdd->dialog, target);

@@ -131,7 +131,7 @@ static const EXTENTS* BoxOf(OBJ_HEADER* obj) {
 
 // The colour number an object's box is drawn in while the view is dragged.
 static int FastDrawColor(OBJ_HEADER* obj) {
-    if (obj->kind == OBJ_STL) return reinterpret_cast<STL_OBJ*>(obj)->color;
+    if (obj->kind == OBJ_STL) return AsSTL(obj)->color;
     SLICED_SEL* sel = SlicedSelection(obj);
     if (!sel) return 0;
     // The block type shown alone, else the border type every layer has (an SLC
@@ -147,10 +147,10 @@ static void DrawObjectDisplay(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, bool 
         DrawSlicedObj(win, vd, obj);
         return;
     }
-    STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
+    STL_OBJ* stl = AsSTL(obj);
     const uint32_t f = vd->displayFlags;
     if (hitMode) {
-        DrawHitTriangle(vd, reinterpret_cast<STL_OBJ*>(hitObj), hitTri);
+        DrawHitTriangle(vd, AsSTL(hitObj), hitTri);
     } else if (f & DF_HOLES_ONLY) {
         DrawSTLObjHoles(vd, stl);
     } else if (f & DF_VECTORS) {
@@ -325,7 +325,7 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
         gfx_pushmatrix();
         if (lit) {
             // The light is defined in eye coordinates: it stays put while the scene turns.
-            STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
+            STL_OBJ* stl = AsSTL(obj);
             gfx_pushmatrix();
             gfx_loadmatrix(identity);
             Bindlight(VIEW_LIGHT, vd->lightPosition[0], vd->lightPosition[1], vd->lightPosition[2],
@@ -416,7 +416,7 @@ static void DrawPickAtMousePass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p, 
         gfx_pushmatrix();
         PlaceObject(p, vd, obj);
         if (obj->kind == OBJ_STL) {
-            STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
+            STL_OBJ* stl = AsSTL(obj);
             char first = firstStl ? 1 : 0, last = i == lastStl ? 1 : 0;
             firstStl = false;
             pickStl(win, vd, stl, mouseX, mouseY, first, last);

@@ -31,7 +31,7 @@ bool GetEntry(const OBJ_HEADER* obj, size_t i, float scale, ENTRY_VIEW* ev) {
     ev->valid = true;
     switch (obj->kind) {
     case OBJ_SLI: {
-        const SLI_ENTRY& e = reinterpret_cast<const SLI_OBJ*>(obj)->entries[i];
+        const SLI_ENTRY& e = AsSLI(obj)->entries[i];
         ev->code = e.type;
         ev->level = float(e.layer);
         ev->height = float(int(float(e.layer) * scale));  // integer vertices
@@ -40,7 +40,7 @@ bool GetEntry(const OBJ_HEADER* obj, size_t i, float scale, ENTRY_VIEW* ev) {
         return true;
     }
     case OBJ_VEC: {
-        const VEC_ENTRY& e = reinterpret_cast<const VEC_OBJ*>(obj)->entries[i];
+        const VEC_ENTRY& e = AsVEC(obj)->entries[i];
         ev->code = e.type;
         ev->level = float(e.layer);
         ev->height = float(e.layer) * scale;
@@ -49,7 +49,7 @@ bool GetEntry(const OBJ_HEADER* obj, size_t i, float scale, ENTRY_VIEW* ev) {
         return true;
     }
     case OBJ_BFF: {
-        const BFF_ENTRY& e = reinterpret_cast<const BFF_OBJ*>(obj)->entries[i];
+        const BFF_ENTRY& e = AsBFF(obj)->entries[i];
         ev->code = e.code;
         ev->level = e.z;
         ev->height = e.z * scale;
@@ -58,7 +58,7 @@ bool GetEntry(const OBJ_HEADER* obj, size_t i, float scale, ENTRY_VIEW* ev) {
         return true;
     }
     case OBJ_SLC: {
-        const SLC_ENTRY& e = reinterpret_cast<const SLC_OBJ*>(obj)->entries[i];
+        const SLC_ENTRY& e = AsSLC(obj)->entries[i];
         ev->code = 1;
         ev->level = e.z;
         ev->height = e.z * scale;
@@ -197,10 +197,10 @@ unsigned long useClock = 0;
 
 const void* EntryStorage(const OBJ_HEADER* obj) {
     switch (obj->kind) {
-    case OBJ_SLI: return reinterpret_cast<const SLI_OBJ*>(obj)->entries.data();
-    case OBJ_VEC: return reinterpret_cast<const VEC_OBJ*>(obj)->entries.data();
-    case OBJ_BFF: return reinterpret_cast<const BFF_OBJ*>(obj)->entries.data();
-    case OBJ_SLC: return reinterpret_cast<const SLC_OBJ*>(obj)->entries.data();
+    case OBJ_SLI: return AsSLI(obj)->entries.data();
+    case OBJ_VEC: return AsVEC(obj)->entries.data();
+    case OBJ_BFF: return AsBFF(obj)->entries.data();
+    case OBJ_SLC: return AsSLC(obj)->entries.data();
     default: return nullptr;
     }
 }
@@ -474,10 +474,10 @@ void DrawSLCObj(WINDOW*, VIEW_DATA* vd, SLC_OBJ* obj) {
 void DrawSlicedObj(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj) {
     if (!obj) return;
     switch (obj->kind) {
-    case OBJ_SLI: DrawSLIObj(win, vd, reinterpret_cast<SLI_OBJ*>(obj)); break;
-    case OBJ_VEC: DrawVECObj(win, vd, reinterpret_cast<VEC_OBJ*>(obj)); break;
-    case OBJ_BFF: DrawBFFObj(win, vd, reinterpret_cast<BFF_OBJ*>(obj)); break;
-    case OBJ_SLC: DrawSLCObj(win, vd, reinterpret_cast<SLC_OBJ*>(obj)); break;
+    case OBJ_SLI: DrawSLIObj(win, vd, AsSLI(obj)); break;
+    case OBJ_VEC: DrawVECObj(win, vd, AsVEC(obj)); break;
+    case OBJ_BFF: DrawBFFObj(win, vd, AsBFF(obj)); break;
+    case OBJ_SLC: DrawSLCObj(win, vd, AsSLC(obj)); break;
     default: break;
     }
 }
@@ -597,9 +597,9 @@ void DrawBFFLayerPick(WINDOW*, VIEW_DATA* vd, BFF_OBJ* obj, int mouseX, int mous
 void PickSlicedLayer(WINDOW* win, VIEW_DATA* vd, OBJ_HEADER* obj, int mouseX, int mouseY) {
     if (!obj) return;
     switch (obj->kind) {
-    case OBJ_SLI: DrawSLILayerPick(win, vd, reinterpret_cast<SLI_OBJ*>(obj), mouseX, mouseY); break;
-    case OBJ_VEC: DrawVECLayerPick(win, vd, reinterpret_cast<VEC_OBJ*>(obj), mouseX, mouseY); break;
-    case OBJ_BFF: DrawBFFLayerPick(win, vd, reinterpret_cast<BFF_OBJ*>(obj), mouseX, mouseY); break;
+    case OBJ_SLI: DrawSLILayerPick(win, vd, AsSLI(obj), mouseX, mouseY); break;
+    case OBJ_VEC: DrawVECLayerPick(win, vd, AsVEC(obj), mouseX, mouseY); break;
+    case OBJ_BFF: DrawBFFLayerPick(win, vd, AsBFF(obj), mouseX, mouseY); break;
     default: break;
     }
 }

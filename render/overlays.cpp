@@ -174,7 +174,7 @@ void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj) {
     if (!m || !obj || obj != m->obj || obj->kind != OBJ_STL || !m->places) return;
     const MESH_LIST* l = m->places;
     if (l->items.empty() || m->shownIndex < 0 || size_t(m->shownIndex) >= l->items.size()) return;
-    const STL_OBJ* stl = reinterpret_cast<const STL_OBJ*>(obj);
+    const STL_OBJ* stl = AsSTL(obj);
     SETcolor(DefectKindColor.r, DefectKindColor.g, DefectKindColor.b, 1);
     for (size_t i = 0; i < l->items.size(); i++)
         if (int(i) != m->shownIndex) DrawItem(stl, m->kind, l->items[i], false);

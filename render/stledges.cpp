@@ -138,7 +138,7 @@ static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles, int threads
 }
 
 static void FreeHook(OBJ_HEADER* obj) {
-    if (obj->kind == OBJ_STL) ForgetSTLOutlineEdges(reinterpret_cast<STL_OBJ*>(obj));
+    if (obj->kind == OBJ_STL) ForgetSTLOutlineEdges(AsSTL(obj));
     if (chainedFreeHook) chainedFreeHook(obj);
 }
 

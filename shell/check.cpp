@@ -133,7 +133,7 @@ int RunPreflightCheck(DOCUMENT* doc, int loadFailures, bool json, FILE* out) {
         OBJ_HEADER* obj = doc->objects[i];
         CHECKED c{GatherQueryFigures(doc, obj), obj->kind, nullptr, false, VatFitApplies(obj->kind), {}};
         if (obj->kind == OBJ_STL) {
-            c.report.reset(NewMeshReportOfObject(reinterpret_cast<STL_OBJ*>(obj), nullptr));
+            c.report.reset(NewMeshReportOfObject(AsSTL(obj), nullptr));
             c.reportFailed = !c.report;
         }
         c.fit = ComputeVatFit(obj->extents, viewConfig);

@@ -85,7 +85,7 @@ FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vecto
     r.failed = loaded.failed;
     r.skipped = loaded.skipped;
     if (view && !r.skipped.empty())
-        DoMessageDlg(100, 100, view, SkippedFilesMessage(r.skipped).c_str(), "Continue", nullptr, nullptr, nullptr);
+        DoMessage(100, 100, view, SkippedFilesMessage(r.skipped).c_str());
     return r;
 }
 
@@ -140,7 +140,7 @@ int MH_Load(int code, WINDOW*, TK_ITEM* item) {
         // A command with a mix message keeps solids and layers apart.
         if (row->mixMessage && vd->objectCount > 0 &&
             IsSolidKind(vd->objects[0]->kind) != IsSolidKind(row->kind)) {
-            DoMessageDlg(100, 100, view, row->mixMessage, "Continue", nullptr, nullptr, nullptr);
+            DoMessage(100, 100, view, row->mixMessage);
             return 1;
         }
         int flags = FS_CLOSEONPICK | (row->multiple ? FS_MULTIPLE : 0);
@@ -239,7 +239,7 @@ int CB_LoadPartSTL(int, WINDOW*, void* data) {
         OBJ_HEADER* obj = DocReadFile(FileKindRow(OBJ_STL), DocJoinPath(dir, file).c_str(), file.c_str(),
                                       dir.c_str(), &options, view, nullptr);
         if (!obj) break;
-        STL_OBJ* stl = reinterpret_cast<STL_OBJ*>(obj);
+        STL_OBJ* stl = AsSTL(obj);
         stl->color = colour;
         stl->number = vd->objectCount;
         if (AddViewObject(vd, obj) == 0) any = true;

@@ -33,7 +33,7 @@ static const int ROW_H = 24;  // check boxes, fields and labels (design pixels)
 static WINDOW* CheckBox(WINDOW* dlg, int x, int y, const char* label, int code, void* rec, TK_CALLBACK cb,
                         bool on) {
     const int w = DesignTextWidth(label, IDEF(ID_CBFont)) + ROW_H + 12;
-    WINDOW* box = MakeCheckbox(dlg, x, y, w, ROW_H, TGL_BEVEL, label, code, rec, cb);
+    WINDOW* box = MakeCheck(dlg, x, y, w, ROW_H, label, code, rec, cb);
     if (box && on) SetCheckboxOn(box);
     return box;
 }
@@ -145,12 +145,10 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
         parts[n++] = w;
     for (int i = 0; i < PRESET_COUNT; i++) {
         const int bx = (i % 2) ? VT_COL2 : VT_COL1, by = row + (i / 2) * (VT_BUTTON_H + 8);
-        parts[n++] = MakeButton(dlg, bx, by, VT_BUTTON_W, VT_BUTTON_H, BTN_ROUNDBORDER, presetViews[i].label,
-                                short(presetViews[i].id), cd, CB_ChangeView);
+        parts[n++] = MakePushButton(dlg, bx, by, VT_BUTTON_W, VT_BUTTON_H, presetViews[i].label, presetViews[i].id, cd, CB_ChangeView);
     }
     row += (PRESET_COUNT / 2) * (VT_BUTTON_H + 8) + 10;
-    parts[n++] = MakeButton(dlg, (VT_W - 6 - VT_BUTTON_W) / 2, row, VT_BUTTON_W, VT_BUTTON_H, BTN_ROUNDBORDER,
-                            "Reset", VD_RESET, cd, CB_ChangeView);
+    parts[n++] = MakePushButton(dlg, (VT_W - 6 - VT_BUTTON_W) / 2, row, VT_BUTTON_W, VT_BUTTON_H, "Reset", VD_RESET, cd, CB_ChangeView);
     return EndDesignDialog(dlg, parts, n) ? dlg : nullptr;
 }
 

@@ -338,11 +338,11 @@ static int MH_Unix(WINDOW* view) {
     switch (StartShellWindow()) {
     case SHELL_STARTED: break;
     case SHELL_FORK_FAILED:
-        DoMessageDlg(100, 100, view, "Unable to fork", "Continue", nullptr, nullptr, nullptr);
+        DoMessage(100, 100, view, "Unable to fork");
         break;
     default: {
         std::string msg = "The Kelmo UNIX window requires a terminal program (" + TerminalNames() + ")";
-        DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+        DoMessage(100, 100, view, msg.c_str());
         break;
     }
     }
@@ -356,19 +356,18 @@ static int MH_Help(int, WINDOW*, TK_ITEM* item) {
     case HELP_STARTED: return 0;
     case HELP_MISSING_FILE: {
         std::string msg = "Cannot locate " + path;
-        DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+        DoMessage(100, 100, view, msg.c_str());
         return 1;
     }
     case HELP_ALREADY_RUNNING:
-        DoMessageDlg(100, 100, view, "The system indicates this process is already running", "Continue",
-                     nullptr, nullptr, nullptr);
+        DoMessage(100, 100, view, "The system indicates this process is already running");
         return 0;
     case HELP_FORK_FAILED:
-        DoMessageDlg(100, 100, view, "Unable to fork", "Continue", nullptr, nullptr, nullptr);
+        DoMessage(100, 100, view, "Unable to fork");
         return 1;
     default: {
         std::string msg = "The Kelmo help system requires access to a web browser (" + BrowserNames() + ")";
-        DoMessageDlg(100, 100, view, msg.c_str(), "Continue", nullptr, nullptr, nullptr);
+        DoMessage(100, 100, view, msg.c_str());
         return 0;
     }
     }

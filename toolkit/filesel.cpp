@@ -439,10 +439,9 @@ WINDOW* MakeFileSelection(WINDOW* parent, int x, int y, const char* prompt, int 
     const int by = yy + listH + 20;
     const int cols = (flags & FS_NOCANCEL) ? 2 : 3;
     const int cw = W / cols;
-    WINDOW* select = MakeButton(win, (cw - 90) / 2, by, 90, 25, BTN_ROUNDBORDER, "Select", 4, win, DC_FileSelect);
+    WINDOW* select = MakePushButton(win, (cw - 90) / 2, by, 90, 25, "Select", 4, win, DC_FileSelect);
     WINDOW* cancel = (flags & FS_NOCANCEL) ? nullptr
-                                           : MakeButton(win, (cols - 1) * cw + (cw - 90) / 2, by, 90, 25,
-                                                        BTN_ROUNDBORDER, "Cancel", 3, win, DC_FileSelect);
+                                           : MakePushButton(win, (cols - 1) * cw + (cw - 90) / 2, by, 90, 25, "Cancel", 3, win, DC_FileSelect);
     XConvertRatio = YConvertRatio = 1.0f;
     WINDOW* parts[] = {fs->prompt, dirLabel, fs->dirEdit, fileLabel, fs->list, select, cancel};
     for (WINDOW* p : parts)

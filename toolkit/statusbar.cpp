@@ -121,7 +121,7 @@ WINDOW* StatbarDlg(int x, int y, float min, float max, const char* message, cons
     dlg->userData = bar;
     if (button) {
         if (cancelled) *cancelled = 0;
-        WINDOW* b = MakeButton(nullptr, 110, 100, 80, 25, BTN_ROUNDBORDER, buttonText, 1, cancelled, StatbarDlg_CB);
+        WINDOW* b = MakePushButton(nullptr, 110, 100, 80, 25, buttonText, 1, cancelled, StatbarDlg_CB);
         if (b) AddSubWindow(dlg, b);
     }
     PushEventFocus(dlg);

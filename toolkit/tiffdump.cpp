@@ -161,7 +161,7 @@ void PrintTiffDlg(int x, int y, WINDOW* win) {
     busy = 1;
     rec->dialog = dlg;
     SetWinBorderAttribs(dlg, 3, -1, int(SYSCLR[7]));
-    WINDOW* label = MakeTextDsp(dlg, 25, 30, 110, 30, "File name :", 0, 0, int(SYSCLR[7]), 0);
+    WINDOW* label = MakeLabel(dlg, 25, 30, 110, 30, "File name :", 0, int(SYSCLR[7]));
     if (label) AddSubWindow(dlg, label);
     rec->edit = MakeTextEdit(dlg, 145, 30, 100, 30, TE_FNAME, "windmp", TIFF_NAME_LEN, 1, TiffCallBack);
     if (rec->edit) {

@@ -34,7 +34,7 @@ void TK_ErrorHandler(int code, const char* text, const char* file, int line) {
     // The reference window may have been closed since it was set.
     if (!TK_WindowInTree(TK_errWinParent)) TK_errWinParent = rootWindow;
     errorDepth++;
-    DoMessageDlg(100, 200, TK_errWinParent, msg, "Continue", nullptr, nullptr, nullptr);
+    DoMessage(100, 200, TK_errWinParent, msg);
     errorDepth--;
 }
 

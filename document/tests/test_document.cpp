@@ -117,7 +117,7 @@ TEST_F(Doc, CopiesAreNamedInTurnAndBakedAtTheirOffset) {
     EXPECT_EQ(doc->current, first);
     EXPECT_STREQ(first->name, "cube_1.stl");
     EXPECT_FLOAT_EQ(first->extents.xmin, 5);
-    EXPECT_FLOAT_EQ(reinterpret_cast<STL_OBJ*>(first)->vertices[0].x, 5);
+    EXPECT_FLOAT_EQ(AsSTL(first)->vertices[0].x, 5);
     EXPECT_FALSE(TransformMoves(&first->transform));
     EXPECT_EQ(rec.bits & (DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION | DOC_CHANGED_GEOMETRY),
               uint32_t(DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION | DOC_CHANGED_GEOMETRY));

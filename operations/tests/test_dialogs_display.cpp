@@ -184,7 +184,7 @@ TEST_F(ColorDialog, AChosenColourLandsOnTheCurrentObjectByKindAndDisplay) {
         const int drawsBefore = viewDraws, refreshesBefore = refreshes;
         ClickColor(1);  // "Green"
         if (c.kind == OBJ_STL) {
-            EXPECT_EQ(reinterpret_cast<STL_OBJ*>(obj)->color, c.expected);
+            EXPECT_EQ(AsSTL(obj)->color, c.expected);
         } else {
             const SLICED_SEL* sel = SlicedSelection(obj);
             EXPECT_EQ(sel->color, c.expected);

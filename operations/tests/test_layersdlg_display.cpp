@@ -87,7 +87,7 @@ TEST_F(LayersDialog, ListsTheBlockTypesOfTheCurrentObjectByKind) {
     EXPECT_EQ(Items(bd->blockList), (std::vector<std::string>{"NFUB", "NFUF", "NFDH"}));
     EXPECT_EQ(TL_ItemCount(bd->colorList), 13);
 
-    BFF_OBJ* bff = reinterpret_cast<BFF_OBJ*>(NewSliced(OBJ_BFF, 0, EXTENTS{0, 1, 0, 1, 0, 1}));
+    BFF_OBJ* bff = AsBFF(NewSliced(OBJ_BFF, 0, EXTENTS{0, 1, 0, 1, 0, 1}));
     for (int code : {2, 2 | BFF_FLAGGED, 12}) {
         BFF_ENTRY e{};
         e.code = uint16_t(code);
@@ -222,13 +222,13 @@ TEST_F(LayersDialog, PickedRangeOfEachKindUsesItsLevel) {
         OBJ_HEADER* o = NewSliced(c.kind, 3, EXTENTS{0, 1, 0, 1, 0, 1});
         for (int i = 0; i < 3; i++) {
             switch (c.kind) {
-            case OBJ_SLI: reinterpret_cast<SLI_OBJ*>(o)->entries.push_back(SLI_ENTRY{1, uint16_t(i), 0, {}}); break;
-            case OBJ_VEC: reinterpret_cast<VEC_OBJ*>(o)->entries.push_back(VEC_ENTRY{1, 0, uint16_t(i), 0, {}}); break;
-            case OBJ_BFF: reinterpret_cast<BFF_OBJ*>(o)->entries.push_back(BFF_ENTRY{1, 0.1f * i, 0, 0, {}}); break;
+            case OBJ_SLI: AsSLI(o)->entries.push_back(SLI_ENTRY{1, uint16_t(i), 0, {}}); break;
+            case OBJ_VEC: AsVEC(o)->entries.push_back(VEC_ENTRY{1, 0, uint16_t(i), 0, {}}); break;
+            case OBJ_BFF: AsBFF(o)->entries.push_back(BFF_ENTRY{1, 0.1f * i, 0, 0, {}}); break;
             default: {
                 SLC_ENTRY e{};
                 e.z = 0.1f * i;
-                reinterpret_cast<SLC_OBJ*>(o)->entries.push_back(e);
+                AsSLC(o)->entries.push_back(e);
             }
             }
         }

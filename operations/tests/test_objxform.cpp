@@ -492,7 +492,7 @@ TEST_F(ViewRecord, TwoCopiesInARowGetOneAndTwoAndCarryTheirDrains) {
     offset.translation[0] = 50;
     ASSERT_EQ(CloneCurrentObject(vd, &offset), 0);
     ASSERT_EQ(vd->objectCount, 2);
-    STL_OBJ* first = reinterpret_cast<STL_OBJ*>(vd->objects[1]);
+    STL_OBJ* first = AsSTL(vd->objects[1]);
     EXPECT_EQ(vd->current, &first->head);
     EXPECT_STREQ(first->head.name, "part_1.stl");
     EXPECT_TRUE(first->head.flags & OBJF_MODIFIED);
@@ -520,7 +520,7 @@ TEST_F(ViewRecord, SLCCopyIsDeepAndBaked) {
     offset.translation[1] = 20;
     ASSERT_EQ(CloneCurrentObject(vd, &offset), 0);
     ASSERT_EQ(vd->objectCount, 2);
-    SLC_OBJ* c = reinterpret_cast<SLC_OBJ*>(vd->objects[1]);
+    SLC_OBJ* c = AsSLC(vd->objects[1]);
     EXPECT_EQ(c->path.substr(c->path.rfind('/')), "/sq_1.slc");
     EXPECT_FLOAT_EQ(c->entries[0].vertices[1], 20.0f);
     EXPECT_FLOAT_EQ(s->entries[0].vertices[1], 0.0f);

@@ -182,8 +182,8 @@ TEST(FileArguments, ReadAheadGivesWhatTheLoaderGivesAndItsReports) {
         EXPECT_EQ(LoadFileArguments(ahead, nullptr, {arg}).failed, 0);
         ASSERT_EQ(plain->objectCount, 1);
         ASSERT_EQ(ahead->objectCount, 1);
-        const STL_OBJ* p = reinterpret_cast<const STL_OBJ*>(plain->objects[0]);
-        const STL_OBJ* a = reinterpret_cast<const STL_OBJ*>(ahead->objects[0]);
+        const STL_OBJ* p = AsSTL(plain->objects[0]);
+        const STL_OBJ* a = AsSTL(ahead->objects[0]);
         EXPECT_STREQ(a->head.name, p->head.name);
         EXPECT_EQ(a->path, p->path);
         EXPECT_EQ(a->directory, p->directory);
@@ -259,13 +259,13 @@ TEST(FileArguments, LoadingKeepsTheWorkingDirectoryAndTheObjectsFolder) {
         EXPECT_EQ(p->kind, FileKindOfName(arg.c_str()) < 0 ? OBJ_STL : FileKindOfName(arg.c_str()));
         EXPECT_EQ(ObjectLayerCount(a), ObjectLayerCount(p));
         if (p->kind == OBJ_STL) {
-            const STL_OBJ* ps = reinterpret_cast<const STL_OBJ*>(p);
+            const STL_OBJ* ps = AsSTL(p);
             EXPECT_EQ(ps->directory, wild + "/Sub.Dir");
             EXPECT_EQ(ps->path, "inner.stl");
-            EXPECT_EQ(reinterpret_cast<const STL_OBJ*>(a)->directory, ps->directory);
+            EXPECT_EQ(AsSTL(a)->directory, ps->directory);
         } else if (p->kind == OBJ_SLC) {
-            EXPECT_EQ(reinterpret_cast<const SLC_OBJ*>(p)->directory, wild);
-            EXPECT_EQ(reinterpret_cast<const SLC_OBJ*>(p)->path, "Tube.Slc");
+            EXPECT_EQ(AsSLC(p)->directory, wild);
+            EXPECT_EQ(AsSLC(p)->path, "Tube.Slc");
         }
         FreeViewData(plain);
         FreeViewData(ahead);

@@ -486,7 +486,9 @@ TEST_F(Widgets, ErrorsAfterStartUpAskForContinue) {
     pressWhich = 1;
     AddTimer(nullptr, PressDialogButton, nullptr, 0, 1, TM_DELETE);
     EMF_REPORT(ERR_WM_ADDED_TWICE, nullptr);
-    EXPECT_EQ(seenMessage, "Error: Window already added, attempt to add window multiple times");
+    // The message leads, its code follows.
+    EXPECT_EQ(seenMessage.rfind("Window already added, attempt to add window multiple times (error 2.16 in ", 0), 0u)
+        << seenMessage;
     EXPECT_EQ(LastMessageDlgResult(), 1);
     EMF_SetErrorHandler(EMF_StdErr);
 }
