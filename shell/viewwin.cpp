@@ -150,14 +150,11 @@ static void BuildSelObjMenu(VIEW_DATA* vd) {
     if (TK_MENU* m = MenuOf(sel->submenu)) m->parentItem = sel;
 }
 
-// The object list changed: the Select menu, the query and defects dialogs and the
-// configuration dialog's fit follow it.
+// The object list changed: the Select menu follows it (the open dialogs are refreshed
+// through the table of dialogs after every change).
 // The first object also makes the light dialog (unmapped) so that its record exists.
 static void ViewChanged(VIEW_DATA* vd, int added) {
     BuildSelObjMenu(vd);
-    if (vd->window && vd->dialogs[VDLG_QUERY]) UpdateObjDlg(vd->dialogs[VDLG_QUERY]);
-    if (vd->window && vd->dialogs[VDLG_DEFECTS]) UpdateDefectsDlg(vd->dialogs[VDLG_DEFECTS]);
-    if (vd->window && vd->dialogs[VDLG_CONFIG]) UpdateConfigFit(vd->dialogs[VDLG_CONFIG]);
     if (added && vd->window && !vd->dialogs[VDLG_LIGHT])
         MH_Light(MID_LIGHT, nullptr, vd->menuItems[VMI_LIGHT]);
 }
