@@ -1,8 +1,11 @@
-// tkerrors.cpp - the error table, the standard reporter and the message log.
+// tkerrors.cpp - the error table, the replaceable reporter and the default one that
+// keeps the last report.
 #include "base/tkerrors.h"
 
-#include <cstdlib>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 // [SECTION] The modules' tables
 // A fixed array keeps the registry constant-initialised: modules register from
@@ -25,13 +28,10 @@ static const char* FindInTable(const ERROR_ENTRY* table, int code) {
 }
 
 // [SECTION] State
-ERROR_FUNC errorFunc = EMF_StdErr;
+ERROR_FUNC errorFunc = EMF_KeepReport;
 const ERROR_ENTRY* eTbl = nullptr;
-char logFName[256] = "";
-FILE* EMF_fp = nullptr;
-static EMF_FATAL_HOOK fatalHook = nullptr;
 
-void EMF_SetErrorHandler(ERROR_FUNC f) { errorFunc = f ? f : EMF_StdErr; }
+void EMF_SetErrorHandler(ERROR_FUNC f) { errorFunc = f ? f : EMF_KeepReport; }
 
 static thread_local ERROR_FUNC threadErrorFunc = nullptr;
 
@@ -41,7 +41,6 @@ void EMF_Raise(int code, const char* text, const char* file, int line) {
     (threadErrorFunc ? threadErrorFunc : errorFunc)(code, text, file, line);
 }
 void EMF_SetErrorTable(const ERROR_ENTRY* table) { eTbl = table; }
-void EMF_SetFatalHook(EMF_FATAL_HOOK hook) { fatalHook = hook; }
 
 const char* EMF_LookupText(int code) {
     if (const char* text = FindInTable(eTbl, code)) return text;
@@ -74,49 +73,26 @@ char* EMF_FormatReport(int code, const char* text, const char* file, int line, c
     return out;
 }
 
-// [SECTION] Log
-int EMF_SetErrorLog(const char* path, char mode) {
-    snprintf(logFName, sizeof logFName, "%s", path ? path : "");
-    if (mode == 'w' && logFName[0]) {
-        FILE* f = fopen(logFName, "w");
-        if (!f) return 1;
-        fclose(f);
-    }
-    return 0;
-}
+// [SECTION] Default reporter
+// Reports can arrive from a helper thread that set no reporter of its own: the kept
+// text is guarded.
+static std::mutex lastReportLock;
+static char lastReport[1200];
+static std::atomic<int> reportCount{0};
 
-static int EMF_OpenErrorLog() {
-    if (!logFName[0]) {
-        EMF_fp = stderr;
-        return 0;
-    }
-    EMF_fp = fopen(logFName, "a");
-    if (!EMF_fp) {
-        EMF_fp = stderr;
-        return 1;
-    }
-    return 0;
-}
-
-static void EMF_CloseErrorLog() {
-    if (EMF_fp && EMF_fp != stderr) fclose(EMF_fp);
-    else if (EMF_fp) fflush(EMF_fp);
-    EMF_fp = nullptr;
-}
-
-// [SECTION] Standard reporter
-// By design the only code in base, formats, partfiles and mesh that writes to a
-// stream (the error log, or standard error without one): the modules report, and
-// this reporter, until the toolkit replaces it, prints.
-void EMF_StdErr(int code, const char* text, const char* file, int line) {
-    char msg[1200];
+void EMF_KeepReport(int code, const char* text, const char* file, int line) {
+    char msg[sizeof lastReport];
     EMF_FormatReport(code, text, file, line, msg, sizeof msg);
-    EMF_OpenErrorLog();
-    fputs(msg, EMF_fp);
-    fputc('\n', EMF_fp);
-    EMF_CloseErrorLog();
-    if (code & EMF_FATAL) {
-        if (fatalHook) fatalHook(code);
-        else exit(code);
-    }
+    std::lock_guard<std::mutex> hold(lastReportLock);
+    memcpy(lastReport, msg, sizeof lastReport);
+    reportCount++;
 }
+
+const char* EMF_LastReport() {
+    static thread_local char copy[sizeof lastReport];
+    std::lock_guard<std::mutex> hold(lastReportLock);
+    memcpy(copy, lastReport, sizeof copy);
+    return copy;
+}
+
+int EMF_ReportCount() { return reportCount.load(); }

@@ -3,15 +3,17 @@
 // Every failure a user must see goes through errorFunc(code, detail, source, line).
 // A code holds the module number in bits 18 and up, 0x10000 for an error, 0x20000
 // for a fatal error (neither: a warning) and the error number in bits 0..15.
-// At start the reporter is EMF_StdErr (standard error or the error log); the
-// toolkit replaces it with its dialog reporter once the program window exists.
+// At start the reporter is EMF_KeepReport, which writes nothing: it keeps the last
+// report's text and a count, so a library used without a front end loses nothing
+// silently. A front end installs the toolkit's stream reporter (EMF_StdErr,
+// toolkit/stderrreport.h) first thing, and the toolkit replaces that with its dialog
+// reporter once the program window exists.
 // No X11 or GL here: the readers and writers report through this module too.
-// The libraries below the application shell (base, formats, partfiles, mesh) write to
-// no stream themselves: whatever they have to say is a report, and EMF_StdErr is the
-// one place among them that prints one.
+// The libraries below the application shell (base, formats, partfiles, mesh, document)
+// write to no stream at all: whatever they have to say is a report.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 
 struct ERROR_ENTRY {
     int code;          // full 32-bit code, severity bits included
@@ -25,10 +27,8 @@ constexpr int EMF_FATAL = 0x20000;
 inline int EMF_Module(int code) { return code >> 18; }
 inline int EMF_Number(int code) { return code & 0xffff; }
 
-extern ERROR_FUNC errorFunc;        // current reporter, EMF_StdErr at start
+extern ERROR_FUNC errorFunc;        // current reporter, EMF_KeepReport at start
 extern const ERROR_ENTRY* eTbl;     // table set by EMF_SetErrorTable, searched first; null at start
-extern char logFName[256];          // error log path, empty = standard error
-extern FILE* EMF_fp;                // open log stream while a report is written
 
 // Each module owns its codes: an enum and a null-text terminated table in its own
 // header, which registers the table with
@@ -38,9 +38,9 @@ extern FILE* EMF_fp;                // open log stream while a report is written
 // constant-initialised, so order does not matter. Returns true.
 bool EMF_AddErrorTable(const ERROR_ENTRY* table);
 
+// Null puts back EMF_KeepReport.
 void EMF_SetErrorHandler(ERROR_FUNC f);
 void EMF_SetErrorTable(const ERROR_ENTRY* table);
-int EMF_SetErrorLog(const char* path, char mode);
 
 // Text of a code: eTbl first, then the modules' tables; null when unknown.
 const char* EMF_LookupText(int code);
@@ -56,12 +56,14 @@ const char* EMF_SeverityText(int code);
 // with the detail, or "Unknown report" without one. No newline. Returns out.
 char* EMF_FormatReport(int code, const char* text, const char* file, int line, char* out, size_t outSize);
 
-void EMF_StdErr(int code, const char* text, const char* file, int line);
-
-// Hook run by EMF_StdErr before it ends the process for a fatal code (tests use it
-// to stay alive). Null = exit(code).
-typedef void (*EMF_FATAL_HOOK)(int code);
-void EMF_SetFatalHook(EMF_FATAL_HOOK hook);
+// The default reporter: writes nothing and ends nothing (fatal codes included); it
+// keeps the report's EMF_FormatReport text for EMF_LastReport and counts it.
+void EMF_KeepReport(int code, const char* text, const char* file, int line);
+// The text of the last report EMF_KeepReport took ("" before the first one); a copy
+// made under a lock, valid until the next call on the same thread.
+const char* EMF_LastReport();
+// Reports EMF_KeepReport has taken since the process started.
+int EMF_ReportCount();
 
 // Reports raised on the calling thread go to f instead of errorFunc while it is set
 // (null: errorFunc again). A helper thread collects its reports this way, for the main

@@ -1,6 +1,6 @@
 // fuzz_silent.h - quiet reporting for the fuzz targets: reports are counted but not
-// shown (so a fatal code can never end the run) and the lines of lesser conditions
-// go nowhere. The targets check with the count that a refused input was reported.
+// shown (so a fatal code can never end the run). The targets check with the count
+// that a refused input was reported.
 #pragma once
 
 #include <cmath>
@@ -19,7 +19,6 @@ static inline void FuzzQuiet() {
     if (done) return;
     done = true;
     EMF_SetErrorHandler(FuzzSilentReporter);
-    EMF_SetErrorLog("/dev/null", 0);
 }
 
 // What every reader promises: a refusal comes with a report (nothing here cancels),

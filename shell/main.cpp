@@ -17,6 +17,7 @@
 #include "toolkit/menu.h"
 #include "toolkit/statusbar.h"
 #include "toolkit/tiffdump.h"
+#include "toolkit/stderrreport.h"
 #include "toolkit/tkerrdlg.h"
 #include "toolkit/toolkit.h"
 #include "shell/uistate.h"
@@ -340,6 +341,9 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
 
 // [SECTION] Start-up
 int KelmoMain(int argc, char** argv) {
+    // The libraries only report: until the view window has its dialog reporter,
+    // reports (and every one in -query, -check and -snapshot) go to standard error.
+    EMF_SetErrorHandler(EMF_StdErr);
     InstallUIStateDump(nullptr);
     init_default_dirs();
     all_my_children[0] = all_my_children[1] = 0;

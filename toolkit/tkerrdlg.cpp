@@ -8,6 +8,7 @@
 #include "toolkit/events.h"
 #include "toolkit/msgdlg.h"
 #include "base/tkerrors.h"
+#include "toolkit/stderrreport.h"
 #include "toolkit/tkwidget.h"
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
@@ -26,9 +27,10 @@ void TK_ErrorHandler(int code, const char* text, const char* file, int line) {
     char msg[1024];
     TK_FormatError(code, text, file, line, msg, sizeof msg);
     // An error raised while error dialogs are already stacked (say, by a redraw that
-    // keeps failing) goes to standard error instead of opening dialog after dialog.
+    // keeps failing), or before there is a window, goes to the stream reporter's
+    // stream instead of opening dialog after dialog; it does not end the process.
     if (errorDepth >= 2 || !rootWindow) {
-        fprintf(stderr, "%s\n", msg);
+        EMF_WriteReport(code, text, file, line);
         return;
     }
     // The reference window may have been closed since it was set.

@@ -3,12 +3,13 @@
 // Once the program has its main window, TK_SetErrorWindow installs TK_ErrorHandler as
 // the error reporter: every report becomes a modal message dialog with a "Continue"
 // button over the reference window (the process is never ended, fatal codes
-// included). EnablePrintScreen makes the print-screen key open the screen-dump dialog
-// for the window under the pointer, after asking first when the pointer is over the
-// desktop. The dump dialog itself lives in the TIFF module, which installs it here
+// included); without a window, or with two error dialogs already open, the report is
+// written by the stream reporter (stderrreport.h) instead. EnablePrintScreen makes
+// the print-screen key open the screen-dump dialog for the window under the pointer,
+// after asking first when the pointer is over the desktop. The dump dialog itself lives in the TIFF module, which installs it here
 // (TK_SetPrintTiffFunc); without it the key only reports that dumps are unavailable.
 // Depends on: msgdlg, window, windraw (FindWindow), events (EM_PrintScreenFunc),
-// toolkit/base (errors).
+// stderrreport, toolkit/base (errors).
 #pragma once
 
 struct WINDOW;

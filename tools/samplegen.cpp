@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tkerrors.h"
 #include "formats/bff.h"
 #include "partfiles/drains.h"
 #include "formats/slc.h"
@@ -521,7 +522,15 @@ static int WriteBigSLC(int argc, char** argv) {
     return 0;
 }
 
+// The readers and writers only report: a tool without the toolkit prints their
+// reports itself.
+static void PrintReport(int code, const char* text, const char* file, int line) {
+    char msg[1200];
+    fprintf(stderr, "%s\n", EMF_FormatReport(code, text, file, line, msg, sizeof msg));
+}
+
 int main(int argc, char** argv) {
+    EMF_SetErrorHandler(PrintReport);
     if (argc >= 3 && argc <= 6 && strcmp(argv[1], "--layers") == 0) return WriteBigSLC(argc, argv);
     if (argc == 3 && strcmp(argv[1], "--check") == 0) return Check(argv[2], Samples());
     if (argc == 3 && strcmp(argv[1], "--corpus") == 0) return WriteAll(argv[2], CorpusSeeds());

@@ -1,10 +1,8 @@
 // report_capture.h - the one reporter tests install to see what a module reported:
-// every errorFunc report is recorded (code and detail) instead of shown, and the
-// error log goes to a file in the test's output folder, so that a report handed on to
-// the standard reporter never reaches the terminal. Header-only; any test may include it.
+// every report is recorded (code, detail and the text EMF_FormatReport makes of it)
+// instead of shown, so none reaches the terminal. Header-only; any test may include it.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,21 +11,19 @@
 struct REPORT {
     int code;
     std::string detail;
+    std::string message;  // the whole report as EMF_FormatReport words it
 };
 
-// Installs a recording reporter and a log file for the lifetime of the object.
+// Installs a recording reporter for the lifetime of the object.
 class ReportCapture {
 public:
-    explicit ReportCapture(const char* logName = "notes.log") {
+    ReportCapture() {
         previous_ = errorFunc;
         sink() = &reports;
         EMF_SetErrorHandler(&Record);
-        logPath_ = std::string(KELMO_TEST_OUT_DIR) + "/" + logName;
-        EMF_SetErrorLog(logPath_.c_str(), 'w');
     }
     ~ReportCapture() {
         EMF_SetErrorHandler(previous_);
-        EMF_SetErrorLog("", 0);
         sink() = nullptr;
     }
     std::vector<int> Codes() const {
@@ -42,9 +38,11 @@ private:
         static std::vector<REPORT>* s = nullptr;
         return s;
     }
-    static void Record(int code, const char* text, const char*, int) {
-        if (sink()) sink()->push_back(REPORT{code, text ? text : ""});
+    static void Record(int code, const char* text, const char* file, int line) {
+        if (!sink()) return;
+        char message[1200];
+        EMF_FormatReport(code, text, file, line, message, sizeof message);
+        sink()->push_back(REPORT{code, text ? text : "", message});
     }
     ERROR_FUNC previous_;
-    std::string logPath_;
 };

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/tkerrors.h"
+#include "base/tests/report_capture.h"
 
 // Stands in for the modules' own tables, which live above this layer.
 static constexpr ERROR_ENTRY testModuleTable[] = {
@@ -16,25 +17,9 @@ static constexpr ERROR_ENTRY testModuleTable[] = {
 };
 static const bool testTableRegistered = EMF_AddErrorTable(testModuleTable);
 
-static std::string ReportToLog(int code, const char* text, const char* file, int line) {
-    // ctest runs each case as its own process, in parallel: one log file per case.
-    std::string path = std::string(KELMO_TEST_OUT_DIR) + "/errlog_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    remove(path.c_str());
-    EMF_SetErrorLog(path.c_str(), 'w');
-    EMF_StdErr(code, text, file, line);
-    EMF_SetErrorLog("", 0);
-    std::string out;
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, f)) out += buf;
-        fclose(f);
-    }
-    return out;
-}
-
 // The message and its detail lead; the code, for tracing, follows in parentheses.
-TEST(StdErrReporter, LeadsWithTheMessageAndDetailThenTheCode) {
+// The recorded message is what every reporter shows (the stream reporter adds a newline).
+TEST(FormatReport, LeadsWithTheMessageAndDetailThenTheCode) {
     struct Case {
         int code;
         const char* text;
@@ -43,27 +28,55 @@ TEST(StdErrReporter, LeadsWithTheMessageAndDetailThenTheCode) {
         const char* expected;
     } cases[] = {
         {0x210004, "part.stl", "STLFileType", 12,
-         "Unable to open stl file for read, part.stl (error 8.4 in STLFileType, line 12)\n"},
+         "Unable to open stl file for read, part.stl (error 8.4 in STLFileType, line 12)"},
         {0x11000E, "lotwarden.cnf", "main", 217,
-         "Error reading configuration file, lotwarden.cnf (error 4.14 in main, line 217)\n"},
-        {0x80009, nullptr, nullptr, 0, "Current Window Stack overflow (warning 2.9)\n"},
-        {0x80009, "", "Push", 0, "Current Window Stack overflow (warning 2.9 in Push)\n"},
-        {7, nullptr, nullptr, 0, "Unknown report (warning 0.7)\n"},
-        {7, "tube.slc", nullptr, 0, "tube.slc (warning 0.7)\n"},
+         "Error reading configuration file, lotwarden.cnf (error 4.14 in main, line 217)"},
+        {0x80009, nullptr, nullptr, 0, "Current Window Stack overflow (warning 2.9)"},
+        {0x80009, "", "Push", 0, "Current Window Stack overflow (warning 2.9 in Push)"},
+        {7, nullptr, nullptr, 0, "Unknown report (warning 0.7)"},
+        {7, "tube.slc", nullptr, 0, "tube.slc (warning 0.7)"},
+        {0xF20002, nullptr, nullptr, 0, "Unknown report (fatal error 60.2)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReportToLog(c.code, c.text, c.file, c.line), c.expected);
+    for (const Case& c : cases) {
+        ReportCapture capture;
+        EMF_Raise(c.code, c.text, c.file, c.line);
+        ASSERT_EQ(capture.Codes(), std::vector<int>{c.code});
+        EXPECT_EQ(capture.reports[0].detail, c.text ? c.text : "");
+        EXPECT_EQ(capture.reports[0].message, c.expected);
+    }
 }
 
-static int fatalSeen = 0;
-TEST(StdErrReporter, FatalCodeEndsThroughTheFatalHookWarningDoesNot) {
-    fatalSeen = 0;
-    EMF_SetFatalHook([](int code) { fatalSeen = code; });
-    ReportToLog(0x80009, nullptr, nullptr, 0);
-    EXPECT_EQ(fatalSeen, 0);
-    std::string out = ReportToLog(0x60002, nullptr, nullptr, 0);
-    EXPECT_EQ(fatalSeen, 0x60002);
-    EXPECT_NE(out.find("(fatal error 1.2)"), std::string::npos) << out;
-    EMF_SetFatalHook(nullptr);
+// Without a front end's reporter nothing is printed and nothing ends the process, a
+// fatal code included; the last report and the count stay for whoever asks.
+TEST(DefaultReporter, KeepsTheLastReportAndPrintsNothing) {
+    EXPECT_EQ(errorFunc, &EMF_KeepReport);
+    const int before = EMF_ReportCount();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EMF_REPORT(0x210004, "part.stl");
+    EMF_Raise(0xF20002, "pool", "SB_Alloc", 40);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(EMF_ReportCount(), before + 2);
+    EXPECT_STREQ(EMF_LastReport(), "pool (fatal error 60.2 in SB_Alloc, line 40)");
+
+    // A replaced reporter takes the reports; null puts the default back.
+    {
+        ReportCapture capture;
+        EMF_REPORT(0x80009, nullptr);
+        EXPECT_EQ(capture.Codes(), std::vector<int>{0x80009});
+    }
+    EXPECT_EQ(EMF_ReportCount(), before + 2);
+    EMF_SetErrorHandler([](int, const char*, const char*, int) {});
+    EMF_SetErrorHandler(nullptr);
+    EXPECT_EQ(errorFunc, &EMF_KeepReport);
+    EMF_REPORT(0x80009, "again");
+    EXPECT_EQ(EMF_ReportCount(), before + 3);
+    EXPECT_EQ(std::string(EMF_LastReport()).rfind("Current Window Stack overflow, again (warning 2.9 in TestBody, line ", 0),
+              0u)
+        << EMF_LastReport();
 }
 
 TEST(ErrorTable, ModuleTablesAnswerByFullCodeAndASetTableComesFirst) {

@@ -131,7 +131,7 @@ TEST(UpdParameter, ReplacesTheKeysLineOnly) {
 }
 
 TEST(ReadParamsFile, MissingFileAndDirectoryGiveNone) {
-    ReportCapture capture("params_notes.log");
+    ReportCapture capture;
     EXPECT_EQ(ReadParamsFile("/nonexistent/x.cnf"), nullptr);
     EXPECT_EQ(ReadParamsFile("/"), nullptr);
     EXPECT_TRUE(capture.reports.empty());  // the caller says what a missing file means
@@ -153,7 +153,7 @@ TEST(ReadParamsFile, LastParameterLineWithoutNewlineIsAWarning) {
     };
     const std::string path = std::string(KELMO_TEST_OUT_DIR) + "/unended.cnf";
     for (const Case& c : cases) {
-        ReportCapture capture("params_notes.log");
+        ReportCapture capture;
         FILE* fp = fopen(path.c_str(), "w");
         fputs(c.text, fp);
         fclose(fp);
@@ -171,7 +171,7 @@ TEST(ReadParamsFile, LastParameterLineWithoutNewlineIsAWarning) {
 }
 
 TEST(Parameters, UnknownTypeIsReportedAndNothingIsRead) {
-    ReportCapture capture("params_notes.log");
+    ReportCapture capture;
     int16_t v = 5;
     EXPECT_EQ(GetParameter(kFile, "MenuSubFont", &v, 42, nullptr), 0);
     EXPECT_EQ(v, 5);
@@ -200,7 +200,7 @@ TEST(Units, ConversionsParsingAndFormatting) {
     EXPECT_NEAR(ConvertToUnits(25.4, 1), 1.0, 1e-6);
 
     {
-        ReportCapture capture("units_notes.log");
+        ReportCapture capture;
         char bad[] = "furlong";
         EXPECT_EQ(GetUnitNum(bad), -1);
         EXPECT_EQ(capture.Codes(), std::vector<int>{0x150001});
@@ -209,7 +209,7 @@ TEST(Units, ConversionsParsingAndFormatting) {
 }
 
 TEST(SmallBlocks, ReuseZeroFillAndDoubleFree) {
-    ReportCapture capture("smallbuf_notes.log");
+    ReportCapture capture;
     char* a = static_cast<char*>(SMBUF_Allocate(20));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);

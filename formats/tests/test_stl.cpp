@@ -22,7 +22,7 @@ namespace {
 
 class StlTest : public ::testing::Test {
 protected:
-    ReportCapture capture{"stl_notes.log"};
+    ReportCapture capture;
 
     std::string Out(const std::string& name) {
         return std::string(KELMO_TEST_OUT_DIR) + "/" + name;

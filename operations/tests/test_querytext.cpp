@@ -25,7 +25,7 @@ protected:
     void TearDown() override {
         ReleaseViewData(vd);
     }
-    ReportCapture capture{"querytext_notes.log"};
+    ReportCapture capture;
     VIEW_DATA* vd = nullptr;
 };
 

@@ -112,7 +112,7 @@ TEST(QuietReaders, SamplesWholeAndCutShortPrintNothing) {
         const std::string cut = OutPath(("cut_" + name).c_str());
         WriteBytes(cut, bytes.data(), bytes.size() / 2);
 
-        ReportCapture reports("quiet_notes.log");
+        ReportCapture reports;
         Silence quiet(OutPath("quiet_fds.txt"));
         c.load(c.path);
         const size_t wholeReports = reports.reports.size();

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         // Whatever the test runner has, these run as on a build server.
         unsetenv("DISPLAY");
-        capture.reset(new ReportCapture("offscreen.log"));
+        capture.reset(new ReportCapture());
     }
     void TearDown() override {
         gfx_winclose();
@@ -81,7 +81,7 @@ TEST_F(Offscreen, ReopensAfterCloseAndRefusesSecondWindow) {
 // Run in a child process: GLVND keeps its vendor list for the life of a process.
 static void OpenWithoutVendor() {
     setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
-    ReportCapture c("novendor.log");
+    ReportCapture c;
     const int r = gfx_offscreenopen(16, 16);
     for (const REPORT& rep : c.reports) fprintf(stderr, "%x %s\n", unsigned(rep.code), rep.detail.c_str());
     exit(r == -1 && c.Codes() == std::vector<int>{ERR_GFX_OFFSCREEN} ? 0 : 1);

@@ -45,7 +45,7 @@ protected:
             err = testing::internal::GetCapturedStderr();
         }
         ASSERT_EQ(failed, 0) << "no display: the window manager cannot start\n" << err;
-        capture.reset(new ReportCapture("display.log"));
+        capture.reset(new ReportCapture());
         MapRootWindow();
         Pump();
     }

@@ -22,7 +22,7 @@ namespace {
 class Resources : public ::testing::Test {
 protected:
     void SetUp() override {
-        capture.reset(new ReportCapture("resources.log"));
+        capture.reset(new ReportCapture());
         ResetColors();
     }
     void TearDown() override {

@@ -65,7 +65,7 @@ long DrawnArea(const std::string& name) {
 
 void HeadlessTree::SetUp() {
     evLog.clear();
-    capture.reset(new ReportCapture("tree.log"));
+    capture.reset(new ReportCapture());
     WM_ResetFocus();
     SMBUF_Init();
     WINDOW* root = MakeRecWindow("root", 0, 0, 1280, 1024, WF_NOTITLE, 0);

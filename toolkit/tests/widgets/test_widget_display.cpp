@@ -18,6 +18,7 @@
 #include "platform/gfx.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/menu.h"
+#include "toolkit/stderrreport.h"
 #include "toolkit/msgdlg.h"
 #include "base/progress.h"
 #include "toolkit/scrollbar.h"

@@ -29,7 +29,7 @@ void WidgetDisplay::SetUp() {
         err = testing::internal::GetCapturedStderr();
     }
     ASSERT_EQ(failed, 0) << "no display: the window manager cannot start\n" << err;
-    capture.reset(new ReportCapture("widgets.log"));
+    capture.reset(new ReportCapture());
     MapRootWindow();
     // The server reports the new window's exposure, focus and the pointer entering it
     // (as motion, at the real pointer) in its own time: take all of that before a test
