@@ -111,6 +111,14 @@ static drain* CopyDrains(const drain* list) {
     return out;
 }
 
+// A copy takes its own pending move into its geometry, not the scene's: the scene's
+// pending transform goes on acting on the copy as on every object, and baking it in
+// as well would move the copy twice.
+static void CopyMatrix(const DOCUMENT* doc, const OBJ_HEADER* copy, float m[4][4]) {
+    MatIdentity(m);
+    MulTransform(m, &copy->transform, doc->pivotAtCentre);
+}
+
 STL_OBJ* CloneSTLObject(DOCUMENT* doc, STL_OBJ* source, const TRANSFORM* offset) {
     STL_OBJ* copy = NewSTLObj();
     if (!copy) return nullptr;
@@ -145,11 +153,11 @@ STL_OBJ* CloneSTLObject(DOCUMENT* doc, STL_OBJ* source, const TRANSFORM* offset)
         TranslateDrain(d, offset->translation[0], offset->translation[1], offset->translation[2]);
     doc->current = &copy->head;
     float m[4][4];
-    ObjectMatrix(doc, &copy->head, m);
+    CopyMatrix(doc, &copy->head, m);
     ApplyMatrixToExtents(doc, 0);
     ApplyMatrix(copy, copy->vertices.data(), m);
     ResetTransformKeepCentre(&t);
-    copy->head.initialExtents = copy->head.extents;
+    GeometryExtents(&copy->head, &copy->head.initialExtents);
     // The source keeps its pending move: its figures stay those of what is drawn.
     ObjectCurrentExtents(doc, &source->head, XF_FIGURES);
     Extent_Vdata(doc);
@@ -195,10 +203,10 @@ SLC_OBJ* CloneSLCObject(DOCUMENT* doc, SLC_OBJ* source, const TRANSFORM* offset,
         return copy;
     }
     float m[4][4];
-    ObjectMatrix(doc, &copy->head, m);
+    CopyMatrix(doc, &copy->head, m);
     ApplyMatrixToSLC(copy, m);
     ResetTransformKeepCentre(&t);
-    copy->head.initialExtents = copy->head.extents;
+    GeometryExtents(&copy->head, &copy->head.initialExtents);
     DocUpdateLayerBounds(doc);
     return copy;
 }

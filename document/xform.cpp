@@ -240,6 +240,12 @@ static void ExtentsThrough(OBJ_HEADER* obj, const float m[4][4], EXTENTS* out, b
     }
 }
 
+void GeometryExtents(OBJ_HEADER* obj, EXTENTS* out) {
+    float m[4][4];
+    MatIdentity(m);
+    ExtentsThrough(obj, m, out, false);
+}
+
 void ObjectCurrentExtents(DOCUMENT* doc, OBJ_HEADER* obj, int figures) {
     if (obj->kind != OBJ_STL && obj->kind != OBJ_SLC) return;
     float m[4][4];

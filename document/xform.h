@@ -77,6 +77,8 @@ void Extent_Vdata(DOCUMENT* doc);  // bounds = union of the objects' current ext
 enum { XF_EXTENTS = 0, XF_FIGURES = 1 };
 // obj's current extents through its matrix (XF_FIGURES: its area and volume too).
 void ObjectCurrentExtents(DOCUMENT* doc, OBJ_HEADER* obj, int figures);
+// The bounds of an STL or SLC object's geometry as stored, without any pending transform.
+void GeometryExtents(OBJ_HEADER* obj, EXTENTS* out);
 // Current extents of the current object (or of every object) through its matrix; with
 // XF_FIGURES the STL area and volume are recomputed too (a scale changes them).
 void ApplyMatrixToExtents(DOCUMENT* doc, int figures);

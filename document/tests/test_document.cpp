@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -295,6 +296,27 @@ TEST_F(Doc, CopySourceKeepsTheFiguresOfItsPendingMove) {
     EXPECT_NEAR(cube->head.extents.ymax - cube->head.extents.ymin, 2, 1e-5);
     EXPECT_NEAR(cube->volume, 2, 1e-5);
     EXPECT_FLOAT_EQ(doc->objects[1]->extents.zmin, 5);
+}
+
+// A pending move of the whole scene is not baked into a copy: the scene goes on moving
+// the copy as it moves the source, once.
+TEST_F(Doc, CopyUnderAPendingSceneMoveIsMovedOnce) {
+    DocSelect(doc, nullptr);
+    DocSetTransformValue(doc, XF_TRANSLATE, 0, 10);
+    DocSelect(doc, &cube->head);
+    TRANSFORM offset;
+    ClearTransform(&offset, 0);
+    offset.translation[2] = 5;
+    ASSERT_EQ(CloneCurrentObject(doc, &offset), COPY_DONE);
+    OBJ_HEADER* copy = doc->objects[1];
+    EXPECT_FLOAT_EQ(copy->extents.xmin, cube->head.extents.xmin) << "drawn beside the source";
+    EXPECT_FLOAT_EQ(copy->extents.zmin, cube->head.extents.zmin + 5);
+    EXPECT_FLOAT_EQ(copy->initialExtents.xmin, 0) << "the scene's move is not in the copy's geometry";
+    ASSERT_EQ(BakeViewObjects(doc, 0, nullptr), BAKE_DONE);
+    EXPECT_FLOAT_EQ(AsSTL(copy)->vertices[0].x, cube->vertices[0].x);
+    float xmin = 1e9f;
+    for (const VERTEX& v : AsSTL(copy)->vertices) xmin = std::min(xmin, v.x);
+    EXPECT_FLOAT_EQ(xmin, 10);
 }
 
 // Quitting loses a modified object or a pending transform; Save As writes a relative
