@@ -142,6 +142,9 @@ TEST_F(EditE2E, VentsOnTheTopFaceSavedClearedAndOpened) {
     ClickButton(*k, "Save");
     s = k->State("cube.V_D Saved");
     Click(At(s, "button=\"Continue\""));
+    // A notice says what was written where.
+    s = k->State("text=\"Wrote ");
+    EXPECT_NE(s.find("cube.V_D\""), std::string::npos) << s;
     const std::string saved = ReadFile(k->dir + "/cube.V_D");
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 2) << saved;
     EXPECT_NE(saved.find("3.333333 6.666667 10.000000 0.000000 0.000000 1.000000 0.800000"), std::string::npos)
@@ -326,4 +329,23 @@ TEST_F(EditE2E, CrossSectionPlaneFollowsTheLevelSlider) {
         EXPECT_EQ(FindColour(left, cube.y0 + 3, cube.x0 - 2 - left, row - 6 - cube.y0, 0xff, 0xff, 0xff).n, 0)
             << "and nowhere above it";
     }
+}
+
+// The Print Screen key over the view: the dialog names the folder it writes to, and
+// after Save a notice says which file was written where.
+TEST_F(EditE2E, ScreenDumpSaysWhereItWrote) {
+    Open("tiffdump");
+    Xdo("mousemove " + std::to_string((cube.x0 + cube.x1) / 2) + " " + std::to_string((cube.y0 + cube.y1) / 2));
+    Xdo({"key", "Print"});
+    std::string s = k->State("title=\"Print tiff file\"");
+    ASSERT_NE(s, "") << "no dump dialog";
+    EXPECT_NE(s.find("text=\"in "), std::string::npos) << Block(s, "Print tiff file");
+    ClickButton(*k, "Save");
+    s = k->State("Screen dump written to ");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string dir = k->dir[0] == '/' ? k->dir : std::string(cwd) + "/" + k->dir;
+    EXPECT_NE(s.find("Screen dump written to " + dir + "/windmp.tif"), std::string::npos) << s;
+    struct stat st;
+    EXPECT_EQ(stat((k->dir + "/windmp.tif").c_str(), &st), 0);
 }
