@@ -84,6 +84,8 @@ int DocAddObject(DOCUMENT* doc, OBJ_HEADER* obj) {
         return 1;
     }
     DocUpdateBounds(doc);
+    // A sliced object widens the visible layer range before anyone draws it.
+    if (IsSlicedKind(obj->kind)) DocUpdateLayerBounds(doc);
     DocChanged(doc, DOC_CHANGED_OBJECTS);
     return 0;
 }

@@ -81,8 +81,8 @@ void DocSetListener(DOCUMENT* doc, DOC_LISTENER listener, void* user);
 int DocAppendObject(DOCUMENT* doc, OBJ_HEADER* obj);
 // Removes (without freeing) the object at index i.
 void DocRemoveObjectAt(DOCUMENT* doc, int i);
-// Appends obj and widens the bounds; 0 added, 1 when the document is full (reported,
-// object freed).
+// Appends obj and widens the bounds (a sliced object also resets the visible layer
+// range to all layers); 0 added, 1 when the document is full (reported, object freed).
 int DocAddObject(DOCUMENT* doc, OBJ_HEADER* obj);
 // Removes and frees the current object; nothing is current afterwards.
 void DocDeleteCurrent(DOCUMENT* doc);

@@ -100,9 +100,7 @@ int DocAddLoaded(DOCUMENT* doc, OBJ_HEADER* obj) {
     } else {
         SetSlicedColors(obj, colour);
     }
-    if (DocAddObject(doc, obj) != 0) return 1;
-    if (IsSlicedKind(obj->kind)) DocUpdateLayerBounds(doc);
-    return 0;
+    return DocAddObject(doc, obj);
 }
 
 int DocLoadFile(DOCUMENT* doc, int kind, const char* directory, const char* name, const LOAD_OPTIONS* options) {
@@ -315,19 +313,15 @@ DOC_LOAD_RESULT DocLoadFiles(DOCUMENT* doc, const std::vector<std::string>& file
         const DOC_FILE_ARG a = DocResolveFileArgument(given);
         if (a.partFile && (kPartFileModes & options.mode)) {
             std::vector<DOC_REPORT> reports;
-            int kind = OBJ_STL;
             bool failed = false;
             const int added = DocLoadPartFile(doc, a.arg.c_str(), a.directory.c_str(), &options.load, &reports,
-                                              &kind, &failed);
+                                              nullptr, &failed);
             Replay(reports);
             r.added += added;
             if (failed) {
                 r.failed++;
                 r.failures.push_back({given, Reason(reports)});
             }
-            if (options.loaded)
-                options.loaded(doc, FileKindRow(kind), added ? doc->objects[doc->objectCount - 1] : nullptr,
-                               options.user);
             continue;
         }
         if (!a.row || !(a.row->modes & options.mode)) {
@@ -353,7 +347,6 @@ DOC_LOAD_RESULT DocLoadFiles(DOCUMENT* doc, const std::vector<std::string>& file
             r.failed++;
             r.failures.push_back({given, Reason(reports)});
         }
-        if (options.loaded) options.loaded(doc, a.row, added ? doc->objects[doc->objectCount - 1] : nullptr, options.user);
     }
     return r;
 }

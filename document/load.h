@@ -70,10 +70,6 @@ DOC_FILE_ARG DocResolveFileArgument(const std::string& given);
 struct DOC_LOAD_OPTIONS {
     LOAD_OPTIONS load;  // snapping of new STL and SLC objects
     unsigned mode;      // FK_ mode: a kind whose row lacks it is skipped
-    // Called after each file argument that was loaded or failed (obj null), for a
-    // front end that shows each as it comes; may be null.
-    void (*loaded)(DOCUMENT* doc, const FILE_KIND* row, OBJ_HEADER* obj, void* user);
-    void* user;
 };
 
 struct DOC_LOAD_FAILURE {

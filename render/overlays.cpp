@@ -77,8 +77,6 @@ void DrawSectionPlane(const DOC_SECTION* s, const EXTENTS* e) {
 }
 
 // [SECTION] Vents and drains
-// The openings' horizontal test is the one they are made with (document/drains.h).
-static bool FacingZ(float nz, float sign) { return sign > 0 ? FacesUp(nz) : FacesDown(nz); }
 
 static void Env_Override_SETcolor(uint32_t packed, int mode) { SETcolorPacked(EnvOverrideColor(int(packed)), mode); }
 
@@ -107,8 +105,10 @@ void DrawDrainTriangles(VIEW_DATA* vd, STL_OBJ* obj) {
     for (int pass = 0; pass < 2; pass++) {
         if (pass == 0 ? !up : !down) continue;
         Env_Override_SETcolor(pass == 0 ? VENT_COLOR : DRAIN_COLOR, 2);
+        // The openings' own horizontal test (document/drains.h).
+        bool (*const faces)(float) = pass == 0 ? FacesUp : FacesDown;
         for (size_t t = 0; t < n; t++) {
-            if (FacingZ(obj->normals[t].z, pass == 0 ? 1.0f : -1.0f))
+            if (faces(obj->normals[t].z))
                 gfx_poly(3, reinterpret_cast<const float(*)[3]>(&obj->vertices[3 * t]));
         }
     }

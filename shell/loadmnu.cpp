@@ -24,8 +24,6 @@ static_assert(MID_PARTSTL == 17 && MID_COMPSTL == 18 && MID_PARTSLI == 19 && MID
                   MID_PARTBFF == 21 && MID_PARTVEC == 22 && MID_COMPSLC == 23,
               "document/filekinds.cpp names the Load menu's ids");
 
-static void Loaded(WINDOW* view, int kind);
-static void Redraw(WINDOW* view);
 
 LOAD_OPTIONS ConfiguredLoadOptions() {
     LOAD_OPTIONS o{};
@@ -59,23 +57,12 @@ bool StartFileArgumentReadAhead(const std::vector<std::string>& files) {
     return DocStartReadAhead(files, ConfiguredLoadOptions());
 }
 
-// After each file argument in the viewer: menus, dialogs and picture.
-static void ArgumentLoaded(DOCUMENT*, const FILE_KIND* row, OBJ_HEADER* obj, void* user) {
-    WINDOW* view = static_cast<WINDOW*>(user);
-    if (obj) Loaded(view, row->kind);
-    Redraw(view);
-}
-
 FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files) {
     FILE_ARGS_RESULT r{0, {}};
     if (!vd) return r;
     DOC_LOAD_OPTIONS options{};
     options.load = ConfiguredLoadOptions();
     options.mode = FK_EVERY_MODE;
-    if (view) {
-        options.loaded = ArgumentLoaded;
-        options.user = view;
-    }
     void* const before = vd->progressParent;
     if (view) vd->progressParent = view;
     const DOC_LOAD_RESULT loaded = DocLoadFiles(vd, files, options);
@@ -97,23 +84,8 @@ static void ApplyPartConfiguration(const PM_PART* part) {
 
 static VIEW_DATA* ViewData(WINDOW* view) { return view ? static_cast<VIEW_DATA*>(view->userData) : nullptr; }
 
-static void Redraw(WINDOW* view) {
-    if (view && view->visRects) DrawWindow(view, 1, view->visRects);
-}
-
-// After objects of kind were added: menus, dialogs, layer bounds, picture.
-static void Loaded(WINDOW* view, int kind) {
-    VIEW_DATA* vd = ViewData(view);
-    if (!vd) return;
-    if (kind != OBJ_STL) DocUpdateLayerBounds(vd);
-    EnableViewMenus(view, kind);
-}
-
 int LoadComponent(WINDOW* view, int kind, const char* name, const char* directory) {
-    const int r = LoadInto(ViewData(view), kind, view, name, directory);
-    if (r == 0) Loaded(view, kind);
-    Redraw(view);
-    return r;
+    return LoadInto(ViewData(view), kind, view, name, directory);
 }
 
 namespace {
@@ -179,34 +151,26 @@ static bool TooMany(VIEW_DATA* vd, size_t n) {
 
 // The selected files of a multiple selection of kind, each loaded from the dialog's
 // folder. A failed file is skipped, unless stopOnFailure; a full view ends the load.
-// Menus and dialogs follow after every object (enableEach) or once.
-static int LoadSelection(WINDOW* fileDialog, void* data, int kind, bool stopOnFailure, bool enableEach) {
+static int LoadSelection(WINDOW* fileDialog, void* data, int kind, bool stopOnFailure) {
     WINDOW* view = CallbackView(data);
     VIEW_DATA* vd = ViewData(view);
     if (!vd) return 1;
     std::vector<std::string> names = SelectedNames(fileDialog);
     if (TooMany(vd, names.size())) return 1;
     std::string dir = static_cast<TKFS_CALLBACK_DATA*>(data)->directory;
-    bool any = false;
     for (const std::string& n : names) {
-        if (LoadInto(vd, kind, view, n.c_str(), dir.c_str()) == 0) {
-            any = true;
-            if (enableEach) Loaded(view, kind);
-            continue;
-        }
+        if (LoadInto(vd, kind, view, n.c_str(), dir.c_str()) == 0) continue;
         if (stopOnFailure || vd->objectCount >= vd->objectCapacity - 1) break;
     }
-    if (any && !enableEach) Loaded(view, kind);
-    Redraw(view);
     return 0;
 }
 
-int CB_LoadCompSTL(int, WINDOW* fileDialog, void* data) { return LoadSelection(fileDialog, data, OBJ_STL, false, true); }
+int CB_LoadCompSTL(int, WINDOW* fileDialog, void* data) { return LoadSelection(fileDialog, data, OBJ_STL, false); }
 
-int CB_LoadCompSLC(int, WINDOW* fileDialog, void* data) { return LoadSelection(fileDialog, data, OBJ_SLC, true, true); }
+int CB_LoadCompSLC(int, WINDOW* fileDialog, void* data) { return LoadSelection(fileDialog, data, OBJ_SLC, true); }
 
 int CB_LoadCompSLI(int, WINDOW* fileDialog, void* data) {
-    return LoadSelection(fileDialog, data, OBJ_SLI, false, false);
+    return LoadSelection(fileDialog, data, OBJ_SLI, false);
 }
 
 int CB_LoadBFF(int, WINDOW*, void* data) {
@@ -232,7 +196,6 @@ int CB_LoadPartSTL(int, WINDOW*, void* data) {
     if (!part) return 1;
     ApplyPartConfiguration(part);
     int colour = vd->objectCount % 13;  // one colour for all components of the part
-    bool any = false;
     LOAD_OPTIONS options = ConfiguredLoadOptions();
     for (const auto& comp : part->components) {
         const std::string file = comp.name + ".stl";
@@ -242,11 +205,9 @@ int CB_LoadPartSTL(int, WINDOW*, void* data) {
         STL_OBJ* stl = AsSTL(obj);
         stl->color = colour;
         stl->number = vd->objectCount;
-        if (AddViewObject(vd, obj) == 0) any = true;
+        AddViewObject(vd, obj);
     }
     FreePart(part);
-    if (any) Loaded(view, OBJ_STL);
-    Redraw(view);
     return 0;
 }
 
@@ -264,7 +225,6 @@ int CB_LoadPartSLI(int, WINDOW*, void* data) {
     snprintf(unitName, sizeof unitName, "%s", units);
     SetUnitTbl(units);
     SetDefaultUnit(unitName);
-    bool any = false;
     for (const auto& comp : part->components) {
         SLI_OBJ* obj = NewSLIObj();
         if (!obj) {
@@ -279,17 +239,12 @@ int CB_LoadPartSLI(int, WINDOW*, void* data) {
             FreeObject(&obj->head);
             // A failed component ends the load; what was added stays in the view.
             FreePart(part);
-            if (any) Loaded(view, OBJ_SLI);
-            Redraw(view);
             return 1;
         }
         obj->path = file;
         ResetSlicedMarks(&obj->head);
-        if (AddViewObject(vd, &obj->head) == 0) any = true;
+        AddViewObject(vd, &obj->head);
     }
     FreePart(part);
-    DocUpdateLayerBounds(vd);
-    if (any) Loaded(view, OBJ_SLI);
-    Redraw(view);
     return 0;
 }

@@ -270,8 +270,6 @@ void EnableViewMenus(WINDOW* view, int kind) {
     auto shown = [](WINDOW* d) { return d && (d->state & WS_MAPPED) && !WinClosed(d); };
     if (shown(vd->dialogs[VDLG_LIGHT])) MH_Light(MID_LIGHT, nullptr, m[VMI_LIGHT]);
     if (shown(vd->dialogs[VDLG_COLORS])) MH_Object(MID_COLORS, nullptr, m[VMI_COLORS]);
-    if (vd->dialogs[VDLG_QUERY]) UpdateObjDlg(vd->dialogs[VDLG_QUERY]);
-    UpdateViewDialogs(view);
 }
 
 // Disables the entries that need objects and closes the object dialogs (the view

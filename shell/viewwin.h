@@ -41,8 +41,9 @@ int MH_File(int id, WINDOW* menuWin, TK_ITEM* item);
 // The view window behind a menu item (its item data), or null.
 WINDOW* ViewOfItem(TK_ITEM* item);
 
-// Enables the menu entries that objects of kind make usable and refreshes the open
-// dialogs that show them (after every load).
+// Enables the menu entries that objects of kind make usable and shows the open Light
+// and Colors dialogs again for the new objects. The view's change listener calls it
+// for every kind present, then refreshes the open dialogs and redraws.
 void EnableViewMenus(WINDOW* view, int kind);
 
 // The view was left empty: disables the entries that need objects and closes its
