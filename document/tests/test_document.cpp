@@ -18,23 +18,11 @@
 #include "document/xform.h"
 #include "formats/stl.h"
 #include "formats/stlobj.h"
+#include "formats/tests/cube.h"
 
 namespace {
 
-// A cube of side s from the origin, 12 outward-facing triangles.
-STL_OBJ* NewCube(float s, const char* name = "cube.stl") {
-    STL_OBJ* o = NewSTLObj();
-    const VERTEX c[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
-    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                 {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    for (const auto& t : f)
-        for (int k : t) o->vertices.push_back(c[k]);
-    o->normals.resize(12);
-    o->head.extents = EXTENTS{0, s, 0, s, 0, s};
-    SetObjectName(&o->head, name);
-    FinishSTLobject(o, 0, nullptr);
-    return o;
-}
+STL_OBJ* NewCube(float s, const char* name = "cube.stl") { return NewClosedCube(s, name); }
 
 struct Recorder {
     uint32_t bits = 0;

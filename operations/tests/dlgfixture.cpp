@@ -7,25 +7,13 @@
 #include "formats/sliced.h"
 #include "formats/stl.h"
 #include "formats/stlobj.h"
+#include "formats/tests/cube.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textlist.h"
 #include "base/units.h"
 #include "toolkit/window.h"
 
-STL_OBJ* NewCube(float s, bool verified) {
-    STL_OBJ* o = NewSTLObj();
-    const VERTEX c[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
-    // Two outward-facing triangles per face.
-    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                 {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    for (const auto& t : f)
-        for (int k : t) o->vertices.push_back(c[k]);
-    o->normals.resize(12);
-    o->head.extents = EXTENTS{0, s, 0, s, 0, s};
-    SetObjectName(&o->head, "cube.stl");
-    FinishSTLobject(o, verified ? STL_TYPE_VERIFIED : 0, nullptr);
-    return o;
-}
+STL_OBJ* NewCube(float s, bool verified) { return NewClosedCube(s, "cube.stl", verified ? STL_TYPE_VERIFIED : 0); }
 
 template <typename T>
 static OBJ_HEADER* Layered(T* o, long layers, const char* name) {
