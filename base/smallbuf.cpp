@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/tkerrors.h"
 
 static int SMBUF_ChunkAllocate(int cls, int grow);
+
+// The pools are shared by every thread (the read-ahead, the batch check's workers).
+static std::recursive_mutex poolLock;
 
 static constexpr size_t HDR = 16;  // header size; the class word sits in its first 4 bytes
 static constexpr uint32_t HEAP_BLOCK = 0xFFFFFFFFu;
@@ -26,6 +30,7 @@ static char*& NextFree(char* block) { return *reinterpret_cast<char**>(block + 8
 static size_t Stride(const SMBUF_CLASS& c) { return HDR + ((size_t(c.size) + 15) & ~size_t(15)); }
 
 void SMBUF_Init() {
+    std::lock_guard<std::recursive_mutex> hold(poolLock);
     if (numSMBufEntries > 0) return;
     int n = 0;
     while (n < SMBUF_MAX_CLASSES && blockTable[n].size != 0) {
@@ -59,6 +64,7 @@ static int SMBUF_ChunkAllocate(int cls, int grow) {
 }
 
 void* SMBUF_Allocate(int size) {
+    std::lock_guard<std::recursive_mutex> hold(poolLock);
     if (numSMBufEntries == 0) SMBUF_Init();
     if (size < 0) size = 0;
     int cls = 0;
@@ -87,6 +93,7 @@ void SMBUF_Free(void* p) {
         EMF_REPORT(ERR_SMBUF_NULL, nullptr);
         return;
     }
+    std::lock_guard<std::recursive_mutex> hold(poolLock);
     char* b = static_cast<char*>(p) - HDR;
     uint32_t h = HeaderWord(b);
     if (h == HEAP_BLOCK) {
@@ -110,6 +117,7 @@ void SMBUF_Free(void* p) {
 }
 
 void SMBUF_Dispose() {
+    std::lock_guard<std::recursive_mutex> hold(poolLock);
     for (int i = 0; i < numSMBufEntries; i++) {
         SMBUF_CLASS& c = blockTable[i];
         while (c.chunks) {

@@ -86,21 +86,31 @@ VATFIT ComputeVatFit(const EXTENTS& e, const VIEW_CONFIG& cfg) {
             for (int a = 0; a < 3; a++) f.convertedSize[a] = c[a];
             f.convertedSmallest = smallest;
         }
-    } else if (cfg.units == UNITS_MM && largest > 0.0f) {
-        const VATFIT_MODEL& ref = f.models[(f.configured ? f.configured : f.smallest ? f.smallest : MACHINE_KA) -
-                                           MACHINE_KA];
-        float side = std::fmin(ref.vat[0], std::fmin(ref.vat[1], ref.vat[2]));
-        // Half the side: a real millimetre part of a few millimetres stays unflagged.
-        if (largest * kMmPerInch <= 0.5f * side) {
-            float c[3] = {f.size[0] * kMmPerInch, f.size[1] * kMmPerInch, f.size[2] * kMmPerInch};
-            int smallest = 0;
-            FitModels(c, cfg, converted, &smallest);
-            f.hint = UNITS_HINT_INCHES;
-            for (int a = 0; a < 3; a++) f.convertedSize[a] = c[a];
-            f.convertedSmallest = smallest;
+    } else if (cfg.units == UNITS_MM && largest > 0.0f && largest < kUnitsTinyPart) {
+        int hint = UNITS_HINT_INCHES;
+        float factor = kMmPerInch;
+        int smallest = 0;
+        if (largest < 1.0f) {
+            const float m[3] = {f.size[0] * 1000.0f, f.size[1] * 1000.0f, f.size[2] * 1000.0f};
+            FitModels(m, cfg, converted, &smallest);
+            if (smallest) hint = UNITS_HINT_METRES, factor = 1000.0f;
         }
+        float c[3] = {f.size[0] * factor, f.size[1] * factor, f.size[2] * factor};
+        if (hint == UNITS_HINT_INCHES) FitModels(c, cfg, converted, &smallest);
+        f.hint = hint;
+        for (int a = 0; a < 3; a++) f.convertedSize[a] = c[a];
+        f.convertedSmallest = smallest;
     }
     return f;
+}
+
+const char* UnitsHintName(int hint) {
+    switch (hint) {
+    case UNITS_HINT_INCHES: return "inches";
+    case UNITS_HINT_MILLIMETRES: return "millimetres";
+    case UNITS_HINT_METRES: return "metres";
+    default: return nullptr;
+    }
 }
 
 static const char* UnitName(int units) { return units == UNITS_IN ? "in" : "mm"; }
@@ -138,7 +148,7 @@ std::string UnitsHintText(const VATFIT& f) {
     const char* u = UnitName(f.units);
     const char* fits = MachineName(f.convertedSmallest);
     snprintf(buf, sizeof buf, "Units: looks like %s; converted size X %.4f Y %.4f Z %.4f %s%s%s",
-             f.hint == UNITS_HINT_INCHES ? "inches" : "millimetres", double(f.convertedSize[0]),
+             UnitsHintName(f.hint), double(f.convertedSize[0]),
              double(f.convertedSize[1]), double(f.convertedSize[2]), u, fits ? ", fits " : "",
              fits ? fits : "");
     return buf;

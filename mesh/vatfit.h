@@ -7,13 +7,18 @@
 // part is not turned to make it fit, because the build orientation is the user's
 // choice. "Smallest model" is the one with the smallest vat volume that fits.
 //
-// The units guard catches the two slips technicians actually make:
+// The units guard catches the slips technicians actually make:
 //   - the configuration says inches but the numbers are millimetres: the part fits no
 //     vat, but would fit one after dividing by 25.4  -> "looks like millimetres";
-//   - the configuration says millimetres but the numbers are inches: the part is tiny
-//     beside the vat (25.4 times its largest size still fits in half the configured
-//     model's smallest vat side) -> "looks like inches".
-// Both give the converted size. The guard is a hint, never a refusal.
+//   - the configuration says millimetres but the part's largest side is under
+//     kUnitsTinyPart (2) units: no whole part built on these machines is that small,
+//     so the numbers are in a larger unit. Under 1 unit, and when 1000 times the part
+//     fits a vat, it was drawn in metres -> "looks like metres" (0.044 x 0.014 x 0.047
+//     reads as 44 x 14 x 47 mm); otherwise -> "looks like inches" (times 25.4).
+//     From 2 units up no hint: a part of a few millimetres is a real part, and a part
+//     drawn in inches cannot be told from one in millimetres by its size alone.
+// All give the converted size and the smallest model it fits. The guard is a hint,
+// never a refusal.
 // Depends on: base/machine.h, formats/scene.h (EXTENTS). No X11 or GL.
 #pragma once
 
@@ -31,7 +36,12 @@ struct VATFIT_MODEL {
     float excess[3];   // how much the part is too big per axis (0 where it fits)
 };
 
-enum { UNITS_HINT_NONE, UNITS_HINT_INCHES, UNITS_HINT_MILLIMETRES };
+enum { UNITS_HINT_NONE, UNITS_HINT_INCHES, UNITS_HINT_MILLIMETRES, UNITS_HINT_METRES };
+
+// Under millimetres, parts whose largest side is below this are flagged.
+constexpr float kUnitsTinyPart = 2.0f;
+// "inches", "millimetres", "metres" (null for none).
+const char* UnitsHintName(int hint);
 
 struct VATFIT {
     int units;                           // UNITS_MM or UNITS_IN: the units of the sizes

@@ -1,14 +1,21 @@
-// check.cpp - the preflight check: figures, defects, fit and units hint per object.
+// check.cpp - the preflight check: figures, defects, fit and units hint per object,
+// one document per file over the batch runner, "All" summed from the files.
 #include "shell/check.h"
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "base/machine.h"
+#include "base/tkerrors.h"
+#include "base/units.h"
+#include "formats/byteorder.h"
 #include "mesh/mesh.h"
 #include "mesh/vatfit.h"
 #include "document/query.h"
+#include "shell/batch.h"
 
 namespace {
 
@@ -61,7 +68,7 @@ nlohmann::json FitJson(const VATFIT& f) {
         j["unitsHint"] = nullptr;
     } else {
         j["unitsHint"] = {
-            {"looksLike", f.hint == UNITS_HINT_INCHES ? "inches" : "millimetres"},
+            {"looksLike", UnitsHintName(f.hint)},
             {"convertedSize", Triple(f.convertedSize)},
             {"fitsMachine", NameOrNull(f.convertedSmallest)},
             {"text", UnitsHintText(f)},
@@ -124,50 +131,261 @@ bool HasFindings(const CHECKED& c) {
     return c.fit.configured ? !c.fit.fitsConfigured : c.fit.smallest == 0;
 }
 
-}  // namespace
-
-int RunPreflightCheck(DOCUMENT* doc, int loadFailures, bool json, FILE* out) {
+// The objects of a loaded document, checked.
+std::vector<CHECKED> CheckObjects(DOCUMENT* doc, float tolerance, int meshThreads) {
     std::vector<CHECKED> checked;
-    checked.reserve(size_t(doc->objectCount) + 1);
+    checked.reserve(size_t(doc->objectCount));
+    const MESH_OPTIONS mesh{tolerance, meshThreads, 0};
     for (int i = 0; i < doc->objectCount; i++) {
         OBJ_HEADER* obj = doc->objects[i];
         CHECKED c{GatherQueryFigures(doc, obj), obj->kind, nullptr, false, VatFitApplies(obj->kind), {}};
         if (obj->kind == OBJ_STL) {
-            c.report.reset(NewMeshReportOfObject(AsSTL(obj), nullptr));
+            c.report.reset(NewMeshReportOfObject(AsSTL(obj), &mesh));
             c.reportFailed = !c.report;
         }
         c.fit = ComputeVatFit(obj->extents, viewConfig);
         checked.push_back(std::move(c));
     }
-    // "All" fits when the union of the measurable objects does.
-    EXTENTS measured;
-    const bool anyMeasured = MeasurableExtents(doc->objects, doc->objectCount, &measured);
-    CHECKED all{GatherQueryFigures(doc, nullptr), -1, nullptr, false, anyMeasured, {}};
-    all.fit = ComputeVatFit(measured, viewConfig);
+    return checked;
+}
 
-    int status = CHECK_OK;
-    for (const CHECKED& c : checked)
-        if (HasFindings(c)) status = CHECK_FINDINGS;
-    if (loadFailures) status = CHECK_LOAD_FAILED;
+// What PrintText writes for c.
+std::string TextOf(const CHECKED& c) {
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* m = open_memstream(&buf, &len);
+    if (!m) return "";
+    PrintText(c, m);
+    fclose(m);
+    std::string s(buf, len);
+    free(buf);
+    return s;
+}
 
-    if (json) {
+// What one file gives, kept until it is written: text, JSON and figures; its meshes are
+// gone by then.
+struct FILE_CHECK {
+    std::string name;                  // the argument as given
+    bool failed = false, skipped = false;
+    std::string reason;                // why it failed
+    std::vector<DOC_REPORT> reports;   // what loading reported, for standard error
+    std::string text;                  // the objects' text, each block with its blank line
+    nlohmann::json objects = nlohmann::json::array();
+    bool findings = false;
+    // "All"'s part of it.
+    int objectCount = 0;
+    EXTENTS bounds{};                  // union of the objects' extents
+    bool anyMeasured = false;
+    EXTENTS measured{};                // union of those measured against the vat
+    bool stlInvolved = false;
+    double volume = 0.0, area = 0.0;
+    long triangles = 0, layers = 0;
+};
+
+void Widen(EXTENTS* b, const EXTENTS& e) {
+    if (e.xmin < b->xmin) b->xmin = e.xmin;
+    if (e.ymin < b->ymin) b->ymin = e.ymin;
+    if (e.zmin < b->zmin) b->zmin = e.zmin;
+    if (e.xmax > b->xmax) b->xmax = e.xmax;
+    if (e.ymax > b->ymax) b->ymax = e.ymax;
+    if (e.zmax > b->zmax) b->zmax = e.zmax;
+}
+
+// The objects of doc into f.
+void Summarise(DOCUMENT* doc, float tolerance, int meshThreads, CHECK_FORMAT format, FILE_CHECK* f) {
+    for (const CHECKED& c : CheckObjects(doc, tolerance, meshThreads)) {
+        if (HasFindings(c)) f->findings = true;
+        if (format == CHECK_TEXT) f->text += TextOf(c) + "\n";
+        else f->objects.push_back(ObjectJson(c));
+        const QUERY_FIGURES& q = c.figures;
+        if (f->objectCount++ == 0) f->bounds = q.extents;
+        else Widen(&f->bounds, q.extents);
+        if (q.stlInvolved) {
+            f->stlInvolved = true;
+            f->volume += q.volume;
+            f->area += q.area;
+            f->triangles += q.triangles;
+        }
+        f->layers += q.layers;
+    }
+    f->anyMeasured = MeasurableExtents(doc->objects, doc->objectCount, &f->measured);
+}
+
+// Reports raised while a worker loads its file are kept with the file and written with
+// its result, one file's together; the stream reporter is not made for several
+// threads. Anything else (and every fatal report) goes on at once, one at a time.
+thread_local std::vector<DOC_REPORT>* captured = nullptr;
+std::mutex reportLock;
+ERROR_FUNC passOn = nullptr;
+
+void CaptureReport(int code, const char* text, const char* file, int line) {
+    if (captured && !(code & EMF_FATAL)) {
+        captured->push_back({code, text ? text : "", file ? file : "", line});
+        return;
+    }
+    std::lock_guard<std::mutex> hold(reportLock);
+    if (passOn) passOn(code, text, file, line);
+}
+
+FILE_CHECK CheckFile(const std::string& given, const CHECK_OPTIONS& o, int meshThreads) {
+    FILE_CHECK f;
+    f.name = given;
+    captured = &f.reports;
+    DOCUMENT* doc = DocNew();
+    if (!doc) {
+        captured = nullptr;
+        f.failed = true;
+        f.reason = "out of memory";
+        return f;
+    }
+    const DOC_LOAD_RESULT loaded = DocLoadFiles(doc, {given}, o.load);
+    captured = nullptr;
+    if (!loaded.skipped.empty()) {
+        f.failed = f.skipped = true;
+        f.reason = "not a kind of file Kelmo loads";
+    } else if (loaded.failed) {
+        f.failed = true;
+        f.reason = loaded.failures.empty() ? "" : loaded.failures[0].reason;
+        if (f.reason.empty()) f.reason = "could not be read";
+    }
+    Summarise(doc, o.tolerance, meshThreads, o.format, &f);
+    DocFree(doc);
+    return f;
+}
+
+// "All" and the exit status, summed over the files as they are handed on.
+struct TOTALS {
+    FILE_CHECK all;
+    int failures = 0;
+    bool findings = false;
+    nlohmann::json objects = nlohmann::json::array();
+    nlohmann::json failed = nlohmann::json::array();
+
+    void Add(FILE_CHECK& f) {
+        if (f.objectCount) {
+            if (all.objectCount == 0) all.bounds = f.bounds;
+            else Widen(&all.bounds, f.bounds);
+        }
+        if (f.anyMeasured) {
+            if (!all.anyMeasured) all.measured = f.measured;
+            else Widen(&all.measured, f.measured);
+            all.anyMeasured = true;
+        }
+        all.objectCount += f.objectCount;
+        all.stlInvolved = all.stlInvolved || f.stlInvolved;
+        all.volume += f.volume;
+        all.area += f.area;
+        all.triangles += f.triangles;
+        all.layers += f.layers;
+        findings = findings || f.findings;
+        if (f.failed) {
+            failures++;
+            failed.push_back({{"name", f.name}, {"reason", f.reason}});
+        }
+        for (nlohmann::json& j : f.objects) objects.push_back(std::move(j));
+    }
+    int Status() const { return failures ? CHECK_LOAD_FAILED : findings ? CHECK_FINDINGS : CHECK_OK; }
+
+    CHECKED All() const {
+        QUERY_FIGURES q{};
+        q.name = "All";
+        q.extents = all.objectCount ? all.bounds : EXTENTS{0, 0, 0, 0, 0, 0};
+        q.stlInvolved = all.stlInvolved;
+        q.volume = all.volume;
+        q.area = all.area;
+        q.triangles = all.triangles;
+        q.layers = all.layers;
+        CHECKED c{q, -1, nullptr, false, all.anyMeasured, {}};
+        EXTENTS measured = all.measured;
+        if (!all.anyMeasured) ResetExtents(&measured);
+        c.fit = ComputeVatFit(measured, viewConfig);
+        return c;
+    }
+
+    // After the objects: "All", and the files that failed.
+    void WriteText(FILE* out) const {
+        std::string text = TextOf(All());
+        if (all.objectCount == 0) {
+            // Nothing loaded: there was nothing to measure, whatever its units.
+            static const char kSlice[] = "Fits: not checked (slice units)\n";
+            const size_t at = text.find(kSlice);
+            if (at != std::string::npos)
+                text.replace(at, sizeof kSlice - 1, "Fits: not checked (no part loaded)\n");
+        }
+        fputs(text.c_str(), out);
+        for (const nlohmann::json& f : failed)
+            fprintf(out, "Failed: %s: %s\n", f["name"].get<std::string>().c_str(),
+                    f["reason"].get<std::string>().c_str());
+    }
+
+    void WriteJson(FILE* out) {
         nlohmann::json doc = {
             {"units", viewConfig.units == UNITS_IN ? "in" : "mm"},
             {"machine", NameOrNull(viewConfig.machineType)},
-            {"objects", nlohmann::json::array()},
-            {"all", ObjectJson(all)},
-            {"loadFailures", loadFailures},
-            {"status", status},
+            {"objects", std::move(objects)},
+            {"all", ObjectJson(All())},
+            {"failed", failed},
+            {"loadFailures", failures},
+            {"status", Status()},
         };
-        for (const CHECKED& c : checked) doc["objects"].push_back(ObjectJson(c));
         fprintf(out, "%s\n", doc.dump(2).c_str());
+    }
+};
+
+const char* FileStatus(const FILE_CHECK& f) { return f.failed ? "failed" : f.findings ? "findings" : "ok"; }
+
+}  // namespace
+
+int RunBatchCheck(const std::vector<std::string>& files, const CHECK_OPTIONS& options, FILE* out) {
+    // Shared tables the readers and figures fill on first use, filled before the workers.
+    if (numUnits == 0) InitUnits();
+    DetermineLowOrdering();
+    const int jobs = BatchJobs(options.jobs, files.size());
+    // Several files at once: each report on one thread, so that they do not compete.
+    const int meshThreads = jobs > 1 ? 1 : 0;
+    passOn = errorFunc;
+    EMF_SetErrorHandler(CaptureReport);
+    TOTALS totals;
+    RunBatch<FILE_CHECK>(
+        files.size(), jobs, [&](size_t i) { return CheckFile(files[i], options, meshThreads); },
+        [&](size_t, FILE_CHECK& f) {
+            {
+                std::lock_guard<std::mutex> hold(reportLock);
+                for (const DOC_REPORT& r : f.reports)
+                    if (passOn) passOn(r.code, r.text.c_str(), r.source.c_str(), r.line);
+                if (f.skipped) fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", f.name.c_str());
+            }
+            if (options.format == CHECK_JSONL) {
+                nlohmann::json line = {{"name", f.name}, {"status", FileStatus(f)}, {"objects", f.objects}};
+                if (f.failed) line["reason"] = f.reason;
+                fprintf(out, "%s\n", line.dump().c_str());
+                fflush(out);
+            } else if (options.format == CHECK_TEXT) {
+                fputs(f.text.c_str(), out);
+            }
+            totals.Add(f);
+        },
+        options.format == CHECK_JSONL ? BATCH_AS_FINISHED : BATCH_IN_ORDER);
+    EMF_SetErrorHandler(passOn);
+    passOn = nullptr;
+    if (options.format == CHECK_TEXT) totals.WriteText(out);
+    else if (options.format == CHECK_JSON) totals.WriteJson(out);
+    fflush(out);
+    return totals.Status();
+}
+
+int RunPreflightCheck(DOCUMENT* doc, int loadFailures, bool json, FILE* out) {
+    FILE_CHECK f;
+    Summarise(doc, 0.0f, 0, json ? CHECK_JSON : CHECK_TEXT, &f);
+    TOTALS totals;
+    totals.Add(f);
+    totals.failures = loadFailures;
+    if (json) {
+        totals.WriteJson(out);
     } else {
-        for (const CHECKED& c : checked) {
-            PrintText(c, out);
-            fprintf(out, "\n");
-        }
-        PrintText(all, out);
+        fputs(f.text.c_str(), out);
+        totals.WriteText(out);
     }
     fflush(out);
-    return status;
+    return totals.Status();
 }

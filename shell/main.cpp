@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,20 @@ const STARTUP_SWITCH kStartupSwitches[] = {
      [](STARTUP_OPTIONS* o, const char*, const char*) { o->check = true; }},
     {"-json", nullptr, "with -check: one JSON document", [](STARTUP_OPTIONS* o, const char*, const char*) {
          o->json = true;
+     }},
+    {"-jsonl", nullptr, "with -check: one JSON line per file, as each file finishes",
+     [](STARTUP_OPTIONS* o, const char*, const char*) { o->jsonl = true; }},
+    {"-jobs", "N", "with -check: files checked at once (default: the number of cores)",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
+         char* end = nullptr;
+         const long n = strtol(a, &end, 10);
+         o->jobs = *a == 0 || *end != 0 || n < 1 || n > 1024 ? -1 : int(n);  // -1: said at start-up
+     }},
+    {"-tolerance", "D", "with -check: join corners closer than D (model units; 0 exact)",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
+         char* end = nullptr;
+         const float d = strtof(a, &end);
+         o->tolerance = *a == 0 || *end != 0 || !(d >= 0.0f) || !std::isfinite(d) ? -1.0f : d;
      }},
     {"-snapshot", "OUT", "draw the start-up view into OUT (.tif, .tiff or .png) and exit",
      [](STARTUP_OPTIONS* o, const char*, const char* a) { o->snapshot = a; }},
@@ -267,26 +282,28 @@ static void PrintQuery(DOCUMENT* doc) {
 }
 
 static int QueryAndExit(const STARTUP_OPTIONS& opt) {
+    DOC_LOAD_OPTIONS options{};
+    options.load = ConfiguredLoadOptions();
+    options.mode = opt.check ? FK_CHECK : FK_QUERY;
+    if (opt.check) {
+        CHECK_OPTIONS check{};
+        check.format = opt.jsonl ? CHECK_JSONL : opt.json ? CHECK_JSON : CHECK_TEXT;
+        check.jobs = opt.jobs;
+        check.tolerance = opt.tolerance;
+        check.load = options;
+        return RunBatchCheck(opt.files, check, stdout);
+    }
     DOCUMENT* doc = DocNew();
     if (!doc) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
         return 1;
     }
-    DOC_LOAD_OPTIONS options{};
-    options.load = ConfiguredLoadOptions();
-    options.mode = opt.check ? FK_CHECK : FK_QUERY;
     const DOC_LOAD_RESULT loaded = DocLoadFiles(doc, opt.files, options);
     for (const std::string& s : loaded.skipped)
         fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", s.c_str());
-    int status = 0;
-    if (opt.check) {
-        status = RunPreflightCheck(doc, loaded.failed, opt.json, stdout);
-    } else {
-        PrintQuery(doc);
-        status = loaded.failed ? 1 : 0;
-    }
+    PrintQuery(doc);
     DocFree(doc);
-    return status;
+    return loaded.failed ? 1 : 0;
 }
 
 // [SECTION] The viewer
@@ -360,6 +377,8 @@ int KelmoMain(int argc, char** argv) {
     viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
 
     STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
+    if (opt.usage.empty() && opt.jobs < 0) opt.usage = "-jobs needs a whole number from 1 to 1024";
+    if (opt.usage.empty() && opt.tolerance < 0.0f) opt.usage = "-tolerance needs a distance of 0 or more";
     if (!opt.usage.empty()) {
         fprintf(stderr, "Kelmo: %s\nusage: kelmo [switch ...] [file ...]\n", opt.usage.c_str());
         return EXIT_USAGE;

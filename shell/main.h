@@ -39,6 +39,11 @@ struct STARTUP_OPTIONS {
     bool query;           // -query: print the figures and exit without a window
     bool check;           // -check: the preflight check (figures, defects, fit), no window
     bool json;            // -json with -check: one JSON document instead of text
+    bool jsonl;           // -jsonl with -check: one JSON line per file as it finishes
+    int jobs;             // -jobs N with -check: files checked at once, 0 = the core count,
+                          // -1 = not a whole number from 1 to 1024 (a usage error)
+    float tolerance;      // -tolerance D with -check: corner join distance, model units;
+                          // negative when D is not a distance (a usage error)
     std::vector<std::string> files;  // arguments not starting with '-', in order
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog

@@ -46,7 +46,7 @@ TEST(VatFit, ModelsSmallestExcessAndUnitsHint) {
          UNITS_HINT_NONE, 0},
         {"mm numbers under inch units", MACHINE_KB, UNITS_IN, Box(190, 150, 90), false, 0, 190 - 10.25f,
          UNITS_HINT_MILLIMETRES, MACHINE_KA},
-        {"inch numbers under mm units", MACHINE_KB, UNITS_MM, Box(4, 3, 2), true, MACHINE_KA, 0,
+        {"inch numbers under mm units", MACHINE_KB, UNITS_MM, Box(1.5f, 1.2f, 0.8f), true, MACHINE_KA, 0,
          UNITS_HINT_INCHES, MACHINE_KA},
         {"a real small mm part is not flagged", MACHINE_KB, UNITS_MM, Box(30, 20, 12), true, MACHINE_KA, 0,
          UNITS_HINT_NONE, 0},
@@ -62,6 +62,36 @@ TEST(VatFit, ModelsSmallestExcessAndUnitsHint) {
         EXPECT_EQ(f.convertedSmallest, c.convertedSmallest) << c.name;
         EXPECT_EQ(UnitsHintText(f).empty(), c.hint == UNITS_HINT_NONE) << c.name;
     }
+}
+
+// Under millimetres: which reading a part's size gives, and at what size the guard
+// leaves a part alone.
+TEST(VatFit, UnitsHintBySizeUnderMillimetres) {
+    struct Case {
+        float x, y, z;
+        int hint;
+        float factor;  // converted size / size
+        int convertedSmallest;
+    } cases[] = {
+        {0.044f, 0.014f, 0.047f, UNITS_HINT_METRES, 1000.0f, MACHINE_KA},  // 44 x 14 x 47 mm
+        {0.3f, 0.3f, 0.3f, UNITS_HINT_METRES, 1000.0f, MACHINE_KC},        // 300 mm: KC's vat
+        {0.9f, 0.5f, 0.5f, UNITS_HINT_INCHES, 25.4f, MACHINE_KA},          // 900 mm fits no vat
+        {1.5f, 1.0f, 0.5f, UNITS_HINT_INCHES, 25.4f, MACHINE_KA},
+        {1.99f, 1.0f, 1.0f, UNITS_HINT_INCHES, 25.4f, MACHINE_KA},
+        {2.0f, 1.0f, 1.0f, UNITS_HINT_NONE, 0.0f, 0},
+        {3.0f, 3.0f, 3.0f, UNITS_HINT_NONE, 0.0f, 0},  // a part of a few millimetres
+        {5.0f, 4.0f, 2.0f, UNITS_HINT_NONE, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        VATFIT f = ComputeVatFit(Box(c.x, c.y, c.z), Config(MACHINE_KB, UNITS_MM));
+        EXPECT_EQ(f.hint, c.hint) << c.x;
+        EXPECT_EQ(f.convertedSmallest, c.convertedSmallest) << c.x;
+        if (c.hint != UNITS_HINT_NONE) EXPECT_NEAR(f.convertedSize[0], c.x * c.factor, 1e-2) << c.x;
+    }
+    VATFIT m = ComputeVatFit(Box(0.044f, 0.014f, 0.047f), Config(MACHINE_KB, UNITS_MM));
+    EXPECT_EQ(UnitsHintText(m), "Units: looks like metres; converted size X 44.0000 Y 14.0000 Z 47.0000 mm, fits KA");
+    // Under inches the small-part guard does not apply.
+    EXPECT_EQ(ComputeVatFit(Box(0.044f, 0.014f, 0.047f), Config(MACHINE_KB, UNITS_IN)).hint, UNITS_HINT_NONE);
 }
 
 TEST(VatFit, ConvertedSizeAndTexts) {
