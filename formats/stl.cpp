@@ -32,20 +32,52 @@ static bool IsVerified(const unsigned char* head, size_t got) {
     return got >= 79 && memcmp(head + 75, "QMX*", 4) == 0;
 }
 
+static bool Blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the bytes begin as ASCII STL does: "solid" (any letter case, after optional
+// white space) ending its word, the rest of that line (the name, any bytes), then
+// "facet" or "endsolid" as the next word. False when the bytes end before that word.
+static bool AsciiStructure(const unsigned char* head, size_t got) {
+    size_t i = 0;
+    while (i < got && Blank(head[i])) i++;
+    auto word = [&](size_t at, const char* w) {
+        const size_t n = strlen(w);
+        if (got - at < n + 1) return false;  // the word and what ends it
+        for (size_t k = 0; k < n; k++)
+            if (toupper(head[at + k]) != w[k]) return false;
+        return Blank(head[at + n]);
+    };
+    if (!word(i, "SOLID")) return false;
+    const unsigned char* nl = static_cast<const unsigned char*>(memchr(head + i, '\n', got - i));
+    if (!nl) return false;
+    i = size_t(nl - head) + 1;
+    while (i < got && Blank(head[i])) i++;
+    return word(i, "FACET") || word(i, "ENDSOLID");
+}
+
 int STLFileTypeOfBytes(const unsigned char* head, size_t got, long fileSize, const char* path) {
     if (fileSize < 81) {
         EMF_REPORT(ERR_STL_BOGUS, path);
         return STL_TYPE_ERROR;
     }
+    int verified = IsVerified(head, got) ? STL_TYPE_VERIFIED : 0;
+    // A count that gives the file's size exactly is binary, whatever the header says:
+    // some exporters begin binary headers with "solid" too.
+    if (got >= 84 && fileSize >= 84 && uint64_t(fileSize) == 84 + uint64_t(STL_FACET_BYTES) * LE32(head + 80))
+        return STL_TYPE_BINARY | verified;
+    // The ASCII structure, whatever bytes the name line holds (UTF-8, tabs).
+    if (AsciiStructure(head, got)) return STL_TYPE_ASCII | verified;
+    // Neither: by the bytes after the header. Text there is ASCII when it begins with
+    // "solid"; anything else is binary (a file of several sections, or a short one the
+    // binary reader then names).
     size_t text = 0;
     for (size_t i = 80; i < got; i++) {
         unsigned char c = head[i];
-        if ((c >= 0x20 && c <= 0x7e) || c == '\n' || c == '\r') text++;
+        if ((c >= 0x20 && c <= 0x7e) || c == '\n' || c == '\r' || c == '\t') text++;
     }
-    int verified = IsVerified(head, got) ? STL_TYPE_VERIFIED : 0;
     if (text + 80 != got) return STL_TYPE_BINARY | verified;
     size_t i = 0;
-    while (i < got && head[i] == ' ') i++;
+    while (i < got && Blank(head[i])) i++;
     static const char solid[] = "SOLID";
     bool match = got - i >= 5;
     for (size_t k = 0; match && k < 5; k++)
@@ -86,7 +118,7 @@ int STLFileType(const char* path) {
         EMF_REPORT(ERR_STL_OPENREAD, path);
         return STL_TYPE_ERROR;
     }
-    unsigned char head[160];
+    unsigned char head[STL_TYPE_HEAD_BYTES];
     size_t got = st.st_size < 81 ? 0 : ReadFully(fd, head, sizeof head);
     close(fd);
     return STLFileTypeOfBytes(head, got, long(st.st_size), path);
@@ -114,11 +146,11 @@ static int MatchKeyword(const char* w, size_t n) {
     return KW_NONE;
 }
 
-// Next space-separated word of [p, e): sets ws/we, returns the position after it.
+// Next word of [p, e), separated by spaces or tabs: sets ws/we, returns the position after it.
 static const char* NextWord(const char* p, const char* e, const char** ws, const char** we) {
-    while (p < e && *p == ' ') p++;
+    while (p < e && (*p == ' ' || *p == '\t')) p++;
     *ws = p;
-    while (p < e && *p != ' ') p++;
+    while (p < e && *p != ' ' && *p != '\t') p++;
     *we = p;
     return p;
 }
@@ -133,7 +165,7 @@ static const char* NumberWord(const char* p, const char* e, float* out) {
     static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    while (p < e && *p == ' ') p++;
+    while (p < e && (*p == ' ' || *p == '\t')) p++;
     const char* s = p;
     bool neg = false;
     if (p < e && (*p == '-' || *p == '+')) neg = *p++ == '-';
@@ -168,7 +200,7 @@ static const char* NumberWord(const char* p, const char* e, float* out) {
         if (edig) scale += eneg ? -ex : ex, p = q;
     }
     const char* we = p;
-    while (we < e && *we != ' ') we++;
+    while (we < e && *we != ' ' && *we != '\t') we++;
     bool simple = any && digits <= 19 && mant < (uint64_t(1) << 53) && scale >= -22 && scale <= 22 &&
                   (p == we || (*p != 'x' && *p != 'X'));
     if (simple) {

@@ -26,7 +26,13 @@ constexpr size_t STL_LINE_MAX = 255;          // longer ASCII lines are read in 
 
 // Form of the file at path (opened exactly as passed); failures are reported.
 int STLFileType(const char* path);
-// The same decision over the first bytes of a file (got <= 160) and its size.
+// The decision: binary when the count at byte 80 gives the file's size exactly (84 +
+// 50 per facet), else ASCII when the file begins with "solid" (after optional white
+// space) and the word after that line is "facet" or "endsolid" (the name line may hold
+// any bytes: UTF-8, tabs); else binary when bytes 80 on hold anything but text, ASCII
+// when that text begins with "solid", and refused otherwise.
+constexpr size_t STL_TYPE_HEAD_BYTES = 512;  // what STLFileType reads for it
+// The same decision over the first got bytes of a file and its size.
 int STLFileTypeOfBytes(const unsigned char* head, size_t got, long fileSize, const char* path);
 
 // Reads an STL file of either kind, ASCII or binary (the name is historical): name

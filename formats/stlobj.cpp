@@ -52,6 +52,23 @@ double CalcTriVolume(const VERTEX* tri) {
     return (ax * by * cz + ay * bz * cx + az * bx * cy - az * by * cx - ay * bx * cz - ax * bz * cy) / 6.0;
 }
 
+// The facet normal the object keeps: the winding's, except where the file's normal
+// (finite, not zero) points against the winding; that one is kept, made unit length,
+// so that the defect report counts it and the view shows the facet as the file has it.
+// Everything else (drain openings' up/down test, shading) relies on exact unit
+// normals, which the winding gives. A collapsed facet keeps the file's normal.
+static void KeepOrComputeNormal(const VERTEX* v, NORMAL* n) {
+    float c[3];
+    if (ComputeNormal(v, &c[0], &c[1], &c[2]) == 0.0f) return;
+    const double sx = n->x, sy = n->y, sz = n->z;
+    const double len = std::sqrt(sx * sx + sy * sy + sz * sz);
+    if (std::isfinite(len) && len > 0.0 && sx * c[0] + sy * c[1] + sz * c[2] < 0.0) {
+        *n = NORMAL{float(sx / len), float(sy / len), float(sz / len)};
+        return;
+    }
+    *n = NORMAL{c[0], c[1], c[2]};
+}
+
 void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
     EXTENTS& e = obj->head.extents;
     float d[3] = {0.0f, 0.0f, 0.0f};
@@ -92,7 +109,7 @@ void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options) {
                     }
                 area += area_triangle(&v[0].x);
                 if (computeVolume) volume += CalcTriVolume(v);
-                ComputeNormal(v, &ns[t].x, &ns[t].y, &ns[t].z);  // a collapsed one keeps its normal
+                KeepOrComputeNormal(v, &ns[t]);
             }
             areas[c] = area;
             volumes[c] = volume;

@@ -11,6 +11,8 @@ STL_OBJ* LoadSTLobject(WINDOW* view, const char* path, const char* directory, co
 
 // Snap, normals, volume, area and marks of an object whose arrays and extents are
 // filled; fileType is the reader's type code (bit 8: verified); options may be null.
+// Facet normals become the winding's, except a stored one pointing against the
+// winding, which is kept (unit length) for the defect report and the view.
 void FinishSTLobject(STL_OBJ* obj, int fileType, const LOAD_OPTIONS* options);
 
 float area_triangle(const float* tri);        // tri: nine floats, A B C

@@ -93,7 +93,13 @@ std::string BinarySection(const std::vector<VERTEX>& v, const char* header = "bi
 TEST_F(StlTest, FileTypeDecision) {
     std::string ascii = AsciiOf(Cube());
     std::string tabbed = ascii;
-    tabbed[100] = '\t';  // a TAB among bytes 80..159 makes it binary
+    tabbed[100] = '\t';  // a TAB among bytes 80..159: still ASCII by its structure
+    // Tab-indented, with UTF-8 in the name line, the first facet within bytes 80..160.
+    const std::string name = "solid exported " + std::string(70, 'x') + " \xc3\x84\xc3\x96";  // UTF-8 at 86
+    std::string utf8 = AsciiOf(Cube(), name.c_str());
+    for (size_t at; (at = utf8.find("  ")) != std::string::npos;) utf8.replace(at, 2, "\t");
+    // A binary header that reads like the start of an ASCII file: the size decides.
+    std::string binAsciiHead = BinarySection(Cube(), "solid part\nfacet normal 0 0 1\n");
     std::string noSolid = "  facet" + ascii.substr(10);
     std::string verified = ascii;
     memcpy(&verified[75], "QMX*", 4);
@@ -104,7 +110,9 @@ TEST_F(StlTest, FileTypeDecision) {
         int type;
     } cases[] = {
         {"a.stl", ascii, STL_TYPE_ASCII},
-        {"tab.stl", tabbed, STL_TYPE_BINARY},
+        {"tab.stl", tabbed, STL_TYPE_ASCII},
+        {"utf8tab.stl", utf8, STL_TYPE_ASCII},
+        {"binasciihead.stl", binAsciiHead, STL_TYPE_BINARY},
         {"nosolid.stl", noSolid, STL_TYPE_ERROR},
         {"ver.stl", verified, STL_TYPE_ASCII | STL_TYPE_VERIFIED},
         {"binsolid.stl", binSolid, STL_TYPE_BINARY},
@@ -112,6 +120,14 @@ TEST_F(StlTest, FileTypeDecision) {
         {"lower.stl", "   sOlId x" + std::string(100, ' '), STL_TYPE_ASCII},
     };
     for (auto& c : cases) EXPECT_EQ(STLFileType(Write(c.name, c.bytes).c_str()), c.type) << c.name;
+    // Both read whole: tabs separate words as spaces do.
+    for (const std::string& bytes : {utf8, binAsciiHead}) {
+        std::vector<VERTEX> v;
+        std::vector<NORMAL> n;
+        EXPECT_EQ(Read(Write("typed.stl", bytes), v, n), 0);
+        EXPECT_EQ(v.size(), 36u);
+        EXPECT_NEAR(last.xmax, 1.0f, 1e-6);
+    }
     EXPECT_EQ(STLFileType(Out("missing.stl").c_str()), STL_TYPE_ERROR);
     EXPECT_EQ(capture.reports.back().code, ERR_STL_OPENREAD);
     EXPECT_EQ(STLFileType(KELMO_TEST_OUT_DIR), STL_TYPE_ERROR);  // a directory
@@ -166,14 +182,18 @@ TEST_F(StlTest, AsciiFailuresReportTheirCodes) {
     }
 }
 
-TEST_F(StlTest, AsciiVertexKeywordFollowedByTabFailsToParse) {
-    // Past byte 160 the TAB does not make the file binary, so the line itself fails.
-    std::string text = "solid x" + std::string(200, ' ') + "\nfacet normal 0 0 1\nvertex\t0 0 0\n";
+TEST_F(StlTest, AsciiTabsSeparateWordsAsSpacesDo) {
+    std::string text = "solid x" + std::string(200, ' ') +
+                       "\n\tfacet\tnormal\t0 0\t1\n\t\touter loop\nvertex\t0 0 0\n\tvertex 1\t0\t0\n"
+                       "vertex 0 1 0\t\nendloop\nendfacet\nendsolid\n";
     std::vector<VERTEX> v;
     std::vector<NORMAL> n;
-    EXPECT_EQ(Read(Write("tabline.stl", text), v, n), 1);
-    EXPECT_EQ(capture.reports.back().code, ERR_STL_PARSE);
-    EXPECT_EQ(capture.reports.back().detail, "vertex\t0 0 0 (" + Out("tabline.stl") + ", line 3)");
+    ASSERT_EQ(Read(Write("tabline.stl", text), v, n), 0);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1].x, 1.0f);
+    EXPECT_EQ(v[2].y, 1.0f);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].z, 1.0f);
 }
 
 TEST_F(StlTest, AsciiLongLinesAreReadInPiecesAndGrowthKeepsEveryVertex) {
