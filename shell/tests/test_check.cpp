@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -53,6 +57,34 @@ std::string WriteStl(const std::string& name, const std::vector<Tri>& tris) {
     return path;
 }
 
+// Binary STL; the normals of the facets listed in against are stored reversed.
+std::string WriteBinaryStl(const std::string& name, const std::vector<Tri>& tris, std::vector<size_t> against) {
+    std::string path = Dir() + "/" + name;
+    std::string b(80, ' ');
+    auto put32 = [&b](uint32_t v) {
+        for (int k = 0; k < 4; k++) b.push_back(char((v >> (8 * k)) & 0xff));
+    };
+    auto putf = [&](float f) {
+        uint32_t v;
+        memcpy(&v, &f, 4);
+        put32(v);
+    };
+    put32(uint32_t(tris.size()));
+    for (size_t i = 0; i < tris.size(); i++) {
+        const Tri& t = tris[i];
+        P u{t.b[0] - t.a[0], t.b[1] - t.a[1], t.b[2] - t.a[2]};
+        P w{t.c[0] - t.a[0], t.c[1] - t.a[1], t.c[2] - t.a[2]};
+        P n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const float sign = std::count(against.begin(), against.end(), i) ? -1.0f : 1.0f;
+        for (float c : n) putf(sign * c);
+        for (const P& p : {t.a, t.b, t.c})
+            for (float c : p) putf(c);
+        b += std::string(2, '\0');
+    }
+    std::ofstream(path, std::ios::binary) << b;
+    return path;
+}
+
 struct RunResult {
     int status;
     std::string out;
@@ -69,6 +101,13 @@ RunResult Exec(const std::string& cmd) {
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// Lines of out that start with prefix.
+int CountLines(const std::string& out, const std::string& prefix) {
+    int n = 0;
+    for (size_t at = 0; (at = out.find("\n" + prefix, at)) != std::string::npos; at++) n++;
+    return n + (out.compare(0, prefix.size(), prefix) == 0);
 }
 
 RunResult Check(const std::string& args) {
@@ -109,7 +148,8 @@ TEST(PreflightCheck, DefectCountsFitAndExitStatusOfTheFixtures) {
         {"duplicate.stl", Plus(cube, {cube[7]}), 2, {"  duplicate facets: 1"}},
         {"zero_area.stl", zeroArea, 2, {"  degenerate facets: 1"}},
         {"too_big.stl", Cube(300), 2, {"Defects: 0", "Does not fit KB: too big by X 39.6500 mm Y 39.6500 mm Z 39.6500 mm; fits KC"}},
-        {"inches.stl", Cube(2), 0, {"Units: looks like inches; converted size X 50.8000 Y 50.8000 Z 50.8000 mm, fits KA"}},
+        {"inches.stl", Cube(1.5f), 0, {"Units: looks like inches; converted size X 38.1000 Y 38.1000 Z 38.1000 mm, fits KA"}},
+        {"few_mm.stl", Cube(3), 0, {"Defects: 0", "Fits: KB (smallest machine: KA)"}},
     };
     for (const Case& c : cases) {
         WriteStl(c.file, c.tris);
@@ -171,4 +211,101 @@ TEST(PreflightCheck, OpenEdgesAgreeWithAdmesh) {
         nlohmann::json doc = nlohmann::json::parse(r.out);
         EXPECT_EQ(doc["objects"][0]["defects"]["open edges"].get<long>(), sum) << c.file;
     }
+}
+
+// Stored normals are judged as the file has them; a binary file keeps them too.
+TEST(PreflightCheck, StoredNormalsAgainstTheWindingAreCounted) {
+    WriteBinaryStl("bad_normals.stl", Cube(10), {0, 4, 7});
+    WriteBinaryStl("good_normals.stl", Cube(10), {});
+    RunResult r = Check("bad_normals.stl");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("\n  stored normals against the winding: 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  flipped edges: 0\n"), std::string::npos) << r.out;
+    r = Check("good_normals.stl");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// A part drawn with its corners a little apart closes with a join tolerance.
+TEST(PreflightCheck, ToleranceJoinsNearCorners) {
+    std::vector<Tri> cube = Cube(10);
+    cube[0].a[0] += 0.001f;  // (0,0,0) of one facet moved by 1 micrometre
+    WriteStl("near.stl", cube);
+    EXPECT_EQ(Check("near.stl").status, 2);
+    RunResult r = Check("-tolerance 0.01 near.stl");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n  open edges: 0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Check("-tolerance -1 near.stl").status, 2);  // a usage error
+}
+
+// When nothing loaded "All" says so and names what failed.
+TEST(PreflightCheck, AllNamesTheFailedFiles) {
+    RunResult r = Check("no_such_file.stl");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nFits: not checked (no part loaded)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("slice units"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nFailed: no_such_file.stl: Unable to open stl file for read"), std::string::npos) << r.out;
+}
+
+// Many files over several jobs: the same result as one job, in the files' order.
+class BatchCheck : public ::testing::Test {
+protected:
+    std::string files;  // the command line's file names
+    int count = 0;
+    void SetUp() override {
+        for (int i = 0; i < 12; i++) {
+            std::string name = "batch_" + std::to_string(i) + ".stl";
+            std::vector<Tri> t = Cube(float(5 + i), {float(20 * i), 0, 0});
+            if (i % 4 == 1) t = Without(t, 2);
+            if (i % 4 == 2) t = Flipped(t, 3);
+            WriteStl(name, t);
+            files += " " + name;
+            if (i == 5) files += " batch_missing.stl";
+        }
+        count = 13;
+    }
+};
+
+TEST_F(BatchCheck, TwoJobsGiveTheTextAndJsonOfOne) {
+    RunResult one = Check("-jobs 1" + files);
+    RunResult two = Check("-jobs 2" + files);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.out, one.out);
+    EXPECT_EQ(CountLines(one.out, "Shells: "), 12);
+    EXPECT_NE(one.out.find("\nFailed: batch_missing.stl: "), std::string::npos) << one.out;
+    // "All" sums the files: 12 cubes of 12 triangles, x from 0 to 20 * 11 + 16.
+    EXPECT_NE(one.out.find("\nAll\nExtents:\nX: 236.0000  min: 0.0000  max: 236.0000\n"), std::string::npos)
+        << one.out;
+    RunResult j1 = Check("-json -jobs 1" + files), j2 = Check("-json -jobs 2" + files);
+    EXPECT_EQ(j2.out, j1.out);
+    nlohmann::json doc = nlohmann::json::parse(j1.out);
+    EXPECT_EQ(doc["objects"].size(), 12u);
+    EXPECT_EQ(doc["objects"][6]["name"], "batch_6.stl");
+    EXPECT_EQ(doc["all"]["triangles"], 12 * 12 - 3);
+    ASSERT_EQ(doc["failed"].size(), 1u);
+    EXPECT_EQ(doc["failed"][0]["name"], "batch_missing.stl");
+    EXPECT_NE(doc["failed"][0]["reason"].get<std::string>().find("Unable to open stl file for read"),
+              std::string::npos);
+    EXPECT_EQ(doc["loadFailures"], 1);
+}
+
+TEST_F(BatchCheck, JsonLinesGiveOneObjectPerFile) {
+    RunResult r = Check("-jsonl -jobs 2" + files);
+    EXPECT_EQ(r.status, 1);
+    std::istringstream lines(r.out);
+    std::map<std::string, nlohmann::json> byName;
+    for (std::string line; std::getline(lines, line);) {
+        nlohmann::json j = nlohmann::json::parse(line);  // throws unless one object per line
+        byName[j["name"].get<std::string>()] = j;
+    }
+    ASSERT_EQ(byName.size(), size_t(count));
+    EXPECT_EQ(byName["batch_0.stl"]["status"], "ok");
+    EXPECT_EQ(byName["batch_1.stl"]["status"], "findings");
+    EXPECT_EQ(byName["batch_1.stl"]["objects"][0]["defects"]["open edges"], 3);
+    EXPECT_EQ(byName["batch_2.stl"]["status"], "findings");
+    EXPECT_FALSE(byName["batch_0.stl"].contains("reason"));
+    const nlohmann::json& missing = byName["batch_missing.stl"];
+    EXPECT_EQ(missing["status"], "failed");
+    EXPECT_NE(missing["reason"].get<std::string>().find("batch_missing.stl"), std::string::npos);
+    EXPECT_TRUE(missing["objects"].empty());
 }
