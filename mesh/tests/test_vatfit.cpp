@@ -86,9 +86,11 @@ TEST(VatFit, UnitsHintBySizeUnderMillimetres) {
         VATFIT f = ComputeVatFit(Box(c.x, c.y, c.z), Config(MACHINE_KB, UNITS_MM));
         EXPECT_EQ(f.hint, c.hint) << c.x;
         EXPECT_EQ(f.convertedSmallest, c.convertedSmallest) << c.x;
-        if (c.hint != UNITS_HINT_NONE) EXPECT_NEAR(f.convertedSize[0], c.x * c.factor, 1e-2) << c.x;
+        if (c.hint != UNITS_HINT_NONE) {
+            EXPECT_NEAR(f.convertedSize[0], c.x * c.factor, 1e-2) << c.x;
+        }
     }
-    VATFIT m = ComputeVatFit(Box(0.044f, 0.014f, 0.047f), Config(MACHINE_KB, UNITS_MM));
+    VATFIT m = ComputeVatFit(EXTENTS{0, 0.044f, 0, 0.014f, 0, 0.047f}, Config(MACHINE_KB, UNITS_MM));
     EXPECT_EQ(UnitsHintText(m), "Units: looks like metres; converted size X 44.0000 Y 14.0000 Z 47.0000 mm, fits KA");
     // Under inches the small-part guard does not apply.
     EXPECT_EQ(ComputeVatFit(Box(0.044f, 0.014f, 0.047f), Config(MACHINE_KB, UNITS_IN)).hint, UNITS_HINT_NONE);
