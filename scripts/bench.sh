@@ -8,6 +8,9 @@
 # most 0.3 x `admesh`. Other benchmarks (drawing, picking) are Google Benchmark
 # programs built with -DKELMO_BENCH=ON (see bench/).
 #
+# The batch check: 200 small parts (ASCII tori of about 5,000 triangles) through
+# `kelmo -check -jobs 2` beside `-jobs 1` (goal on 2 cores: at least 1.8 x faster).
+#
 # With a display ($DISPLAY, 1280 x 1024), the first frame: from process start to the
 # finished picture on the screen, Kelmo (outline display, its default) beside f3d (the
 # Debian package, default options) on the same binary STL. Method (bench/frameprobe.cpp):
@@ -114,3 +117,12 @@ print(f"kelmo {k} median {mk:.0f} ms; f3d {g} median {mg:.0f} ms; ratio {mk / mg
 PY
   done
 fi
+# Many small files over the batch check's jobs.
+mkdir -p "$work/many"
+[ -s "$work/many/part200.stl" ] || for i in $(seq 1 200); do
+  "$work/mkmesh" 5000 ascii "$work/many/part$i.stl" >/dev/null
+done
+echo "== kelmo -check, 200 files of 5,000 triangles"
+(cd "$work/many" && hyperfine -N --warmup 1 --runs 5 --export-markdown "$work/check_jobs.md" \
+  "$kelmo -check -jobs 1 $(echo part*.stl)" "$kelmo -check -jobs 2 $(echo part*.stl)" 2>/dev/null |
+  grep -E "Time|±|faster|slower|^ ") || true
