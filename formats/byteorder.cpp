@@ -8,12 +8,12 @@ int16_t px16 = 0x0201;
 int32_t px32 = 0x04030201;
 const uint8_t lowFirst16[2] = {0x01, 0x02};
 const uint8_t lowFirst32[4] = {0x01, 0x02, 0x03, 0x04};
-int swapShorts = 0;
-int swapLongs = 0;
-int ftop32[4] = {0, 1, 2, 3};
-int lowShorts = 0;
-int lowLongs = 0;
-int lowto32[4] = {0, 1, 2, 3};
+thread_local int swapShorts = 0;
+thread_local int swapLongs = 0;
+thread_local int ftop32[4] = {0, 1, 2, 3};
+thread_local int lowShorts = 0;
+thread_local int lowLongs = 0;
+thread_local int lowto32[4] = {0, 1, 2, 3};
 
 static bool HostIsLittle() {
     uint8_t b[2];

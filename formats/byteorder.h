@@ -13,12 +13,14 @@ extern int16_t px16;            // 0x0201 in host order
 extern int32_t px32;            // 0x04030201 in host order
 extern const uint8_t lowFirst16[2];
 extern const uint8_t lowFirst32[4];
-extern int swapShorts;          // 16-bit fields of the file being read need swapping
-extern int swapLongs;           // 32-bit fields of the file being read need permuting
-extern int ftop32[4];           // host byte i = file byte ftop32[i]
-extern int lowShorts;           // host 16-bit order differs from little-endian
-extern int lowLongs;            // host 32-bit order differs from little-endian
-extern int lowto32[4];          // host byte i = little-endian byte lowto32[i]
+// Per thread: files of different byte orders may be read at once on several threads
+// (read-ahead, batch jobs), each thread setting these for the file it reads.
+extern thread_local int swapShorts;          // 16-bit fields of the file being read need swapping
+extern thread_local int swapLongs;           // 32-bit fields of the file being read need permuting
+extern thread_local int ftop32[4];           // host byte i = file byte ftop32[i]
+extern thread_local int lowShorts;           // host 16-bit order differs from little-endian
+extern thread_local int lowLongs;            // host 32-bit order differs from little-endian
+extern thread_local int lowto32[4];          // host byte i = little-endian byte lowto32[i]
 
 void DetermineLowOrdering();
 void DetermineByteOrdering(int16_t fileShort, int32_t fileLong);

@@ -13,7 +13,7 @@
 
 static void BoundVECObj(VEC_OBJ* obj);
 
-int openVECCount = 0;
+std::atomic<int> openVECCount{0};
 
 // [SECTION] Codes
 int mapVECtoSLI(int vecCode) {

@@ -13,6 +13,8 @@
 // Depends on: sliced.h, sli.h (block codes), byteorder.h, toolkit/base. No X11 or GL.
 #pragma once
 
+#include <atomic>
+
 #include "base/tkerrors.h"
 
 #include <cstddef>
@@ -31,7 +33,7 @@ struct BVEC_FD {
     long delivered;  // values delivered so far
     std::string name;  // the file in reports; empty: not named
 };
-extern int openVECCount;  // descriptors open now
+extern std::atomic<int> openVECCount;  // descriptors open now
 
 BVEC_FD* OpenBinaryVECMemory(const uint8_t* data, size_t size);
 void CloseBinaryVEC(BVEC_FD* fd);  // accepts null
