@@ -151,16 +151,21 @@ int MeshDrawEdges(const MESH_JOIN* join, const uint8_t* marks, size_t markCount,
 // [SECTION] Defect report
 enum {  // defect kinds, the index into MESH_REPORT::defects
     MESH_OPEN_EDGES, MESH_NONMANIFOLD_EDGES, MESH_FLIPPED_EDGES, MESH_DEGENERATE_FACETS,
-    MESH_DUPLICATE_FACETS, MESH_BAD_NORMALS, MESH_NONFINITE_FACETS, MESH_DEFECT_KINDS,
+    MESH_DUPLICATE_FACETS, MESH_BAD_NORMALS, MESH_NONFINITE_FACETS, MESH_INSIDE_OUT_SHELLS,
+    MESH_NONMANIFOLD_VERTICES, MESH_INTERSECTING_FACETS, MESH_OVERLAPPING_SHELLS, MESH_DEFECT_KINDS,
 };
 
 // One place of a defect.
 struct MESH_ITEM {
-    int32_t facet;  // facet index (edge kinds: the first facet using the edge)
+    int32_t facet;  // facet index (edge kinds: the first facet using the edge; shell
+                    // kinds: the shell's first facet; vertices: its first facet)
     int32_t other;  // edge kinds: a second facet using it; duplicates: the earlier equal
-                    // facet; -1 for none
-    int32_t uses;   // edge kinds: facets using the edge; facet kinds: 0
-    VERTEX a, b;    // edge kinds: end points (a at the lower point index); facet kinds: 0
+                    // facet; intersecting: the higher facet of the pair; overlapping
+                    // shells: the other shell's first facet; -1 for none
+    int32_t uses;   // edge kinds: facets using the edge; non-manifold vertices: its fans;
+                    // other kinds: 0
+    VERTEX a, b;    // edge kinds: end points (a at the lower point index); non-manifold
+                    // vertices: a is the point; other kinds: 0
 };
 
 struct MESH_LIST {
@@ -171,6 +176,12 @@ struct MESH_LIST {
 struct MESH_SHELL {
     int32_t firstFacet;  // lowest facet index of the shell
     int32_t facets;      // facets in it
+    double volume;       // signed, from the winding (negative: inside out)
+    double area;
+    float lo[3], hi[3];  // extents of its corners
+    bool closed;         // no open and no non-manifold edges
+    bool consistent;     // no flipped edges
+    bool insideOut;      // closed, consistent and of negative volume
 };
 
 struct MESH_REPORT {
@@ -178,7 +189,8 @@ struct MESH_REPORT {
     int32_t points;                        // joined points their corners use
     int64_t edges;                         // edges used by facets in the edge figures
     int32_t shells;                        // connected pieces
-    std::vector<MESH_SHELL> shellList;     // the first listCap shells, by first facet
+    std::vector<MESH_SHELL> shellList;     // the first listCap shells, by first facet, with
+                                           // their figures
     MESH_LIST defects[MESH_DEFECT_KINDS];  // by kind, MESH_OPEN_EDGES ...
     float tolerance;                       // the join's tolerance
 

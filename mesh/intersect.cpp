@@ -1,0 +1,366 @@
+// intersect.cpp - facets that cross each other: a uniform grid over the facets' boxes,
+// box rejection, then exact orientation tests.
+//
+// Predicates. orient3d and orient2d are evaluated in double with Shewchuk's static
+// error bounds; a result inside the bound is evaluated again in __float128. The
+// corners are floats: a difference of two floats is exact in double while their
+// exponents lie within 29 of each other, a product of two such differences is exact
+// in double, and the 3x3 determinant of differences is exact in __float128 while the
+// coordinates of the four points span less than about 2^11 in magnitude (beyond that
+// the quad result is off by far less than its own last bits, which matters only for
+// points a hair off a plane). Parts are modelled in one unit with corners of similar
+// magnitude, so signs are exact for them, zeros (touching, coplanar) included.
+//
+// Rules. Facets sharing no joined point count when their closed triangles meet,
+// touching included. Facets sharing one point count when they meet anywhere else
+// (the opposite side of one meets the other). Facets sharing two points (an edge)
+// count only when coplanar with their interiors overlapping (folded over the edge);
+// three shared points are duplicates, reported as such. Coplanar facets count only
+// when their interiors overlap (a separating side among the six sides decides):
+// coplanar neighbours in a flat face that merely touch are not crossings.
+//
+// Grid. Cells are cubes of about the mean facet box size, keyed by cell number; the
+// (cell, facet) entries go to buckets by ranges of cell keys, each bucket is sorted
+// and swept on one thread. A pair is tested only in the cell holding the low corner of
+// the two boxes' overlap, so each pair is tested once.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "mesh/meshwork.h"
+
+namespace {
+
+typedef __float128 QUAD;
+
+struct P3 {
+    double x, y, z;
+};
+inline P3 Pt(const VERTEX& v) { return P3{v.x, v.y, v.z}; }
+
+int Orient3d(const P3& a, const P3& b, const P3& c, const P3& d) {
+    const double adx = a.x - d.x, ady = a.y - d.y, adz = a.z - d.z;
+    const double bdx = b.x - d.x, bdy = b.y - d.y, bdz = b.z - d.z;
+    const double cdx = c.x - d.x, cdy = c.y - d.y, cdz = c.z - d.z;
+    const double bc = bdy * cdz - bdz * cdy, ca = cdy * adz - cdz * ady, ab = ady * bdz - adz * bdy;
+    const double det = adx * bc + bdx * ca + cdx * ab;
+    const double perm = std::fabs(adx) * (std::fabs(bdy * cdz) + std::fabs(bdz * cdy)) +
+                        std::fabs(bdx) * (std::fabs(cdy * adz) + std::fabs(cdz * ady)) +
+                        std::fabs(cdx) * (std::fabs(ady * bdz) + std::fabs(adz * bdy));
+    const double bound = 7.7715611723761027e-16 * perm;
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    const QUAD qadx = QUAD(a.x) - d.x, qady = QUAD(a.y) - d.y, qadz = QUAD(a.z) - d.z;
+    const QUAD qbdx = QUAD(b.x) - d.x, qbdy = QUAD(b.y) - d.y, qbdz = QUAD(b.z) - d.z;
+    const QUAD qcdx = QUAD(c.x) - d.x, qcdy = QUAD(c.y) - d.y, qcdz = QUAD(c.z) - d.z;
+    const QUAD q = qadx * (qbdy * qcdz - qbdz * qcdy) + qbdx * (qcdy * qadz - qcdz * qady) +
+                   qcdx * (qady * qbdz - qadz * qbdy);
+    return q > 0 ? 1 : q < 0 ? -1 : 0;
+}
+
+// 2D orientation in the plane that drops axis `drop`.
+int Orient2d(int drop, const P3& a, const P3& b, const P3& c) {
+    auto u = [drop](const P3& p) { return drop == 0 ? p.y : p.x; };
+    auto w = [drop](const P3& p) { return drop == 2 ? p.y : p.z; };
+    const double l = (u(a) - u(c)) * (w(b) - w(c)), r = (w(a) - w(c)) * (u(b) - u(c));
+    const double det = l - r, bound = 3.3306690738754716e-16 * (std::fabs(l) + std::fabs(r));
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    const QUAD q = (QUAD(u(a)) - u(c)) * (QUAD(w(b)) - w(c)) - (QUAD(w(a)) - w(c)) * (QUAD(u(b)) - u(c));
+    return q > 0 ? 1 : q < 0 ? -1 : 0;
+}
+
+// The axis along the triangle's largest normal component: dropping it keeps the
+// triangle from collapsing.
+int DropAxis(const P3* t) {
+    const double ex = t[1].x - t[0].x, ey = t[1].y - t[0].y, ez = t[1].z - t[0].z;
+    const double fx = t[2].x - t[0].x, fy = t[2].y - t[0].y, fz = t[2].z - t[0].z;
+    const double nx = std::fabs(ey * fz - ez * fy), ny = std::fabs(ez * fx - ex * fz), nz = std::fabs(ex * fy - ey * fx);
+    return nx >= ny && nx >= nz ? 0 : ny >= nz ? 1 : 2;
+}
+
+// Coplanar triangles: whether their interiors overlap. They do not when some side of
+// either has the whole other triangle on its closed outer side.
+bool CoplanarOverlap(const P3* s, const P3* t) {
+    const int drop = DropAxis(s);
+    for (int pass = 0; pass < 2; pass++) {
+        const P3* a = pass ? t : s;
+        const P3* b = pass ? s : t;
+        for (int k = 0; k < 3; k++) {
+            const P3 &p = a[k], &q = a[(k + 1) % 3];
+            const int in = Orient2d(drop, p, q, a[(k + 2) % 3]);
+            if (in == 0) return false;  // collapses in the projection: no area
+            bool apart = true;
+            for (int i = 0; i < 3 && apart; i++) apart = Orient2d(drop, p, q, b[i]) * in <= 0;
+            if (apart) return false;
+        }
+    }
+    return true;
+}
+
+// A segment in the plane of triangle t: whether it meets the closed triangle.
+bool SegmentInPlaneMeets(const P3& a, const P3& b, const P3* t) {
+    const int drop = DropAxis(t);
+    for (int k = 0; k < 3; k++) {
+        const P3 &p = t[k], &q = t[(k + 1) % 3];
+        const int in = Orient2d(drop, p, q, t[(k + 2) % 3]);
+        if (Orient2d(drop, p, q, a) * in < 0 && Orient2d(drop, p, q, b) * in < 0) return false;
+    }
+    int pos = 0, neg = 0;
+    for (int i = 0; i < 3; i++) {
+        const int o = Orient2d(drop, a, b, t[i]);
+        pos += o > 0, neg += o < 0;
+    }
+    return pos != 3 && neg != 3;
+}
+
+// Segment ab (sa, sb: its ends' sides of t's plane) against the closed triangle t.
+bool SegmentMeets(const P3& a, const P3& b, int sa, int sb, const P3* t) {
+    if (sa * sb > 0) return false;
+    if (sa == 0 && sb == 0) return SegmentInPlaneMeets(a, b, t);
+    const int o1 = Orient3d(a, b, t[0], t[1]), o2 = Orient3d(a, b, t[1], t[2]), o3 = Orient3d(a, b, t[2], t[0]);
+    return (o1 >= 0 && o2 >= 0 && o3 >= 0) || (o1 <= 0 && o2 <= 0 && o3 <= 0);
+}
+
+bool SameSide(const int* s) { return (s[0] > 0 && s[1] > 0 && s[2] > 0) || (s[0] < 0 && s[1] < 0 && s[2] < 0); }
+
+// Facets s and t sharing no point: whether the closed triangles meet.
+bool Disjoint0Cross(const P3* s, const P3* t) {
+    int st[3], ts[3];  // t's corners against s's plane, s's against t's
+    for (int i = 0; i < 3; i++) st[i] = Orient3d(s[0], s[1], s[2], t[i]);
+    if (SameSide(st)) return false;
+    if (st[0] == 0 && st[1] == 0 && st[2] == 0) return CoplanarOverlap(s, t);
+    for (int i = 0; i < 3; i++) ts[i] = Orient3d(t[0], t[1], t[2], s[i]);
+    if (SameSide(ts)) return false;
+    for (int k = 0; k < 3; k++)
+        if (SegmentMeets(s[k], s[(k + 1) % 3], ts[k], ts[(k + 1) % 3], t)) return true;
+    for (int k = 0; k < 3; k++)
+        if (SegmentMeets(t[k], t[(k + 1) % 3], st[k], st[(k + 1) % 3], s)) return true;
+    return false;
+}
+
+// Facets sharing point s[0] == t[0]: whether they meet anywhere else.
+bool Shared1Cross(const P3* s, const P3* t) {
+    const int c = Orient3d(s[0], s[1], s[2], t[1]), d = Orient3d(s[0], s[1], s[2], t[2]);
+    if (c * d > 0) return false;
+    if (c == 0 && d == 0) return CoplanarOverlap(s, t);
+    const int a = Orient3d(t[0], t[1], t[2], s[1]), b = Orient3d(t[0], t[1], t[2], s[2]);
+    return SegmentMeets(t[1], t[2], c, d, s) || SegmentMeets(s[1], s[2], a, b, t);
+}
+
+struct ENTRY {
+    uint64_t key;
+    uint32_t facet;
+    bool operator<(const ENTRY& o) const { return key != o.key ? key < o.key : facet < o.facet; }
+};
+
+struct BOX {
+    float lo[3], hi[3];
+};
+
+struct GRID {
+    double origin[3];
+    double inv;       // cells per unit
+    uint64_t n[3];    // cells per axis
+    uint64_t Cell(int axis, float v) const {
+        const double c = std::floor((double(v) - origin[axis]) * inv);
+        if (c <= 0) return 0;
+        return c >= double(n[axis] - 1) ? n[axis] - 1 : uint64_t(c);
+    }
+};
+
+BOX BoxOf(const VERTEX* v) {
+    BOX b;
+    b.lo[0] = std::min({v[0].x, v[1].x, v[2].x}), b.hi[0] = std::max({v[0].x, v[1].x, v[2].x});
+    b.lo[1] = std::min({v[0].y, v[1].y, v[2].y}), b.hi[1] = std::max({v[0].y, v[1].y, v[2].y});
+    b.lo[2] = std::min({v[0].z, v[1].z, v[2].z}), b.hi[2] = std::max({v[0].z, v[1].z, v[2].z});
+    return b;
+}
+
+}  // namespace
+
+bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint32_t g) {
+    const uint32_t* cf = corners + 3 * size_t(f);
+    const uint32_t* cg = corners + 3 * size_t(g);
+    int shared = 0, fi = -1, gi = -1;
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            if (cf[i] == cg[k]) shared++, fi = i, gi = k;
+    P3 s[3], t[3];
+    for (int i = 0; i < 3; i++) {  // rotated so that a shared point comes first
+        s[i] = Pt(v[3 * size_t(f) + (fi < 0 ? i : (fi + i) % 3)]);
+        t[i] = Pt(v[3 * size_t(g) + (gi < 0 ? i : (gi + i) % 3)]);
+    }
+    if (shared == 0) return Disjoint0Cross(s, t);
+    if (shared == 1) return Shared1Cross(s, t);
+    if (shared == 2) {
+        // Coplanar with the third points on the same side of the shared edge: folded.
+        int k = 0;
+        while (k < 3 && (cg[k] == cf[0] || cg[k] == cf[1] || cg[k] == cf[2])) k++;
+        if (Orient3d(s[0], s[1], s[2], Pt(v[3 * size_t(g) + size_t(k)])) != 0) return false;
+        return CoplanarOverlap(s, t);
+    }
+    return false;
+}
+
+void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* state, uint8_t takeBit,
+                       size_t nt, int threads, std::vector<uint64_t>* pairs) {
+    pairs->clear();
+    // Boxes, their union and their mean size.
+    std::vector<BOX> boxes(nt);
+    struct PART {
+        double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        double size = 0;
+        size_t count = 0;
+        std::vector<size_t> bucketCount;
+        std::vector<size_t> bucketAt;
+    };
+    std::vector<PART> parts(static_cast<size_t>(threads));
+    MeshRunParts(threads, [&](int p) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, p, &lo, &hi);
+        PART& pt = parts[size_t(p)];
+        for (size_t t = lo; t < hi; t++) {
+            if (!(state[t] & takeBit)) continue;
+            const BOX b = BoxOf(v + 3 * t);
+            boxes[t] = b;
+            for (int a = 0; a < 3; a++) {
+                pt.lo[a] = std::min(pt.lo[a], double(b.lo[a]));
+                pt.hi[a] = std::max(pt.hi[a], double(b.hi[a]));
+            }
+            pt.size += std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
+            pt.count++;
+        }
+    });
+    GRID g;
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, size = 0;
+    size_t count = 0;
+    for (const PART& pt : parts) {
+        for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], pt.lo[a]), hi[a] = std::max(hi[a], pt.hi[a]);
+        size += pt.size;
+        count += pt.count;
+    }
+    if (count < 2) return;
+    double cell = size / double(count);
+    const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    if (!(cell > 0)) cell = span > 0 ? span : 1;
+    cell = std::max(cell, span / 1e6);  // at most a million cells along an axis
+    // Facets much larger than the mean would fill many cells: coarsen until the
+    // entries stay within a few per facet.
+    auto entries = [&](double c) {
+        GRID t;
+        for (int a = 0; a < 3; a++) t.origin[a] = lo[a], t.n[a] = uint64_t((hi[a] - lo[a]) / c) + 1;
+        t.inv = 1.0 / c;
+        size_t n = 0;
+        for (size_t f = 0; f < nt && n <= 8 * count; f++) {
+            if (!(state[f] & takeBit)) continue;
+            const BOX& b = boxes[f];
+            uint64_t k = 1;
+            for (int a = 0; a < 3; a++) k *= t.Cell(a, b.hi[a]) - t.Cell(a, b.lo[a]) + 1;
+            n += size_t(std::min<uint64_t>(k, 1ull << 40));
+        }
+        return std::make_pair(n, t);
+    };
+    for (;;) {
+        auto e = entries(cell);
+        g = e.second;
+        if (e.first <= 8 * count) break;
+        cell *= 2;
+    }
+    const uint64_t cells = g.n[0] * g.n[1] * g.n[2];
+    auto cellsOf = [&g](const BOX& b, uint64_t* c0, uint64_t* c1) {
+        for (int a = 0; a < 3; a++) c0[a] = g.Cell(a, b.lo[a]), c1[a] = g.Cell(a, b.hi[a]);
+    };
+    const int buckets = threads * 4;
+    auto bucketOf = [&](uint64_t key) { return int((unsigned __int128)key * unsigned(buckets) / cells); };
+    // Entries per (part, bucket), then placed part by part.
+    MeshRunParts(threads, [&](int p) {
+        size_t flo, fhi;
+        MeshPartRange(nt, threads, p, &flo, &fhi);
+        PART& pt = parts[size_t(p)];
+        pt.bucketCount.assign(size_t(buckets), 0);
+        for (size_t t = flo; t < fhi; t++) {
+            if (!(state[t] & takeBit)) continue;
+            uint64_t c0[3], c1[3];
+            cellsOf(boxes[t], c0, c1);
+            for (uint64_t z = c0[2]; z <= c1[2]; z++)
+                for (uint64_t y = c0[1]; y <= c1[1]; y++) {
+                    const uint64_t row = (z * g.n[1] + y) * g.n[0];
+                    const int b0 = bucketOf(row + c0[0]), b1 = bucketOf(row + c1[0]);
+                    if (b0 == b1) {
+                        pt.bucketCount[size_t(b0)] += c1[0] - c0[0] + 1;
+                    } else {
+                        for (uint64_t x = c0[0]; x <= c1[0]; x++) pt.bucketCount[size_t(bucketOf(row + x))]++;
+                    }
+                }
+        }
+    });
+    std::vector<size_t> bucketStart(size_t(buckets) + 1, 0);
+    {
+        size_t at = 0;
+        for (int b = 0; b < buckets; b++) {
+            bucketStart[size_t(b)] = at;
+            for (PART& pt : parts) {
+                pt.bucketAt.resize(size_t(buckets));
+                pt.bucketAt[size_t(b)] = at;
+                at += pt.bucketCount[size_t(b)];
+            }
+        }
+        bucketStart[size_t(buckets)] = at;
+    }
+    std::vector<ENTRY> all(bucketStart[size_t(buckets)]);
+    MeshRunParts(threads, [&](int p) {
+        size_t flo, fhi;
+        MeshPartRange(nt, threads, p, &flo, &fhi);
+        std::vector<size_t>& at = parts[size_t(p)].bucketAt;
+        for (size_t t = flo; t < fhi; t++) {
+            if (!(state[t] & takeBit)) continue;
+            uint64_t c0[3], c1[3];
+            cellsOf(boxes[t], c0, c1);
+            for (uint64_t z = c0[2]; z <= c1[2]; z++)
+                for (uint64_t y = c0[1]; y <= c1[1]; y++)
+                    for (uint64_t x = c0[0]; x <= c1[0]; x++) {
+                        const uint64_t key = (z * g.n[1] + y) * g.n[0] + x;
+                        all[at[size_t(bucketOf(key))]++] = ENTRY{key, uint32_t(t)};
+                    }
+        }
+    });
+    // Buckets are handed out one at a time; each keeps its own pairs.
+    std::vector<std::vector<uint64_t>> found(static_cast<size_t>(buckets));
+    std::atomic<int> next(0);
+    MeshRunParts(threads, [&](int) {
+        for (int b; (b = next.fetch_add(1)) < buckets;) {
+            ENTRY* first = all.data() + bucketStart[size_t(b)];
+            ENTRY* last = all.data() + bucketStart[size_t(b) + 1];
+            std::sort(first, last);
+            std::vector<uint64_t>& out = found[size_t(b)];
+            for (ENTRY* i = first; i < last;) {
+                ENTRY* j = i;
+                while (j < last && j->key == i->key) j++;
+                for (ENTRY* x = i; x < j; x++) {
+                    const BOX& bx = boxes[x->facet];
+                    for (ENTRY* y = x + 1; y < j; y++) {
+                        const BOX& by = boxes[y->facet];
+                        if (bx.lo[0] > by.hi[0] || by.lo[0] > bx.hi[0] || bx.lo[1] > by.hi[1] || by.lo[1] > bx.hi[1] ||
+                            bx.lo[2] > by.hi[2] || by.lo[2] > bx.hi[2])
+                            continue;
+                        // Only in the cell of the overlap's low corner.
+                        const uint64_t key = (g.Cell(2, std::max(bx.lo[2], by.lo[2])) * g.n[1] +
+                                              g.Cell(1, std::max(bx.lo[1], by.lo[1]))) * g.n[0] +
+                                             g.Cell(0, std::max(bx.lo[0], by.lo[0]));
+                        if (key != i->key) continue;
+                        if (MeshFacetsCross(v, corners, x->facet, y->facet))
+                            out.push_back(uint64_t(x->facet) << 32 | y->facet);  // x->facet < y->facet
+                    }
+                }
+                i = j;
+            }
+        }
+    });
+    size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    pairs->reserve(total);
+    for (auto& f : found) pairs->insert(pairs->end(), f.begin(), f.end());
+    std::sort(pairs->begin(), pairs->end());
+}
