@@ -165,7 +165,8 @@ struct MESH_ITEM {
     int32_t uses;   // edge kinds: facets using the edge; non-manifold vertices: its fans;
                     // other kinds: 0
     VERTEX a, b;    // edge kinds: end points (a at the lower point index); non-manifold
-                    // vertices: a is the point; other kinds: 0
+                    // vertices: a is the point; other kinds: a is the facet's first
+                    // corner, b is 0
 };
 
 struct MESH_LIST {

@@ -44,7 +44,10 @@ void Add(PART_LISTS* pl, int kind, size_t cap, const MESH_ITEM& item) {
     if (l.items.size() < cap) l.items.push_back(item);
 }
 
-MESH_ITEM FacetItem(uint32_t t) { return MESH_ITEM{int32_t(t), -1, 0, VERTEX{0, 0, 0}, VERTEX{0, 0, 0}}; }
+// A facet's place: the facet, at its first corner.
+MESH_ITEM FacetItem(const VERTEX* vertices, uint32_t t) {
+    return MESH_ITEM{int32_t(t), -1, 0, vertices[3 * size_t(t)], VERTEX{0, 0, 0}};
+}
 
 // Union-find over facets: a root is linked only under a smaller root, so every parent
 // is smaller than its child and a shell's root is its lowest facet. Each part first
@@ -120,8 +123,8 @@ void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, s
         bool nonFinite = false;
         for (int k = 0; k < 3; k++) nonFinite |= NonFinite(v[k].x) | NonFinite(v[k].y) | NonFinite(v[k].z);
         if (nonFinite) {  // not checked for area or normal
-            Add(pl, MESH_NONFINITE_FACETS, cap, FacetItem(uint32_t(t)));
-            if (repeated) Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(uint32_t(t)));
+            Add(pl, MESH_NONFINITE_FACETS, cap, FacetItem(vertices, uint32_t(t)));
+            if (repeated) Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(vertices, uint32_t(t)));
             continue;
         }
         const double ex = double(v[1].x) - v[0].x, ey = double(v[1].y) - v[0].y, ez = double(v[1].z) - v[0].z;
@@ -131,11 +134,11 @@ void FacetPass(const MESH_INPUT* in, const MESH_JOIN* j, size_t lo, size_t hi, s
         state[t] |= FACET_FINITE;
         if (!repeated && !zeroArea) state[t] |= FACET_SOLID;
         if (repeated || zeroArea) {
-            Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(uint32_t(t)));
+            Add(pl, MESH_DEGENERATE_FACETS, cap, FacetItem(vertices, uint32_t(t)));
         } else if (t < normalCount) {
             const NORMAL& s = normals[t];
             if ((s.x != 0.0f || s.y != 0.0f || s.z != 0.0f) && s.x * nx + s.y * ny + s.z * nz < 0.0)
-                Add(pl, MESH_BAD_NORMALS, cap, FacetItem(uint32_t(t)));
+                Add(pl, MESH_BAD_NORMALS, cap, FacetItem(vertices, uint32_t(t)));
         }
     }
     pl->facets = facets;
@@ -153,6 +156,7 @@ inline uint32_t ThirdPoint(const uint32_t* corners, uint32_t f, uint32_t a, uint
 
 struct EDGE_CONTEXT {
     const MESH_JOIN* j;
+    const VERTEX* vertices;
     const uint8_t* state;
     std::atomic<uint32_t>* parent;
     size_t cap;
@@ -200,7 +204,7 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
             }
             const uint32_t t0 = ThirdPoint(c, f0, a, b), t1 = ThirdPoint(c, f1, a, b);
             if (t0 == t1 && t0 > b) {
-                MESH_ITEM d = FacetItem(f1);
+                MESH_ITEM d = FacetItem(cx.vertices, f1);
                 d.other = int32_t(f0);
                 Add(pl, MESH_DUPLICATE_FACETS, cx.cap, d);
             }
@@ -248,7 +252,7 @@ void EdgePass(const EDGE_CONTEXT& cx, int parts, int p, uint32_t firstEdge, PART
             if ((third[i] >> 32) != (third[i - 1] >> 32)) continue;
             size_t first = i - 1;
             while (first > 0 && (third[first - 1] >> 32) == (third[i] >> 32)) first--;
-            MESH_ITEM d = FacetItem(uint32_t(third[i]));
+            MESH_ITEM d = FacetItem(cx.vertices, uint32_t(third[i]));
             d.other = int32_t(uint32_t(third[first]));
             Add(pl, MESH_DUPLICATE_FACETS, cx.cap, d);
         }
@@ -349,11 +353,12 @@ void ShellFigures(const MESH_INPUT* in, const uint8_t* state, const std::vector<
         const double ax = double(v[0].x) - o.x, ay = double(v[0].y) - o.y, az = double(v[0].z) - o.z;
         const double bx = double(v[1].x) - o.x, by = double(v[1].y) - o.y, bz = double(v[1].z) - o.z;
         const double cx = double(v[2].x) - o.x, cy = double(v[2].y) - o.y, cz = double(v[2].z) - o.z;
-        s.volume += (ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx)) / 6;
+        s.volume += ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx);  // 6 x
         const double ex = bx - ax, ey = by - ay, ez = bz - az, fx = cx - ax, fy = cy - ay, fz = cz - az;
         const double nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
-        s.area += 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+        s.area += std::sqrt(nx * nx + ny * ny + nz * nz);  // 2 x
     }
+    for (MESH_SHELL& s : sh) s.volume /= 6, s.area /= 2;
     for (const PART_LISTS& pl : edgeLists)
         for (uint64_t b : pl.bad) {
             MESH_SHELL& s = sh[shellOf[size_t(b >> 2)]];
@@ -439,8 +444,11 @@ void OverlappingShells(const MESH_INPUT* in, const uint8_t* state, const std::ve
     out->count = int64_t(pairs.size());
     out->items.clear();
     for (size_t i = 0; i < pairs.size() && i < cap; i++)
-        out->items.push_back(MESH_ITEM{sh[size_t(pairs[i] >> 32)].firstFacet, sh[size_t(uint32_t(pairs[i]))].firstFacet,
-                                       0, VERTEX{0, 0, 0}, VERTEX{0, 0, 0}});
+    {
+        MESH_ITEM it = FacetItem(in->vertices, uint32_t(sh[size_t(pairs[i] >> 32)].firstFacet));
+        it.other = sh[size_t(uint32_t(pairs[i]))].firstFacet;
+        out->items.push_back(it);
+    }
 }
 
 void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, MESH_REPORT* r) {
@@ -475,7 +483,7 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
     });
     const std::vector<uint32_t> starts = MeshPartEdgeStarts(j, threads);
     std::vector<PART_LISTS> edgeLists(static_cast<size_t>(threads));
-    const EDGE_CONTEXT cx{j, state.data(), parent.get(), cap};
+    const EDGE_CONTEXT cx{j, in->vertices, state.data(), parent.get(), cap};
     MeshRunParts(threads, [&](int p) { EdgePass(cx, threads, p, starts[size_t(p)], &edgeLists[size_t(p)]); });
     MeshRunParts(threads, [&](int p) {
         // (With one part no edge leaves its range: the lists are empty.)
@@ -521,7 +529,7 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
     for (const MESH_SHELL& s : shells)
         if (s.insideOut) {
             inside.count++;
-            if (inside.items.size() < cap) inside.items.push_back(FacetItem(uint32_t(s.firstFacet)));
+            if (inside.items.size() < cap) inside.items.push_back(FacetItem(in->vertices, uint32_t(s.firstFacet)));
         }
 
     std::vector<uint64_t> crossing;
@@ -530,7 +538,7 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
     cross = MESH_LIST{};
     cross.count = int64_t(crossing.size());
     for (size_t i = 0; i < crossing.size() && i < cap; i++) {
-        MESH_ITEM it = FacetItem(uint32_t(crossing[i] >> 32));
+        MESH_ITEM it = FacetItem(in->vertices, uint32_t(crossing[i] >> 32));
         it.other = int32_t(uint32_t(crossing[i]));
         cross.items.push_back(it);
     }
