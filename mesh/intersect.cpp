@@ -1,27 +1,27 @@
 // intersect.cpp - facets that cross each other: a uniform grid over the facets' boxes,
 // box rejection, then exact orientation tests.
 //
-// Predicates. orient3d and orient2d are evaluated in double with Shewchuk's static
-// error bounds; a result inside the bound is evaluated again in __float128. The
-// corners are floats: a difference of two floats is exact in double while their
-// exponents lie within 29 of each other, a product of two such differences is exact
-// in double, and the 3x3 determinant of differences is exact in __float128 while the
-// coordinates of the four points span less than about 2^11 in magnitude (beyond that
-// the quad result is off by far less than its own last bits, which matters only for
-// points a hair off a plane). Parts are modelled in one unit with corners of similar
-// magnitude, so signs are exact for them, zeros (touching, coplanar) included.
+// Predicates. orient3d and orient2d are evaluated in double and trusted outside
+// Shewchuk's static error bounds; inside them they are evaluated again in __float128
+// (113-bit significand). The corners are floats (24-bit significands): where the
+// non-zero coordinates of one test's points lie within a factor 2^k of each other,
+// each difference is exact in 25 + k bits, so the quad orient2d is exact up to k = 31
+// and the quad orient3d (about 78 + 3k bits) up to k = 11. That is what the signs
+// rely on; beyond it the quad value is still rounded to 113 bits, so only a point
+// within about 2^-100 of a plane (relative) could get a wrong sign. Zero results
+// (touching, coplanar) of corners on a common grid of floats are exact.
 //
-// Rules. Facets sharing no joined point count when their closed triangles meet,
-// touching included. Facets sharing one point count when they meet anywhere else
-// (the opposite side of one meets the other). Facets sharing two points (an edge)
-// count only when coplanar with their interiors overlapping (folded over the edge);
-// three shared points are duplicates, reported as such. Coplanar facets count only
-// when their interiors overlap (a separating side among the six sides decides):
-// coplanar neighbours in a flat face that merely touch are not crossings.
+// Rules. Only facets that share no joined point are tested; they count when their
+// closed triangles meet, touching included, except coplanar facets, which count only
+// when their interiors overlap (a separating side among the six sides decides), so
+// that coplanar facets of a flat face that merely touch are no crossing. Facets that
+// share a point are left alone, for speed (they are most of the pairs whose boxes
+// meet): a fold at a shared corner or edge is not reported here.
 //
-// Grid. Cells are cubes of about the mean facet box size, keyed by cell number; the
-// (cell, facet) entries go to buckets by ranges of cell keys, each bucket is sorted
-// and swept on one thread. A pair is tested only in the cell holding the low corner of
+// Grid. Cells are cubes of about twice the mean facet box size (coarser when large
+// facets would enter too many cells), keyed by cell number; the (cell, facet) entries
+// go to buckets by ranges of cell keys, each bucket is radix-sorted and swept on one
+// thread. A pair is tested only in the cell holding the low corner of
 // the two boxes' overlap, so each pair is tested once.
 #include <algorithm>
 #include <atomic>
@@ -140,15 +140,6 @@ bool Disjoint0Cross(const P3* s, const P3* t) {
     return false;
 }
 
-// Facets sharing point s[0] == t[0]: whether they meet anywhere else.
-bool Shared1Cross(const P3* s, const P3* t) {
-    const int c = Orient3d(s[0], s[1], s[2], t[1]), d = Orient3d(s[0], s[1], s[2], t[2]);
-    if (c * d > 0) return false;
-    if (c == 0 && d == 0) return CoplanarOverlap(s, t);
-    const int a = Orient3d(t[0], t[1], t[2], s[1]), b = Orient3d(t[0], t[1], t[2], s[2]);
-    return SegmentMeets(t[1], t[2], c, d, s) || SegmentMeets(s[1], s[2], a, b, t);
-}
-
 struct ENTRY {
     uint64_t key;
     uint32_t facet;
@@ -157,6 +148,7 @@ struct ENTRY {
 
 struct BOX {
     float lo[3], hi[3];
+    uint32_t c[3];  // joined points, to pass over pairs that share one
 };
 
 struct GRID {
@@ -170,12 +162,38 @@ struct GRID {
     }
 };
 
-BOX BoxOf(const VERTEX* v) {
+BOX BoxOf(const VERTEX* v, const uint32_t* c) {
     BOX b;
+    b.c[0] = c[0], b.c[1] = c[1], b.c[2] = c[2];
     b.lo[0] = std::min({v[0].x, v[1].x, v[2].x}), b.hi[0] = std::max({v[0].x, v[1].x, v[2].x});
     b.lo[1] = std::min({v[0].y, v[1].y, v[2].y}), b.hi[1] = std::max({v[0].y, v[1].y, v[2].y});
     b.lo[2] = std::min({v[0].z, v[1].z, v[2].z}), b.hi[2] = std::max({v[0].z, v[1].z, v[2].z});
     return b;
+}
+
+// Sorts entries by key (all at or above base), keeping the order of equal keys: the
+// entries come in facet order, so equal keys end in facet order. Digits of 11 bits,
+// as many as the keys' span needs.
+void RadixSort(ENTRY* first, ENTRY* last, uint64_t base) {
+    const size_t n = size_t(last - first);
+    if (n < 2) return;
+    uint64_t span = 0;
+    for (ENTRY* e = first; e < last; e++) span = std::max(span, e->key - base);
+    if (n < 256) {
+        std::sort(first, last);
+        return;
+    }
+    std::vector<ENTRY> tmp(n);
+    ENTRY* from = first;
+    ENTRY* to = tmp.data();
+    for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += 11) {
+        size_t count[2049] = {0};
+        for (size_t i = 0; i < n; i++) count[((from[i].key - base) >> shift & 2047) + 1]++;
+        for (int d = 0; d < 2048; d++) count[d + 1] += count[d];
+        for (size_t i = 0; i < n; i++) to[count[(from[i].key - base) >> shift & 2047]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first) std::copy(from, from + n, first);
 }
 
 }  // namespace
@@ -183,25 +201,11 @@ BOX BoxOf(const VERTEX* v) {
 bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint32_t g) {
     const uint32_t* cf = corners + 3 * size_t(f);
     const uint32_t* cg = corners + 3 * size_t(g);
-    int shared = 0, fi = -1, gi = -1;
     for (int i = 0; i < 3; i++)
-        for (int k = 0; k < 3; k++)
-            if (cf[i] == cg[k]) shared++, fi = i, gi = k;
+        if (cf[i] == cg[0] || cf[i] == cg[1] || cf[i] == cg[2]) return false;
     P3 s[3], t[3];
-    for (int i = 0; i < 3; i++) {  // rotated so that a shared point comes first
-        s[i] = Pt(v[3 * size_t(f) + (fi < 0 ? i : (fi + i) % 3)]);
-        t[i] = Pt(v[3 * size_t(g) + (gi < 0 ? i : (gi + i) % 3)]);
-    }
-    if (shared == 0) return Disjoint0Cross(s, t);
-    if (shared == 1) return Shared1Cross(s, t);
-    if (shared == 2) {
-        // Coplanar with the third points on the same side of the shared edge: folded.
-        int k = 0;
-        while (k < 3 && (cg[k] == cf[0] || cg[k] == cf[1] || cg[k] == cf[2])) k++;
-        if (Orient3d(s[0], s[1], s[2], Pt(v[3 * size_t(g) + size_t(k)])) != 0) return false;
-        return CoplanarOverlap(s, t);
-    }
-    return false;
+    for (int i = 0; i < 3; i++) s[i] = Pt(v[3 * size_t(f) + size_t(i)]), t[i] = Pt(v[3 * size_t(g) + size_t(i)]);
+    return Disjoint0Cross(s, t);
 }
 
 void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* state, uint8_t takeBit,
@@ -223,7 +227,7 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         PART& pt = parts[size_t(p)];
         for (size_t t = lo; t < hi; t++) {
             if (!(state[t] & takeBit)) continue;
-            const BOX b = BoxOf(v + 3 * t);
+            const BOX b = BoxOf(v + 3 * t, corners + 3 * t);
             boxes[t] = b;
             for (int a = 0; a < 3; a++) {
                 pt.lo[a] = std::min(pt.lo[a], double(b.lo[a]));
@@ -242,7 +246,9 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         count += pt.count;
     }
     if (count < 2) return;
-    double cell = size / double(count);
+    // Twice the mean box: fewer entries to place and sort outweigh the larger cells'
+    // pairs (a million-facet part checked fastest between 1.5 and 3).
+    double cell = 2 * size / double(count);
     const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     if (!(cell > 0)) cell = span > 0 ? span : 1;
     cell = std::max(cell, span / 1e6);  // at most a million cells along an axis
@@ -273,7 +279,8 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         for (int a = 0; a < 3; a++) c0[a] = g.Cell(a, b.lo[a]), c1[a] = g.Cell(a, b.hi[a]);
     };
     const int buckets = threads * 4;
-    auto bucketOf = [&](uint64_t key) { return int((unsigned __int128)key * unsigned(buckets) / cells); };
+    const uint64_t perBucket = cells / uint64_t(buckets) + 1;
+    auto bucketOf = [perBucket](uint64_t key) { return int(key / perBucket); };
     // Entries per (part, bucket), then placed part by part.
     MeshRunParts(threads, [&](int p) {
         size_t flo, fhi;
@@ -330,28 +337,37 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
     std::vector<std::vector<uint64_t>> found(static_cast<size_t>(buckets));
     std::atomic<int> next(0);
     MeshRunParts(threads, [&](int) {
+        std::vector<BOX> local;
         for (int b; (b = next.fetch_add(1)) < buckets;) {
             ENTRY* first = all.data() + bucketStart[size_t(b)];
             ENTRY* last = all.data() + bucketStart[size_t(b) + 1];
-            std::sort(first, last);
+            RadixSort(first, last, uint64_t(b) * perBucket);
             std::vector<uint64_t>& out = found[size_t(b)];
             for (ENTRY* i = first; i < last;) {
                 ENTRY* j = i;
                 while (j < last && j->key == i->key) j++;
-                for (ENTRY* x = i; x < j; x++) {
-                    const BOX& bx = boxes[x->facet];
-                    for (ENTRY* y = x + 1; y < j; y++) {
-                        const BOX& by = boxes[y->facet];
+                // The cell's boxes side by side: one scattered load per facet, not per pair.
+                const size_t k = size_t(j - i);
+                local.resize(k);
+                for (size_t x = 0; x < k; x++) local[x] = boxes[i[x].facet];
+                for (size_t x = 0; x < k; x++) {
+                    const BOX& bx = local[x];
+                    for (size_t y = x + 1; y < k; y++) {
+                        const BOX& by = local[y];
                         if (bx.lo[0] > by.hi[0] || by.lo[0] > bx.hi[0] || bx.lo[1] > by.hi[1] || by.lo[1] > bx.hi[1] ||
                             bx.lo[2] > by.hi[2] || by.lo[2] > bx.hi[2])
                             continue;
+                        bool shared = false;
+                        for (int c = 0; c < 3; c++)
+                            shared |= bx.c[c] == by.c[0] || bx.c[c] == by.c[1] || bx.c[c] == by.c[2];
+                        if (shared) continue;
                         // Only in the cell of the overlap's low corner.
                         const uint64_t key = (g.Cell(2, std::max(bx.lo[2], by.lo[2])) * g.n[1] +
                                               g.Cell(1, std::max(bx.lo[1], by.lo[1]))) * g.n[0] +
                                              g.Cell(0, std::max(bx.lo[0], by.lo[0]));
                         if (key != i->key) continue;
-                        if (MeshFacetsCross(v, corners, x->facet, y->facet))
-                            out.push_back(uint64_t(x->facet) << 32 | y->facet);  // x->facet < y->facet
+                        if (MeshFacetsCross(v, corners, i[x].facet, i[y].facet))
+                            out.push_back(uint64_t(i[x].facet) << 32 | i[y].facet);  // in facet order
                     }
                 }
                 i = j;
