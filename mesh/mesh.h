@@ -2,7 +2,9 @@
 // the unique edge list with the facets that use each edge, the line list of the
 // outline display (an edge two facets share drawn once), and the defect report of
 // the preflight check (open, non-manifold and flipped edges, degenerate and duplicate
-// facets, shells, stored normals against the winding, non-finite coordinates).
+// facets, shells and their figures, stored normals against the winding, non-finite
+// coordinates, inside-out shells, non-manifold points, crossing facets, overlapping
+// shells).
 //
 // Joining. Corners join when their coordinates are exactly equal as floats (-0.0 and
 // 0.0 are the same); a corner with a NaN coordinate never joins anything (it becomes
@@ -25,8 +27,9 @@
 // ReleaseMeshCorners drops them. At its peak, while it numbers the edges, the join
 // holds about 64 bytes per facet of a closed mesh, what it keeps included (1.3 times
 // the loaded object's own arrays); the hash tables and the per-point buckets (each use
-// with its upper point, 8 bytes) are gone when it returns, and the report stays below
-// that peak.
+// with its upper point, 8 bytes) are gone when it returns. The report, join included,
+// peaks at about 125 bytes per facet, in the crossing test (each facet's box and
+// points, 36 bytes, and the grid's entries, 16 bytes per cell a facet enters).
 //
 // The report. Facets marked removed (MARK_REMOVED) are left out; every other facet
 // takes part, blanked ones too. Facets with repeated corners after the join are listed
@@ -42,13 +45,35 @@
 //   bad normal       stored normal (non-zero) with a negative dot product against the
 //                    winding's cross product (degenerate and non-finite facets skipped);
 //   non-finite       a corner coordinate NaN or infinite (such a facet is not checked
-//                    for zero area either).
+//                    for zero area either);
+//   inside-out shell a closed (no open, no non-manifold edges), consistently oriented
+//                    (no flipped edges) shell whose signed volume is negative; the
+//                    place is its first facet;
+//   non-manifold     a joined point whose solid facets (finite, of non-zero area, no
+//   point            repeated corners) do not make one fan: linked through the sides
+//                    they share at the point, they fall into several pieces (two cubes
+//                    touching at a corner); the place is the point and its first facet,
+//                    `uses` the number of fans;
+//   intersecting     a pair of solid facets that share no point and meet: non-coplanar
+//   facets           facets when their closed triangles have a point in common
+//                    (touching counts), coplanar ones only when their interiors overlap.
+//                    Facets sharing a point are not tested (a fold at a shared corner is
+//                    not found). Exact orientation tests (see intersect.cpp) over a grid;
+//                    listed by (facet, other) with facet < other;
+//   overlapping      a pair of closed shells whose facets cross, or one of which lies
+//   shells           inside the other (its first corner has a winding number of at
+//                    least one half about the other; tested where its extents lie within
+//                    the other's); the places are the two shells' first facets, by shell.
 // Shells are the connected pieces of those facets through shared edges (a
-// non-manifold edge connects all its facets). Lists keep the first listCap entries in
-// a fixed order (edges by first use, facets by index); counts are always complete.
+// non-manifold edge connects all its facets). Each shell's figures are its facets, its
+// signed volume (from the winding, about its first corner) and area over its finite
+// facets, the extents of their corners, closed, consistent and inside out; sums run in
+// facet order on one thread. Lists keep the first listCap entries in a fixed order
+// (edges by first use, facets by index, shells by first facet, points by index); counts
+// are always complete. A facet kind's place carries the facet's first corner in `a`.
 //
-// Threads: the work splits over std::thread into parts of corners, points, facets or
-// edges (meshes under 20000 facets stay on one thread); all results are identical for
+// Threads: the work splits over std::thread into parts of corners, points, facets,
+// edges or grid cells (meshes under 20000 facets stay on one thread); all results are identical for
 // any thread count. The tolerance snapping runs on one thread. Errors: out of memory and meshes
 // over MESH_MAX_TRIANGLES are reported through EMF_REPORT (ERR_VIEW_NOMEM) and the
 // function returns null or non-zero; bad arguments return null or non-zero silently.
