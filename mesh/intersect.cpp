@@ -27,6 +27,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "mesh/meshwork.h"
 
@@ -161,6 +164,24 @@ struct GRID {
         return c >= double(n[axis] - 1) ? n[axis] - 1 : uint64_t(c);
     }
 };
+
+// A box of a cell's sweep, laid out for comparing all three axes at once.
+struct alignas(16) CELL_BOX {
+    float lo[4], hi[4];  // the fourth lanes 0
+    uint32_t c[3];
+    uint32_t facet;
+};
+
+inline bool BoxesMeet(const CELL_BOX& a, const CELL_BOX& b) {
+#ifdef __SSE2__
+    const __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(a.lo), _mm_load_ps(b.hi)),
+                                _mm_cmple_ps(_mm_load_ps(b.lo), _mm_load_ps(a.hi)));
+    return _mm_movemask_ps(m) == 0xf;
+#else
+    return a.lo[0] <= b.hi[0] && b.lo[0] <= a.hi[0] && a.lo[1] <= b.hi[1] && b.lo[1] <= a.hi[1] &&
+           a.lo[2] <= b.hi[2] && b.lo[2] <= a.hi[2];
+#endif
+}
 
 BOX BoxOf(const VERTEX* v, const uint32_t* c) {
     BOX b;
@@ -337,7 +358,7 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
     std::vector<std::vector<uint64_t>> found(static_cast<size_t>(buckets));
     std::atomic<int> next(0);
     MeshRunParts(threads, [&](int) {
-        std::vector<BOX> local;
+        std::vector<CELL_BOX> local;
         for (int b; (b = next.fetch_add(1)) < buckets;) {
             ENTRY* first = all.data() + bucketStart[size_t(b)];
             ENTRY* last = all.data() + bucketStart[size_t(b) + 1];
@@ -349,14 +370,16 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
                 // The cell's boxes side by side: one scattered load per facet, not per pair.
                 const size_t k = size_t(j - i);
                 local.resize(k);
-                for (size_t x = 0; x < k; x++) local[x] = boxes[i[x].facet];
                 for (size_t x = 0; x < k; x++) {
-                    const BOX& bx = local[x];
+                    const BOX& b = boxes[i[x].facet];
+                    local[x] = CELL_BOX{{b.lo[0], b.lo[1], b.lo[2], 0}, {b.hi[0], b.hi[1], b.hi[2], 0},
+                                        {b.c[0], b.c[1], b.c[2]}, i[x].facet};
+                }
+                for (size_t x = 0; x < k; x++) {
+                    const CELL_BOX& bx = local[x];
                     for (size_t y = x + 1; y < k; y++) {
-                        const BOX& by = local[y];
-                        if (bx.lo[0] > by.hi[0] || by.lo[0] > bx.hi[0] || bx.lo[1] > by.hi[1] || by.lo[1] > bx.hi[1] ||
-                            bx.lo[2] > by.hi[2] || by.lo[2] > bx.hi[2])
-                            continue;
+                        const CELL_BOX& by = local[y];
+                        if (!BoxesMeet(bx, by)) continue;
                         bool shared = false;
                         for (int c = 0; c < 3; c++)
                             shared |= bx.c[c] == by.c[0] || bx.c[c] == by.c[1] || bx.c[c] == by.c[2];
@@ -366,8 +389,8 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
                                               g.Cell(1, std::max(bx.lo[1], by.lo[1]))) * g.n[0] +
                                              g.Cell(0, std::max(bx.lo[0], by.lo[0]));
                         if (key != i->key) continue;
-                        if (MeshFacetsCross(v, corners, i[x].facet, i[y].facet))
-                            out.push_back(uint64_t(i[x].facet) << 32 | i[y].facet);  // in facet order
+                        if (MeshFacetsCross(v, corners, bx.facet, by.facet))
+                            out.push_back(uint64_t(bx.facet) << 32 | by.facet);  // in facet order
                     }
                 }
                 i = j;
