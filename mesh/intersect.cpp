@@ -279,15 +279,23 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         GRID t;
         for (int a = 0; a < 3; a++) t.origin[a] = lo[a], t.n[a] = uint64_t((hi[a] - lo[a]) / c) + 1;
         t.inv = 1.0 / c;
-        size_t n = 0;
-        for (size_t f = 0; f < nt && n <= 8 * count; f++) {
-            if (!(state[f] & takeBit)) continue;
-            const BOX& b = boxes[f];
-            uint64_t k = 1;
-            for (int a = 0; a < 3; a++) k *= t.Cell(a, b.hi[a]) - t.Cell(a, b.lo[a]) + 1;
-            n += size_t(std::min<uint64_t>(k, 1ull << 40));
-        }
-        return std::make_pair(n, t);
+        std::vector<size_t> n(static_cast<size_t>(threads), 0);
+        MeshRunParts(threads, [&](int p) {
+            size_t flo, fhi;
+            MeshPartRange(nt, threads, p, &flo, &fhi);
+            size_t m = 0;
+            for (size_t f = flo; f < fhi; f++) {
+                if (!(state[f] & takeBit)) continue;
+                const BOX& b = boxes[f];
+                uint64_t k = 1;
+                for (int a = 0; a < 3; a++) k *= t.Cell(a, b.hi[a]) - t.Cell(a, b.lo[a]) + 1;
+                m += size_t(std::min<uint64_t>(k, 1ull << 40));
+            }
+            n[size_t(p)] = m;
+        });
+        size_t total = 0;
+        for (size_t m : n) total += m;
+        return std::make_pair(total, t);
     };
     for (;;) {
         auto e = entries(cell);

@@ -307,7 +307,12 @@ void NonManifoldPoints(const MESH_JOIN* j, const uint8_t* state, int threads, si
                 for (int k = 0; k < 3; k++)
                     if (fc[k] != p) sides.push_back(uint64_t(fc[k]) << 32 | i);
             }
-            std::sort(sides.begin(), sides.end());
+            for (size_t i = 1; i < sides.size(); i++) {  // a dozen or so: insertion sort
+                const uint64_t x = sides[i];
+                size_t k = i;
+                for (; k > 0 && sides[k - 1] > x; k--) sides[k] = sides[k - 1];
+                sides[k] = x;
+            }
             up.resize(n);
             for (uint32_t i = 0; i < n; i++) up[i] = i;
             auto find = [&](uint32_t x) {
