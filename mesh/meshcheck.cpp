@@ -1,6 +1,8 @@
 // meshcheck.cpp - the defect report: a pass over the facets (degenerate, normals,
 // non-finite), a pass over the edges (open, non-manifold, flipped, duplicates, and the
-// shells through a union-find shared by the parts), then the shells counted in order.
+// shells through a union-find shared by the parts), then the shells counted in order,
+// the fans around each point, each shell's figures (inside out), the crossing facets
+// (intersect.cpp) and the overlapping shells.
 #include <algorithm>
 #include <atomic>
 #include <cmath>

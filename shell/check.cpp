@@ -1,6 +1,7 @@
 // check.cpp - the preflight check: figures, defects, fit and units hint per object.
 #include "shell/check.h"
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -145,14 +146,17 @@ void PrintText(const CHECKED& c, FILE* out) {
         for (int k = 0; k < MESH_DEFECT_KINDS; k++)
             fprintf(out, "  %s: %lld\n", MeshDefectName(k), static_cast<long long>(c.report->defects[k].count));
         fprintf(out, "Shells: %d\n", c.report->shells);
-        int n = 0;
-        for (const MESH_SHELL& s : c.report->shellList)
-            fprintf(out, "  Shell %d: %d facets, volume %.4f, area %.4f, extents X %.4f %.4f Y %.4f %.4f Z %.4f %.4f, %s%s\n",
-                    ++n, s.facets, s.volume, s.area, double(s.lo[0]), double(s.hi[0]), double(s.lo[1]),
+        // A part of thousands of loose pieces would bury the rest: the first hundred.
+        const size_t listed = std::min(c.report->shellList.size(), CHECK_PLACES);
+        for (size_t i = 0; i < listed; i++) {
+            const MESH_SHELL& s = c.report->shellList[i];
+            fprintf(out, "  Shell %zu: %d facets, volume %.4f, area %.4f, extents X %.4f %.4f Y %.4f %.4f Z %.4f %.4f, %s%s\n",
+                    i + 1, s.facets, s.volume, s.area, double(s.lo[0]), double(s.hi[0]), double(s.lo[1]),
                     double(s.hi[1]), double(s.lo[2]), double(s.hi[2]), s.closed ? "closed" : "open",
                     s.insideOut ? ", inside out" : "");
-        if (size_t(c.report->shells) > c.report->shellList.size())
-            fprintf(out, "  (%zu of %d shells listed)\n", c.report->shellList.size(), c.report->shells);
+        }
+        if (size_t(c.report->shells) > listed)
+            fprintf(out, "  (%zu of %d shells listed)\n", listed, c.report->shells);
     } else if (c.kind == OBJ_STL) {
         fprintf(out, "Defects: not checked\n");
     }

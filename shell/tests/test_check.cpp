@@ -84,6 +84,11 @@ std::vector<Tri> Plus(std::vector<Tri> a, const std::vector<Tri>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+std::vector<Tri> Loose(int n) {  // n separate unit facets along x
+    std::vector<Tri> t;
+    for (int i = 0; i < n; i++) t.push_back({{2.0f * i, 0, 0}, {2.0f * i + 1, 0, 0}, {2.0f * i, 1, 0}});
+    return t;
+}
 std::vector<Tri> InsideOut(std::vector<Tri> t) {
     for (Tri& f : t) std::swap(f.b, f.c);
     return t;
@@ -118,6 +123,9 @@ TEST(PreflightCheck, DefectCountsFitAndExitStatusOfTheFixtures) {
         {"nested.stl", Plus(Cube(30), Cube(10, {10, 10, 10})), 2,
          {"  overlapping shells: 1", "  intersecting facets: 0", "Shells: 2"}},
         {"corner.stl", Plus(cube, Cube(10, {10, 10, 10})), 2, {"Defects: 1", "  non-manifold vertices: 1"}},
+        {"loose.stl", Loose(101), 2, {"Shells: 101", "  Shell 100: 1 facets, volume 0.0000, area 0.5000, "
+                                      "extents X 198.0000 199.0000 Y 0.0000 1.0000 Z 0.0000 0.0000, open",
+                                      "  (100 of 101 shells listed)"}},
         {"shared_edge.stl", Plus(cube, Cube(10, {10, 10, 0})), 2, {"  non-manifold edges: 1", "  open edges: 0"}},
         {"duplicate.stl", Plus(cube, {cube[7]}), 2, {"  duplicate facets: 1"}},
         {"zero_area.stl", zeroArea, 2, {"  degenerate facets: 1"}},
