@@ -397,7 +397,9 @@ double Winding(const VERTEX* v, const uint32_t* facets, size_t n, const VERTEX& 
 
 // Pairs of closed shells that overlap: facets of the two cross, or a corner of one
 // lies inside the other (winding number, tested when its extents lie within the
-// other's). Listed by (lower shell, higher shell).
+// other's). Listed by (lower shell, higher shell). Each nested candidate costs a pass
+// over the outer shell's facets: many small shells within the box of a large one
+// (a part and its loose chips) make this the slow step.
 void OverlappingShells(const MESH_INPUT* in, const uint8_t* state, const std::vector<uint32_t>& shellOf,
                        const std::vector<MESH_SHELL>& sh, const std::vector<uint64_t>& crossing, size_t cap,
                        MESH_LIST* out) {
