@@ -9,6 +9,9 @@
 //   BM_JoinTolerance/thr   NewMeshJoin with a tolerance of 1e-4;
 //   BM_DrawEdges/threads   the outline line list with marks (every 50th facet blanked);
 //   BM_Report/threads      NewMeshReportOfObject: join and analysis.
+//   BM_ReportCrossing/thr  the same on two tori of half a million triangles each, the
+//                          second moved by 60 along x, so that they cross along two
+//                          curves (crossing pairs and overlapping shells to find).
 // Memory counters, per triangle: mesh_B (the loaded object's arrays), kept_B (what the
 // join keeps for drawing once the corners are released), peak_B (the most the call
 // had allocated above what was live before it). Wall time (the work runs on threads);
@@ -85,6 +88,28 @@ STL_OBJ* Load() { return LoadSTLobject(nullptr, PartPath().c_str(), PartFolder()
 
 STL_OBJ* Part() {
     static STL_OBJ* part = Load();
+    return part;
+}
+
+// Two tori of kTriangles / 2 each, the second 60 mm along x: crossing facets.
+STL_OBJ* CrossingPart() {
+    static STL_OBJ* part = [] {
+        const std::string path = PartFolder() + "/bench_mesh_half_" + std::to_string(getpid()) + ".stl";
+        if (!WriteTorus(path, kTriangles / 2)) return static_cast<STL_OBJ*>(nullptr);
+        STL_OBJ* o = LoadSTLobject(nullptr, path.c_str(), PartFolder().c_str(), nullptr);
+        remove(path.c_str());
+        if (!o) return o;
+        const size_t n = o->vertices.size();
+        o->vertices.reserve(2 * n);
+        for (size_t i = 0; i < n; i++) {
+            const VERTEX v = o->vertices[i];
+            o->vertices.push_back(VERTEX{v.x + 60, v.y, v.z});
+        }
+        o->normals.reserve(2 * o->normals.size());
+        o->normals.insert(o->normals.end(), o->normals.begin(), o->normals.end());
+        o->marks.assign(n / 3 * 2, 0);
+        return o;
+    }();
     return part;
 }
 
@@ -166,17 +191,17 @@ void BM_DrawEdges(benchmark::State& state) {
     FreeMeshJoin(j);
 }
 
-void BM_Report(benchmark::State& state) {
-    STL_OBJ* o = Part();
+void ReportOf(benchmark::State& state, STL_OBJ* o) {
     if (!o) return state.SkipWithError("no part");
     MESH_OPTIONS opt{0, int(state.range(0)), 0};
     int64_t peak = 0;
-    int64_t defects = -1;
+    int64_t defects = -1, crossing = -1;
     for (auto _ : state) {
         MESH_REPORT* r = nullptr;
         peak = PeakOf([&] { r = NewMeshReportOfObject(o, &opt); });
         if (!r) return state.SkipWithError("report failed");
         defects = r->defectTotal();
+        crossing = r->defects[MESH_INTERSECTING_FACETS].count;
         state.PauseTiming();
         FreeMeshReport(r);
         state.ResumeTiming();
@@ -184,7 +209,10 @@ void BM_Report(benchmark::State& state) {
     state.counters["mesh_B"] = PerTri(MeshBytes(o), o);
     state.counters["peak_B"] = PerTri(peak, o);
     state.counters["defects"] = double(defects);
+    state.counters["crossing"] = double(crossing);
 }
+void BM_Report(benchmark::State& state) { ReportOf(state, Part()); }
+void BM_ReportCrossing(benchmark::State& state) { ReportOf(state, CrossingPart()); }
 
 }  // namespace
 
@@ -193,6 +221,7 @@ BENCHMARK(BM_JoinExact)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_JoinTolerance)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_DrawEdges)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Report)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReportCrossing)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
     const char* tmp = getenv("TMPDIR");
@@ -206,6 +235,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     FreeSTLObj(Part());
+    FreeSTLObj(CrossingPart());
     remove(PartPath().c_str());
     return 0;
 }

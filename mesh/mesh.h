@@ -2,7 +2,9 @@
 // the unique edge list with the facets that use each edge, the line list of the
 // outline display (an edge two facets share drawn once), and the defect report of
 // the preflight check (open, non-manifold and flipped edges, degenerate and duplicate
-// facets, shells, stored normals against the winding, non-finite coordinates).
+// facets, shells and their figures, stored normals against the winding, non-finite
+// coordinates, inside-out shells, non-manifold points, crossing facets, overlapping
+// shells).
 //
 // Joining. Corners join when their coordinates are exactly equal as floats (-0.0 and
 // 0.0 are the same); a corner with a NaN coordinate never joins anything (it becomes
@@ -25,8 +27,9 @@
 // ReleaseMeshCorners drops them. At its peak, while it numbers the edges, the join
 // holds about 64 bytes per facet of a closed mesh, what it keeps included (1.3 times
 // the loaded object's own arrays); the hash tables and the per-point buckets (each use
-// with its upper point, 8 bytes) are gone when it returns, and the report stays below
-// that peak.
+// with its upper point, 8 bytes) are gone when it returns. The report, join included,
+// peaks at about 125 bytes per facet, in the crossing test (each facet's box and
+// points, 36 bytes, and the grid's entries, 16 bytes per cell a facet enters).
 //
 // The report. Facets marked removed (MARK_REMOVED) are left out; every other facet
 // takes part, blanked ones too. Facets with repeated corners after the join are listed
@@ -42,13 +45,35 @@
 //   bad normal       stored normal (non-zero) with a negative dot product against the
 //                    winding's cross product (degenerate and non-finite facets skipped);
 //   non-finite       a corner coordinate NaN or infinite (such a facet is not checked
-//                    for zero area either).
+//                    for zero area either);
+//   inside-out shell a closed (no open, no non-manifold edges), consistently oriented
+//                    (no flipped edges) shell whose signed volume is negative; the
+//                    place is its first facet;
+//   non-manifold     a joined point whose solid facets (finite, of non-zero area, no
+//   point            repeated corners) do not make one fan: linked through the sides
+//                    they share at the point, they fall into several pieces (two cubes
+//                    touching at a corner); the place is the point and its first facet,
+//                    `uses` the number of fans;
+//   intersecting     a pair of solid facets that share no point and meet: non-coplanar
+//   facets           facets when their closed triangles have a point in common
+//                    (touching counts), coplanar ones only when their interiors overlap.
+//                    Facets sharing a point are not tested (a fold at a shared corner is
+//                    not found). Exact orientation tests (see intersect.cpp) over a grid;
+//                    listed by (facet, other) with facet < other;
+//   overlapping      a pair of closed shells whose facets cross, or one of which lies
+//   shells           inside the other (its first corner has a winding number of at
+//                    least one half about the other; tested where its extents lie within
+//                    the other's); the places are the two shells' first facets, by shell.
 // Shells are the connected pieces of those facets through shared edges (a
-// non-manifold edge connects all its facets). Lists keep the first listCap entries in
-// a fixed order (edges by first use, facets by index); counts are always complete.
+// non-manifold edge connects all its facets). Each shell's figures are its facets, its
+// signed volume (from the winding, about its first corner) and area over its finite
+// facets, the extents of their corners, closed, consistent and inside out; sums run in
+// facet order on one thread. Lists keep the first listCap entries in a fixed order
+// (edges by first use, facets by index, shells by first facet, points by index); counts
+// are always complete. A facet kind's place carries the facet's first corner in `a`.
 //
-// Threads: the work splits over std::thread into parts of corners, points, facets or
-// edges (meshes under 20000 facets stay on one thread); all results are identical for
+// Threads: the work splits over std::thread into parts of corners, points, facets,
+// edges or grid cells (meshes under 20000 facets stay on one thread); all results are identical for
 // any thread count. The tolerance snapping runs on one thread. Errors: out of memory and meshes
 // over MESH_MAX_TRIANGLES are reported through EMF_REPORT (ERR_VIEW_NOMEM) and the
 // function returns null or non-zero; bad arguments return null or non-zero silently.
@@ -151,16 +176,22 @@ int MeshDrawEdges(const MESH_JOIN* join, const uint8_t* marks, size_t markCount,
 // [SECTION] Defect report
 enum {  // defect kinds, the index into MESH_REPORT::defects
     MESH_OPEN_EDGES, MESH_NONMANIFOLD_EDGES, MESH_FLIPPED_EDGES, MESH_DEGENERATE_FACETS,
-    MESH_DUPLICATE_FACETS, MESH_BAD_NORMALS, MESH_NONFINITE_FACETS, MESH_DEFECT_KINDS,
+    MESH_DUPLICATE_FACETS, MESH_BAD_NORMALS, MESH_NONFINITE_FACETS, MESH_INSIDE_OUT_SHELLS,
+    MESH_NONMANIFOLD_VERTICES, MESH_INTERSECTING_FACETS, MESH_OVERLAPPING_SHELLS, MESH_DEFECT_KINDS,
 };
 
 // One place of a defect.
 struct MESH_ITEM {
-    int32_t facet;  // facet index (edge kinds: the first facet using the edge)
+    int32_t facet;  // facet index (edge kinds: the first facet using the edge; shell
+                    // kinds: the shell's first facet; vertices: its first facet)
     int32_t other;  // edge kinds: a second facet using it; duplicates: the earlier equal
-                    // facet; -1 for none
-    int32_t uses;   // edge kinds: facets using the edge; facet kinds: 0
-    VERTEX a, b;    // edge kinds: end points (a at the lower point index); facet kinds: 0
+                    // facet; intersecting: the higher facet of the pair; overlapping
+                    // shells: the other shell's first facet; -1 for none
+    int32_t uses;   // edge kinds: facets using the edge; non-manifold vertices: its fans;
+                    // other kinds: 0
+    VERTEX a, b;    // edge kinds: end points (a at the lower point index); non-manifold
+                    // vertices: a is the point; other kinds: a is the facet's first
+                    // corner, b is 0
 };
 
 struct MESH_LIST {
@@ -171,6 +202,12 @@ struct MESH_LIST {
 struct MESH_SHELL {
     int32_t firstFacet;  // lowest facet index of the shell
     int32_t facets;      // facets in it
+    double volume;       // signed, from the winding (negative: inside out)
+    double area;
+    float lo[3], hi[3];  // extents of its corners
+    bool closed;         // no open and no non-manifold edges
+    bool consistent;     // no flipped edges
+    bool insideOut;      // closed, consistent and of negative volume
 };
 
 struct MESH_REPORT {
@@ -178,7 +215,8 @@ struct MESH_REPORT {
     int32_t points;                        // joined points their corners use
     int64_t edges;                         // edges used by facets in the edge figures
     int32_t shells;                        // connected pieces
-    std::vector<MESH_SHELL> shellList;     // the first listCap shells, by first facet
+    std::vector<MESH_SHELL> shellList;     // the first listCap shells, by first facet, with
+                                           // their figures
     MESH_LIST defects[MESH_DEFECT_KINDS];  // by kind, MESH_OPEN_EDGES ...
     float tolerance;                       // the join's tolerance
 

@@ -135,3 +135,12 @@ void MeshWalkEdges(const MESH_JOIN* j, size_t lo, size_t hi, uint32_t firstEdge,
 // Edges whose first use lies in facets before t, for each part start of a split of the
 // facets into `parts`: starts[p] for part p.
 std::vector<uint32_t> MeshPartEdgeStarts(const MESH_JOIN* j, int parts);
+
+// [SECTION] Crossing facets (intersect.cpp)
+// Whether facets f and g cross (the rules are in intersect.cpp); corners are the
+// join's point indices, v the facets' own corners.
+bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint32_t g);
+// Every crossing pair among the facets whose state has takeBit: (lower << 32 | higher),
+// sorted. Runs on `threads` threads.
+void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* state, uint8_t takeBit,
+                       size_t nt, int threads, std::vector<uint64_t>* pairs);

@@ -174,6 +174,14 @@ static void ShowPosition(DEFECTS_DLG* dd) {
             else snprintf(detail, sizeof detail, "edge of facet %d", it.facet);
         } else if (kind == MESH_DUPLICATE_FACETS && it.other >= 0) {
             snprintf(detail, sizeof detail, "facet %d, same as %d", it.facet, it.other);
+        } else if (kind == MESH_INTERSECTING_FACETS && it.other >= 0) {
+            snprintf(detail, sizeof detail, "facets %d and %d cross", it.facet, it.other);
+        } else if (kind == MESH_OVERLAPPING_SHELLS && it.other >= 0) {
+            snprintf(detail, sizeof detail, "shells of facets %d and %d", it.facet, it.other);
+        } else if (kind == MESH_INSIDE_OUT_SHELLS) {
+            snprintf(detail, sizeof detail, "shell of facet %d", it.facet);
+        } else if (kind == MESH_NONMANIFOLD_VERTICES) {
+            snprintf(detail, sizeof detail, "point of facet %d, %d fans", it.facet, it.uses);
         } else {
             snprintf(detail, sizeof detail, "facet %d", it.facet);
         }

@@ -165,7 +165,10 @@ static void DrawItem(const STL_OBJ* obj, int kind, const MESH_ITEM& it, bool sho
     } else {
         gfx_linewidth(shown ? 3 : 1);
         Facet(obj, it.facet, shown);
+        // The partner: the earlier equal facet, the crossing facet, the other shell's
+        // first facet (filled too, so that both ends of the pair stand out).
         if (kind == MESH_DUPLICATE_FACETS && shown) Facet(obj, it.other, false);
+        if (kind == MESH_INTERSECTING_FACETS || kind == MESH_OVERLAPPING_SHELLS) Facet(obj, it.other, shown);
     }
 }
 

@@ -2,6 +2,7 @@
 // one document per file over the batch runner, "All" summed from the files.
 #include "shell/check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,43 @@ nlohmann::json FitJson(const VATFIT& f) {
     return j;
 }
 
+nlohmann::json PointJson(const VERTEX& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+// The first places of each kind: edges by their ends, facet kinds by a point.
+constexpr size_t CHECK_PLACES = 100;
+nlohmann::json PlacesJson(const MESH_REPORT& r) {
+    nlohmann::json places = nlohmann::json::object();
+    for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
+        nlohmann::json list = nlohmann::json::array();
+        const std::vector<MESH_ITEM>& items = r.defects[k].items;
+        for (size_t i = 0; i < items.size() && i < CHECK_PLACES; i++) {
+            const MESH_ITEM& it = items[i];
+            nlohmann::json p = {{"facet", it.facet}, {"other", it.other >= 0 ? nlohmann::json(it.other) : nullptr}};
+            if (k <= MESH_FLIPPED_EDGES) {
+                p["a"] = PointJson(it.a);
+                p["b"] = PointJson(it.b);
+            } else {
+                p["at"] = PointJson(it.a);
+            }
+            list.push_back(p);
+        }
+        places[MeshDefectName(k)] = list;
+    }
+    return places;
+}
+
+nlohmann::json ShellsJson(const MESH_REPORT& r) {
+    nlohmann::json shells = nlohmann::json::array();
+    for (const MESH_SHELL& s : r.shellList)
+        shells.push_back({{"facets", s.facets},
+                          {"volume", s.volume},
+                          {"area", s.area},
+                          {"extents", {{"x", {s.lo[0], s.hi[0]}}, {"y", {s.lo[1], s.hi[1]}}, {"z", {s.lo[2], s.hi[2]}}}},
+                          {"closed", s.closed},
+                          {"insideOut", s.insideOut}});
+    return shells;
+}
+
 nlohmann::json ObjectJson(const CHECKED& c) {
     const QUERY_FIGURES& q = c.figures;
     const EXTENTS& e = q.extents;
@@ -97,7 +135,9 @@ nlohmann::json ObjectJson(const CHECKED& c) {
         nlohmann::json defects = nlohmann::json::object();
         for (int k = 0; k < MESH_DEFECT_KINDS; k++) defects[MeshDefectName(k)] = c.report->defects[k].count;
         j["defects"] = defects;
-        j["shells"] = c.report->shells;
+        j["shellCount"] = c.report->shells;
+        j["shells"] = ShellsJson(*c.report);
+        j["places"] = PlacesJson(*c.report);
         j["closed"] = c.report->defects[MESH_OPEN_EDGES].count == 0;
         j["consistent"] = c.report->defectTotal() == 0;
     } else if (c.kind == OBJ_STL) {
@@ -113,6 +153,17 @@ void PrintText(const CHECKED& c, FILE* out) {
         for (int k = 0; k < MESH_DEFECT_KINDS; k++)
             fprintf(out, "  %s: %lld\n", MeshDefectName(k), static_cast<long long>(c.report->defects[k].count));
         fprintf(out, "Shells: %d\n", c.report->shells);
+        // A part of thousands of loose pieces would bury the rest: the first hundred.
+        const size_t listed = std::min(c.report->shellList.size(), CHECK_PLACES);
+        for (size_t i = 0; i < listed; i++) {
+            const MESH_SHELL& s = c.report->shellList[i];
+            fprintf(out, "  Shell %zu: %d facets, volume %.4f, area %.4f, extents X %.4f %.4f Y %.4f %.4f Z %.4f %.4f, %s%s\n",
+                    i + 1, s.facets, s.volume, s.area, double(s.lo[0]), double(s.hi[0]), double(s.lo[1]),
+                    double(s.hi[1]), double(s.lo[2]), double(s.hi[2]), s.closed ? "closed" : "open",
+                    s.insideOut ? ", inside out" : "");
+        }
+        if (size_t(c.report->shells) > listed)
+            fprintf(out, "  (%zu of %d shells listed)\n", listed, c.report->shells);
     } else if (c.kind == OBJ_STL) {
         fprintf(out, "Defects: not checked\n");
     }

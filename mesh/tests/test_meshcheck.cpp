@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cmath>
 #include <functional>
@@ -33,14 +34,15 @@ ReportPtr Check(const TEST_MESH& m, int threads = 1, float tolerance = 0, int32_
     return ReportPtr(NewMeshReport(&in, nullptr, &opt));
 }
 
-enum { OPEN, NONMAN, FLIP, DEGEN, DUP, NORM, NONFIN };
+enum { OPEN, NONMAN, FLIP, DEGEN, DUP, NORM, NONFIN, INOUT, NMVERTEX, CROSS, OVERLAP };
 
 struct FIGURES {
     int32_t facets, points;
     int64_t edges;
     int32_t shells;
     int64_t defects[MESH_DEFECT_KINDS];  // open, non-manifold, flipped, degenerate, duplicate,
-                                         // bad normal, non-finite
+                                         // bad normal, non-finite, inside-out, non-manifold
+                                         // vertex, crossing, overlapping
 };
 
 void ExpectFigures(const MESH_REPORT* r, const FIGURES& f, const std::string& name) {
@@ -90,7 +92,7 @@ TEST(MeshReport, FiguresOfSmallMeshes) {
         {"two separate cubes", CubeWith([](TEST_MESH& m) { m.Cube(3, 0, 0); }),
          {24, 16, 36, 2, {0, 0, 0, 0, 0, 0, 0}}},
         {"two cubes sharing one corner", CubeWith([](TEST_MESH& m) { m.Cube(1, 1, 1); }),
-         {24, 15, 36, 2, {0, 0, 0, 0, 0, 0, 0}}},
+         {24, 15, 36, 2, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}}},
         {"flipped facet, stored normal kept", CubeWith([](TEST_MESH& m) { std::swap(m.v[13], m.v[14]); }),
          {12, 8, 18, 1, {0, 0, 3, 0, 0, 1, 0}}},
         {"flipped facet with its normal turned", CubeWith([](TEST_MESH& m) {
@@ -111,7 +113,14 @@ TEST(MeshReport, FiguresOfSmallMeshes) {
         {"all facets flipped: consistent", CubeWith([](TEST_MESH& m) {
              for (int t = 0; t < 12; t++) std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);
          }),
-         {12, 8, 18, 1, {0, 0, 0, 0, 0, 12, 0}}},
+         {12, 8, 18, 1, {0, 0, 0, 0, 0, 12, 0, 1, 0, 0, 0}}},
+        {"inside-out cube", CubeWith([](TEST_MESH& m) {
+             for (int t = 0; t < 12; t++) {
+                 std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);
+                 m.n[t] = NORMAL{-m.n[t].x, -m.n[t].y, -m.n[t].z};
+             }
+         }),
+         {12, 8, 18, 1, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}}},
         {"duplicated facet, rotated", CubeWith([](TEST_MESH& m) { m.Repeat(0, 1, 2, 0); }),
          {13, 8, 18, 1, {0, 3, 0, 0, 1, 0, 0}}},
         {"duplicated facet, reversed", CubeWith([](TEST_MESH& m) { m.Repeat(0, 0, 2, 1); }),
@@ -260,6 +269,151 @@ TEST(MeshReport, ShellsAreListedByFirstFacet) {
     EXPECT_EQ(r->shellList[2].facets, 1);
 }
 
+// Inside-out shells, non-manifold points, crossing facets and overlapping shells.
+// cross < 0: some crossings (how many depends on the triangulation).
+TEST(MeshReport, ShellFaultsAndCrossings) {
+    auto facets = [](std::initializer_list<std::array<VERTEX, 3>> list) {
+        TEST_MESH m;
+        for (const auto& f : list) m.Add(f[0], f[1], f[2]);
+        return m;
+    };
+    struct CASE {
+        const char* name;
+        TEST_MESH mesh;
+        int32_t shells;
+        int64_t insideOut, points, cross, overlap;
+    } cases[] = {
+        {"clean cube", CubeWith([](TEST_MESH&) {}), 1, 0, 0, 0, 0},
+        {"torus", [] { TEST_MESH m; m.Torus(40, 20); return m; }(), 1, 0, 0, 0, 0},
+        {"sphere", [] { TEST_MESH m; m.Icosphere(3, 10); return m; }(), 1, 0, 0, 0, 0},
+        {"two cubes sharing one edge", CubeWith([](TEST_MESH& m) { m.Cube(1, 1, 0); }), 1, 0, 0, 0, 0},
+        {"two cubes sharing one corner", CubeWith([](TEST_MESH& m) { m.Cube(1, 1, 1); }), 2, 0, 1, 0, 0},
+        {"three cubes in a chain of corners", CubeWith([](TEST_MESH& m) { m.Cube(1, 1, 1), m.Cube(-1, -1, 1); }),
+         3, 0, 2, 0, 0},
+        {"two separate cubes", CubeWith([](TEST_MESH& m) { m.Cube(3, 0, 0); }), 2, 0, 0, 0, 0},
+        // Facet 10 = (4, 5, 7): corner 7 moved below the bottom face.
+        {"corner pushed through the opposite face",
+         CubeWith([](TEST_MESH& m) { m.v[3 * 10 + 2] = VERTEX{0.5f, 0.5f, -0.5f}; }), 1, 0, 0, -1, 0},
+        {"two overlapping cubes", CubeWith([](TEST_MESH& m) { m.Cube(0.5f, 0.5f, 0.5f); }), 2, 0, 0, -1, 1},
+        {"cube inside a bigger cube", [] {
+             TEST_MESH m;
+             m.Cube(0, 0, 0, 3);
+             m.Cube(1, 1, 1, 1);
+             return m;
+         }(), 2, 0, 0, 0, 1},
+        {"bigger cube after the one inside", [] {
+             TEST_MESH m;
+             m.Cube(1, 1, 1, 1);
+             m.Cube(0, 0, 0, 3);
+             return m;
+         }(), 2, 0, 0, 0, 1},
+        {"open box around a cube: not a solid", [] {
+             TEST_MESH m;
+             m.Cube(0, 0, 0, 3);
+             m.v.resize(m.v.size() - 6), m.n.resize(m.n.size() - 2), m.marks.resize(m.marks.size() - 2);
+             m.Cube(1, 1, 1, 1);
+             return m;
+         }(), 2, 0, 0, 0, 0},
+        {"coplanar facets overlapping",
+         facets({{VERTEX{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {VERTEX{1, 0.25f, 0}, {3, 0.25f, 0}, {1, 2, 0}}}), 2, 0, 0, 1, 0},
+        {"coplanar facets touching along a side",
+         facets({{VERTEX{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {VERTEX{1, 1, 0}, {3, -1, 0}, {3, 1, 0}}}), 2, 0, 0, 0, 0},
+        // Facets sharing a point are not tested (for speed), even where they fold.
+        {"coplanar facets folded over a shared side",
+         facets({{VERTEX{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {VERTEX{0, 0, 0}, {1, 0, 0}, {0.5f, 0.5f, 0}}}), 1, 0, 0, 0, 0},
+        {"facets sharing a corner, crossing beyond it",
+         facets({{VERTEX{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {VERTEX{0, 0, 0}, {1, 1, 1}, {1, 1, -1}}}), 2, 0, 1, 0, 0},
+        {"facets sharing a corner, touching there only",
+         facets({{VERTEX{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {VERTEX{0, 0, 0}, {-1, 0, 1}, {-1, 0, -1}}}), 2, 0, 1, 0, 0},
+        {"facets sharing a side, bent", facets({{VERTEX{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {VERTEX{1, 0, 0}, {0, 0, 0}, {0, -1, 1}}}),
+         1, 0, 0, 0, 0},
+        {"corner touching another facet's inside",
+         facets({{VERTEX{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {VERTEX{0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {1, 0.5f, 1}}}), 2, 0, 0, 1, 0},
+    };
+    for (const CASE& c : cases) {
+        for (int threads : {1, 3}) {
+            ReportPtr r = Check(c.mesh, threads);
+            ASSERT_TRUE(r) << c.name;
+            EXPECT_EQ(r->shells, c.shells) << c.name;
+            EXPECT_EQ(r->defects[INOUT].count, c.insideOut) << c.name;
+            EXPECT_EQ(r->defects[NMVERTEX].count, c.points) << c.name;
+            if (c.cross < 0)
+                EXPECT_GT(r->defects[CROSS].count, 0) << c.name;
+            else
+                EXPECT_EQ(r->defects[CROSS].count, c.cross) << c.name;
+            EXPECT_EQ(r->defects[OVERLAP].count, c.overlap) << c.name;
+        }
+    }
+}
+
+TEST(MeshReport, PlacesOfShellFaultsAndCrossings) {
+    {  // the corner shared by two cubes, on a facet of the first
+        ReportPtr r = Check(CubeWith([](TEST_MESH& m) { m.Cube(1, 1, 1); }));
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->defects[NMVERTEX].items.size(), 1u);
+        const MESH_ITEM& it = r->defects[NMVERTEX].items[0];
+        EXPECT_TRUE(it.a.x == 1 && it.a.y == 1 && it.a.z == 1);
+        EXPECT_EQ(it.uses, 2);  // fans
+        EXPECT_LT(it.facet, 12);
+    }
+    {  // overlapping shells name their first facets; crossings name both facets
+        TEST_MESH m;
+        m.Cube(5, 0, 0);
+        m.Cube(0, 0, 0);
+        m.Cube(0.5f, 0.5f, 0.5f);
+        ReportPtr r = Check(m);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->defects[OVERLAP].items.size(), 1u);
+        EXPECT_EQ(r->defects[OVERLAP].items[0].facet, 12);
+        EXPECT_EQ(r->defects[OVERLAP].items[0].other, 24);
+        for (const MESH_ITEM& it : r->defects[CROSS].items) {
+            EXPECT_TRUE(it.facet >= 12 && it.facet < 24) << it.facet;
+            EXPECT_TRUE(it.other >= 24) << it.other;
+        }
+    }
+    {  // the inside-out shell by its first facet
+        TEST_MESH m;
+        m.Cube(0, 0, 0);
+        m.Cube(3, 0, 0);
+        for (int t = 12; t < 24; t++) std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);
+        ReportPtr r = Check(m);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->defects[INOUT].items.size(), 1u);
+        EXPECT_EQ(r->defects[INOUT].items[0].facet, 12);
+    }
+}
+
+TEST(MeshReport, ShellFigures) {
+    TEST_MESH m;
+    m.Cube(0, 0, 0, 1);
+    m.Cube(3, 0, 0, 2);
+    m.Add({10, 0, 0}, {12, 0, 0}, {10, 1, 0});  // one open facet
+    ReportPtr r = Check(m);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->shellList.size(), 3u);
+    const MESH_SHELL &a = r->shellList[0], &b = r->shellList[1], &c = r->shellList[2];
+    EXPECT_EQ(a.facets, 12);
+    EXPECT_DOUBLE_EQ(a.volume, 1.0);
+    EXPECT_DOUBLE_EQ(a.area, 6.0);
+    EXPECT_DOUBLE_EQ(b.volume, 8.0);
+    EXPECT_DOUBLE_EQ(b.area, 24.0);
+    EXPECT_EQ(b.lo[0], 3.0f);
+    EXPECT_EQ(b.hi[0], 5.0f);
+    EXPECT_EQ(b.hi[2], 2.0f);
+    EXPECT_TRUE(a.closed && b.closed && a.consistent && !a.insideOut);
+    EXPECT_FALSE(c.closed);
+    EXPECT_DOUBLE_EQ(c.area, 1.0);
+    EXPECT_EQ(c.lo[1], 0.0f);
+    EXPECT_EQ(c.hi[1], 1.0f);
+    // Turned inside out: the volume turns negative.
+    for (int t = 0; t < 12; t++) std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);
+    r = Check(m);
+    ASSERT_TRUE(r);
+    EXPECT_DOUBLE_EQ(r->shellList[0].volume, -1.0);
+    EXPECT_TRUE(r->shellList[0].insideOut);
+    EXPECT_FALSE(r->shellList[1].insideOut);
+}
+
 TEST(MeshReport, ListsAreCappedCountsAreNot) {
     TEST_MESH m;
     for (int k = 0; k < 10; k++) m.Add({float(2 * k), 0, 0}, {float(2 * k + 1), 0, 0}, {float(2 * k), 1, 0});
@@ -336,6 +490,12 @@ void ExpectSameReport(const MESH_REPORT* a, const MESH_REPORT* b, const std::str
     for (size_t i = 0; i < a->shellList.size(); i++) {
         EXPECT_EQ(a->shellList[i].firstFacet, b->shellList[i].firstFacet) << name;
         EXPECT_EQ(a->shellList[i].facets, b->shellList[i].facets) << name;
+        EXPECT_EQ(0, memcmp(&a->shellList[i].volume, &b->shellList[i].volume, sizeof(double))) << name;
+        EXPECT_EQ(0, memcmp(&a->shellList[i].area, &b->shellList[i].area, sizeof(double))) << name;
+        EXPECT_EQ(0, memcmp(a->shellList[i].lo, b->shellList[i].lo, sizeof a->shellList[i].lo)) << name;
+        EXPECT_EQ(0, memcmp(a->shellList[i].hi, b->shellList[i].hi, sizeof a->shellList[i].hi)) << name;
+        EXPECT_EQ(a->shellList[i].closed, b->shellList[i].closed) << name;
+        EXPECT_EQ(a->shellList[i].insideOut, b->shellList[i].insideOut) << name;
     }
     for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
         const MESH_LIST &x = a->defects[k], &y = b->defects[k];
@@ -356,6 +516,10 @@ TEST(MeshReport, ResultDoesNotDependOnThreadCount) {
     TEST_MESH m;
     m.Torus(120, 60);
     for (int k = 0; k < 800; k++) m.Cube(200 + 3 * float(k % 40), 3 * float(k / 40), 0);
+    for (int t = m.tris() - 120; t < m.tris(); t++) std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);  // 10 inside out
+    for (int k = 0; k < 30; k++) m.Cube(200.5f + 6 * float(k), 0.5f, 0.5f);  // overlapping, crossing
+    for (int k = 0; k < 10; k++) m.Cube(201 + 6 * float(k), 4, 1);           // sharing a corner
+    for (int k = 0; k < 5; k++) m.Cube(200.25f + 3 * float(k), 30.25f, 0.25f, 0.5f);  // nested
     m.Repeat(100, 1, 2, 0);
     m.Repeat(100, 0, 2, 1);
     for (int t = 500; t < 20000; t += 1000) std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);

@@ -74,7 +74,8 @@ TEST_F(DefectsDialog, RowsGiveTheCountsByKindForTheCurrentObjectOrEachUnderAll) 
     const std::vector<std::string> kinds = {
         Row("open edges", 3),       Row("non-manifold edges", 0), Row("flipped edges", 0),
         Row("degenerate facets", 0), Row("duplicate facets", 0),  Row(MeshDefectName(MESH_BAD_NORMALS), 0),
-        Row(MeshDefectName(MESH_NONFINITE_FACETS), 0)};
+        Row(MeshDefectName(MESH_NONFINITE_FACETS), 0), Row("inside-out shells", 0), Row("non-manifold vertices", 0),
+        Row("intersecting facets", 0), Row("overlapping shells", 0)};
     struct Case {
         const char* what;
         OBJ_HEADER* current;
@@ -156,6 +157,35 @@ TEST_F(DefectsDialog, ChoosingOpenEdgesDrawsThemOverThePartAndAimsTheView) {
           dlg->frame.y + dlg->closeBoxY + dlg->closeBox->height / 2, GFX_RIGHTMOUSE);
     EXPECT_EQ(vd->dialogs[VDLG_DEFECTS], nullptr);
     EXPECT_EQ(DrawnPixels(DefectItemColor), 0);
+}
+
+TEST_F(DefectsDialog, CrossingFacetsAreNamedAndDrawnInPairs) {
+    // Two 10 mm cubes overlapping by half their side.
+    STL_OBJ* two = NewCube(10.0f);
+    const size_t n = two->vertices.size();
+    for (size_t i = 0; i < n; i++) {
+        VERTEX v = two->vertices[i];
+        two->vertices.push_back(VERTEX{v.x + 5, v.y + 5, v.z + 5});
+    }
+    two->normals.resize(two->normals.size() * 2);
+    if (!two->marks.empty()) two->marks.resize(two->marks.size() * 2);
+    PutInView(vd, &two->head);
+    vd->current = &two->head;
+    Open();
+    EXPECT_EQ(TL_ItemText(dd->list, MESH_OVERLAPPING_SHELLS), Row("overlapping shells", 1));
+    ChooseRow(MESH_INTERSECTING_FACETS);
+    int kind = -1;
+    EXPECT_EQ(DefectsChoice(dlg, &kind, nullptr), &two->head);
+    EXPECT_EQ(kind, MESH_INTERSECTING_FACETS);
+    MESH_REPORT* report = NewMeshReportOfObject(two, nullptr);
+    ASSERT_NE(report, nullptr);
+    const MESH_ITEM& first = report->defects[MESH_INTERSECTING_FACETS].items[0];
+    EXPECT_EQ(TextOf(dd->detail), "facets " + std::to_string(first.facet) + " and " + std::to_string(first.other) + " cross");
+    FreeMeshReport(report);
+    EXPECT_GT(DrawnPixels(DefectItemColor), 50);
+    ChooseRow(MESH_OVERLAPPING_SHELLS);
+    EXPECT_EQ(TextOf(dd->detail), "shells of facets 0 and 12");
+    EXPECT_GT(DrawnPixels(DefectItemColor), 50);
 }
 
 TEST_F(DefectsDialog, TheReportFollowsChangedGeometryAndGoesWithTheDialog) {

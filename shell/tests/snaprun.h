@@ -3,6 +3,7 @@
 // output and error come back together.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ struct RUN_RESULT {
 inline RUN_RESULT RunIn(const std::string& dir, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {}) {
     RUN_RESULT r;
+    // A test before may have left the child-reaping handler of the program installed,
+    // which would take the exit status before waitpid here.
+    signal(SIGCHLD, SIG_DFL);
     int fd[2];
     if (pipe(fd) != 0) return r;
     pid_t pid = fork();

@@ -123,6 +123,15 @@ std::vector<Tri> Plus(std::vector<Tri> a, const std::vector<Tri>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+std::vector<Tri> Loose(int n) {  // n separate unit facets along x
+    std::vector<Tri> t;
+    for (int i = 0; i < n; i++) t.push_back({{2.0f * i, 0, 0}, {2.0f * i + 1, 0, 0}, {2.0f * i, 1, 0}});
+    return t;
+}
+std::vector<Tri> InsideOut(std::vector<Tri> t) {
+    for (Tri& f : t) std::swap(f.b, f.c);
+    return t;
+}
 std::vector<Tri> Flipped(std::vector<Tri> t, size_t i) {
     std::swap(t[i].b, t[i].c);
     return t;
@@ -143,7 +152,19 @@ TEST(PreflightCheck, DefectCountsFitAndExitStatusOfTheFixtures) {
         {"cube.stl", cube, 0, {"Defects: 0", "Shells: 1", "Fits: KB (smallest machine: KA)"}},
         {"missing.stl", Without(cube, 3), 2, {"  open edges: 3", "Shells: 1"}},
         {"flipped.stl", Flipped(cube, 5), 2, {"  flipped edges: 3", "  open edges: 0"}},
-        {"two_shells.stl", Plus(cube, Cube(10, {20, 0, 0})), 0, {"Defects: 0", "Shells: 2"}},
+        {"two_shells.stl", Plus(cube, Cube(10, {20, 0, 0})), 0,
+         {"Defects: 0", "Shells: 2",
+          "  Shell 1: 12 facets, volume 1000.0000, area 600.0000, extents X 0.0000 10.0000 Y 0.0000 10.0000 Z 0.0000 10.0000, closed",
+          "  Shell 2: 12 facets, volume 1000.0000, area 600.0000, extents X 20.0000 30.0000 Y 0.0000 10.0000 Z 0.0000 10.0000, closed"}},
+        {"inside_out.stl", InsideOut(cube), 2,
+         {"Defects: 1", "  inside-out shells: 1",
+          "  Shell 1: 12 facets, volume -1000.0000, area 600.0000, extents X 0.0000 10.0000 Y 0.0000 10.0000 Z 0.0000 10.0000, closed, inside out"}},
+        {"nested.stl", Plus(Cube(30), Cube(10, {10, 10, 10})), 2,
+         {"  overlapping shells: 1", "  intersecting facets: 0", "Shells: 2"}},
+        {"corner.stl", Plus(cube, Cube(10, {10, 10, 10})), 2, {"Defects: 1", "  non-manifold vertices: 1"}},
+        {"loose.stl", Loose(101), 2, {"Shells: 101", "  Shell 100: 1 facets, volume 0.0000, area 0.5000, "
+                                      "extents X 198.0000 199.0000 Y 0.0000 1.0000 Z 0.0000 0.0000, open",
+                                      "  (100 of 101 shells listed)"}},
         {"shared_edge.stl", Plus(cube, Cube(10, {10, 10, 0})), 2, {"  non-manifold edges: 1", "  open edges: 0"}},
         {"duplicate.stl", Plus(cube, {cube[7]}), 2, {"  duplicate facets: 1"}},
         {"zero_area.stl", zeroArea, 2, {"  degenerate facets: 1"}},
@@ -182,6 +203,37 @@ TEST(PreflightCheck, JsonIsOneDocumentWithTheSameFigures) {
     const auto& missing = doc["objects"][1];
     EXPECT_EQ(missing["defects"]["open edges"], 3);
     EXPECT_EQ(missing["closed"], false);
+    EXPECT_EQ(cube["shellCount"], 1);
+    ASSERT_EQ(cube["shells"].size(), 1u);
+    EXPECT_EQ(cube["shells"][0]["facets"], 12);
+    EXPECT_NEAR(cube["shells"][0]["volume"].get<double>(), 1000.0, 1e-9);
+    EXPECT_NEAR(cube["shells"][0]["area"].get<double>(), 600.0, 1e-9);
+    EXPECT_EQ(cube["shells"][0]["extents"]["z"], nlohmann::json({0.0, 10.0}));
+    EXPECT_EQ(cube["shells"][0]["closed"], true);
+    EXPECT_EQ(cube["shells"][0]["insideOut"], false);
+    EXPECT_EQ(missing["shells"][0]["closed"], false);
+    // Places: edges by their ends, facets by a point; every kind is listed.
+    const auto& open = missing["places"]["open edges"];
+    ASSERT_EQ(open.size(), 3u);
+    EXPECT_EQ(open[0]["a"].size(), 3u);
+    EXPECT_EQ(open[0]["b"].size(), 3u);
+    EXPECT_TRUE(open[0]["other"].is_null());
+    EXPECT_EQ(missing["places"]["intersecting facets"].size(), 0u);
+    EXPECT_EQ(cube["places"].size(), cube["defects"].size());
+
+    WriteStl("j_overlap.stl", Plus(Cube(10), Cube(10, {5, 5, 5})));
+    r = Check("-json j_overlap.stl");
+    ASSERT_EQ(r.status, 2) << r.out;
+    doc = nlohmann::json::parse(r.out);
+    const auto& both = doc["objects"][0];
+    EXPECT_EQ(both["defects"]["overlapping shells"], 1);
+    EXPECT_GT(both["defects"]["intersecting facets"].get<int>(), 0);
+    const auto& over = both["places"]["overlapping shells"];
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0]["facet"], 0);
+    EXPECT_EQ(over[0]["other"], 12);
+    EXPECT_EQ(over[0]["at"], nlohmann::json({0.0, 0.0, 0.0}));
+    EXPECT_EQ(both["places"]["intersecting facets"][0]["at"].size(), 3u);
     EXPECT_EQ(doc["all"]["kind"], "all");
 }
 
