@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "formats/byteorder.h"
 #include "shell/check.h"
 #include "shell/children.h"
+#include "shell/repair.h"
 #include "shell/snapshot.h"
 #include "platform/gfx.h"
 #include "toolkit/itemdefs.h"
@@ -152,6 +154,24 @@ const STARTUP_SWITCH kStartupSwitches[] = {
     MACHINE_SWITCH("-KCin", "machine KC in inches"), MACHINE_SWITCH("-KCmm", "machine KC in millimetres"),
     MACHINE_SWITCH("-KBin", "machine KB in inches"), MACHINE_SWITCH("-KBmm", "machine KB in millimetres"),
     MACHINE_SWITCH("-KAin", "machine KA in inches"), MACHINE_SWITCH("-KAmm", "machine KA in millimetres"),
+    {"-repair", nullptr, "mend the STL files named and write them to -o; exit 2 when defects remain",
+     [](STARTUP_OPTIONS* o, const char*, const char*) { o->repair = true; }},
+    {"-o", "OUT", "with -repair: the file written, or the folder for several files",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->output = a; }},
+    {"-tolerance", "D", "corners closer than D (model units) are the same point", [](STARTUP_OPTIONS* o, const char* n,
+                                                                                    const char* a) {
+         char* end = nullptr;
+         const float d = strtof(a, &end);
+         if (end == a || *end || !(d >= 0.0f) || !std::isfinite(d)) o->usage = std::string(n) + " needs a distance >= 0";
+         else o->tolerance = d;
+     }},
+    {"-drop-shells-under", "N", "with -repair: drop shells of fewer than N facets",
+     [](STARTUP_OPTIONS* o, const char* n, const char* a) {
+         char* end = nullptr;
+         const long v = strtol(a, &end, 10);
+         if (end == a || *end || v < 0 || v > 0x7fffffffL) o->usage = std::string(n) + " needs a count >= 0";
+         else o->dropShellsUnder = int(v);
+     }},
 };
 #undef MACHINE_SWITCH
 const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
@@ -369,10 +389,11 @@ int KelmoMain(int argc, char** argv) {
         return 1;
     }
     ApplySwitches(opt);
-    const bool batch = opt.query || opt.check || !opt.snapshot.empty();
+    const bool batch = opt.query || opt.check || opt.repair || !opt.snapshot.empty();
     if (ReadConfiguration(opt) != 0) return batch ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 
+    if (opt.repair) return RepairAndExit(opt);
     if (opt.query || opt.check) return QueryAndExit(opt);
     if (!opt.snapshot.empty()) return SnapshotAndExit(opt);
     return RunViewer(opt);

@@ -43,6 +43,10 @@ struct STARTUP_OPTIONS {
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
     bool flat;            // -flat: flat shading instead of outlines
+    bool repair;          // -repair: mend the STL files named, write them to output
+    std::string output;   // -o OUT: where -repair writes (a file, or a folder for several)
+    float tolerance;      // -tolerance D: corners this close (model units) join; 0 = exact
+    int dropShellsUnder;  // -drop-shells-under N: -repair drops shells of fewer facets
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };
