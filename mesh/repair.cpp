@@ -206,28 +206,32 @@ bool FillLoop(const std::vector<VERTEX>& pts, const std::vector<uint32_t>& loop,
     auto cross2 = [&](size_t a, size_t b, size_t c) {
         return (qx[b] - qx[a]) * (qy[c] - qy[b]) - (qy[b] - qy[a]) * (qx[c] - qx[b]);
     };
+    // The search goes on from the last ear clipped rather than from the loop's start, so
+    // a hole whose ears come in order (most do) costs one pass.
+    size_t i = 0, tried = 0;
     while (left.size() > 3) {
         const size_t r = left.size();
-        bool clipped = false;
-        for (size_t i = 0; i < r && !clipped; i++) {
-            const size_t ip = (i + r - 1) % r, in = (i + 1) % r;
-            const size_t a = at[ip], b = at[i], c = at[in];
-            if (!(cross2(a, b, c) > 0.0)) continue;  // reflex or straight: no ear
-            bool blocked = false;
-            for (size_t j = 0; j < r && !blocked; j++) {
-                const size_t p = at[j];
-                if (j == ip || j == i || j == in) continue;
-                const uint32_t pp = loop[p];
-                if (pp == loop[a] || pp == loop[b] || pp == loop[c]) continue;  // the same point again
-                blocked = cross2(a, b, p) >= 0.0 && cross2(b, c, p) >= 0.0 && cross2(c, a, p) >= 0.0;
-            }
-            if (blocked) continue;
-            emit(loop[a], loop[b], loop[c]);
-            left.erase(left.begin() + long(i));
-            at.erase(at.begin() + long(i));
-            clipped = true;
+        if (tried >= r) return fan();  // a whole round without an ear
+        i %= r;
+        const size_t ip = (i + r - 1) % r, in = (i + 1) % r;
+        const size_t a = at[ip], b = at[i], c = at[in];
+        bool ear = cross2(a, b, c) > 0.0;  // reflex or straight: no ear
+        for (size_t j = 0; j < r && ear; j++) {
+            const size_t p = at[j];
+            if (j == ip || j == i || j == in) continue;
+            const uint32_t pp = loop[p];
+            if (pp == loop[a] || pp == loop[b] || pp == loop[c]) continue;  // the same point again
+            ear = !(cross2(a, b, p) >= 0.0 && cross2(b, c, p) >= 0.0 && cross2(c, a, p) >= 0.0);
         }
-        if (!clipped) return fan();
+        if (!ear) {
+            i++, tried++;
+            continue;
+        }
+        emit(loop[a], loop[b], loop[c]);
+        left.erase(left.begin() + long(i));
+        at.erase(at.begin() + long(i));
+        if (i > 0) i--;  // the corner before the clipped one may have become an ear
+        tried = 0;
     }
     emit(left[0], left[1], left[2]);
     return false;

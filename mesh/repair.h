@@ -41,7 +41,9 @@
 // Known limits: non-manifold edges (used by three or more facets) are left as they
 // are: they do not carry the orientation walk and are reported as remaining; a hole
 // bounded by a non-manifold point may chain into a loop that crosses itself. Holes are
-// not checked for facets of the fill crossing existing facets.
+// not checked for facets of the fill crossing existing facets. Each ear is tested
+// against every point of its loop: a hole of k points costs k^2 tests or more, which
+// is felt from some thousands of boundary edges on.
 // Depends on: mesh/mesh.h (join, report), formats/scene.h. No X11 or GL.
 #pragma once
 

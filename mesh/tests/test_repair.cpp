@@ -173,6 +173,33 @@ TEST(MeshRepair, LeavesWhatItCannotMend) {
     }
 }
 
+// A closed cylinder of n sides without its top cap: an n-point round hole, clipped to
+// n - 2 facets wound like the rest, the volume of the intact cylinder.
+TEST(MeshRepair, FillsAWideRoundHole) {
+    const int n = 96;
+    TEST_MESH m;
+    auto rim = [&](int i, float z) {
+        const double a = 2 * M_PI * (i % n) / n;
+        return VERTEX{float(10 * std::cos(a)), float(10 * std::sin(a)), z};
+    };
+    double intact = 0;
+    for (int i = 0; i < n; i++) {
+        m.Add(rim(i, 0), rim(i + 1, 0), rim(i + 1, 5));
+        m.Add(rim(i, 0), rim(i + 1, 5), rim(i, 5));
+        m.Add(VERTEX{0, 0, 0}, rim(i + 1, 0), rim(i, 0));  // bottom cap, outward (down)
+        const VERTEX top[3] = {VERTEX{0, 0, 5}, rim(i, 5), rim(i + 1, 5)};
+        intact += CalcTriVolume(top);
+    }
+    intact += Volume(m.v);
+    const REPAIRED out = Repaired(m, 0, 0);
+    EXPECT_EQ(out.r.holesFilled, 1);
+    EXPECT_EQ(out.r.holesFanned, 0);
+    EXPECT_EQ(out.r.facetsAdded, n - 2);
+    EXPECT_EQ(out.r.shellsTurned, 0);
+    EXPECT_EQ(out.r.remainingTotal(), 0);
+    EXPECT_NEAR(Volume(out.v), intact, 1e-3 * intact);
+}
+
 TEST(MeshRepair, ActionLinesNameWhatWasDone) {
     MESH_REPAIR_RESULT r{};
     EXPECT_TRUE(MeshRepairActionLines(r).empty());
