@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "base/tkerrors.h"
 #include "formats/stl.h"
@@ -52,6 +53,8 @@ EDGES BuildEdges(const std::vector<TRI>& tris) {
 // The point a use starts at.
 inline uint32_t UseFrom(const std::vector<TRI>& tris, uint32_t u) { return tris[u / 3][u % 3]; }
 inline uint32_t UseTo(const std::vector<TRI>& tris, uint32_t u) { return tris[u / 3][(u % 3 + 1) % 3]; }
+
+inline uint64_t Key(uint32_t a, uint32_t b) { return uint64_t(std::min(a, b)) << 32 | std::max(a, b); }
 
 inline void Flip(TRI* t) { std::swap((*t)[1], (*t)[2]); }
 
@@ -262,6 +265,17 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPA
         std::sort(t.begin(), t.end());
         return std::binary_search(known.begin(), known.end(), t);
     };
+    // Uses of each existing edge, by key (BuildEdges numbers edges in key order).
+    std::vector<std::pair<uint64_t, uint32_t>> existing;
+    for (uint32_t e = 0; e + 1 < ed.start.size(); e++) {
+        const uint32_t u = ed.uses[ed.start[e]];
+        existing.emplace_back(Key(UseFrom(tris, u), UseTo(tris, u)), ed.count(e));
+    }
+    auto Existing = [&](uint64_t key) -> uint32_t {
+        auto it = std::lower_bound(existing.begin(), existing.end(), std::make_pair(key, uint32_t(0)));
+        return it != existing.end() && it->first == key ? it->second : 0;
+    };
+    std::unordered_map<uint64_t, uint32_t> fillUses, cand;  // edges of the fills taken, of the one tried
     std::vector<uint32_t> loop;
     std::vector<TRI> added;
     for (size_t h = 0; h < from.size(); h++) {
@@ -283,10 +297,23 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPA
         if (!closed || loop.size() < 3) continue;
         const size_t before = added.size();
         const bool fanned = FillLoop(pts, loop, &added);
-        if (std::any_of(added.begin() + long(before), added.end(), repeats)) {
-            added.resize(before);  // a lone facet's own edges: its back is no fill
+        // Every edge of the fill must end up used by exactly two facets: a diagonal
+        // that runs along an existing edge (a slit between near corners, a loop through
+        // a pinch point) would make it non-manifold, so such a loop stays open.
+        cand.clear();
+        for (size_t t = before; t < added.size(); t++)
+            for (uint32_t s = 0; s < 3; s++) cand[Key(added[t][s], added[t][(s + 1) % 3])]++;
+        bool fits = true;
+        for (const auto& kc : cand) {
+            const auto it = fillUses.find(kc.first);
+            fits = fits && Existing(kc.first) + (it == fillUses.end() ? 0 : it->second) + kc.second == 2;
+        }
+        // A lone facet's own edges: its back would be no fill.
+        if (!fits || std::any_of(added.begin() + long(before), added.end(), repeats)) {
+            added.resize(before);
             continue;
         }
+        for (const auto& kc : cand) fillUses[kc.first] += kc.second;
         if (added.size() > before) r->holesFilled++, r->holesFanned += fanned;
     }
     r->facetsAdded = int32_t(added.size());

@@ -33,8 +33,11 @@
 //      (a self-overlapping projection of a strongly non-planar loop), what is left of
 //      the loop is filled as a fan from its first remaining point. The new facets run
 //      the loop's direction, the opposite of the boundary edges' direction in the facets
-//      beside them, so the filled shell is consistently oriented. A loop whose fill would
-//      repeat an existing facet's points (the edges of a lone facet) is left open.
+//      beside them, so the filled shell is consistently oriented. A loop is left open
+//      when its fill would repeat an existing facet's points (the edges of a lone
+//      facet) or would leave one of its edges used by other than two facets (a new
+//      diagonal along an existing edge: a slit between corners the tolerance did not
+//      join, or a loop through a pinch point): filling never adds a non-manifold edge.
 //   8. Outward: a closed shell (no open edge left) whose signed volume is negative is
 //      flipped whole. Open shells keep their orientation (their volume means nothing).
 //   9. Normals: from each output facet's winding (unit length).

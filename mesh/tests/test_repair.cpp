@@ -140,8 +140,8 @@ TEST(MeshRepair, BrokenCubesComeBackClean) {
     }
 }
 
-// Non-manifold edges and a lone facet stay as they are; every closed shell is turned
-// outward on its own.
+// Non-manifold edges and a lone facet stay as they are, and a fill never makes an edge
+// non-manifold; every closed shell is turned outward on its own.
 TEST(MeshRepair, LeavesWhatItCannotMend) {
     {
         SCOPED_TRACE("fin on an edge: non-manifold, open");
@@ -153,6 +153,22 @@ TEST(MeshRepair, LeavesWhatItCannotMend) {
         EXPECT_EQ(out.r.facetsOut, 13);
         EXPECT_EQ(out.r.remaining[MESH_NONMANIFOLD_EDGES], 1);
         EXPECT_EQ(out.r.remaining[MESH_OPEN_EDGES], 2);
+    }
+    for (int diagonal = 0; diagonal < 2; diagonal++) {
+        // The top face gone, and a lone fin standing on one of its diagonals: a fill
+        // across that diagonal would give it a third facet.
+        SCOPED_TRACE(diagonal ? "fin on the diagonal (1,0,1)-(0,1,1)" : "fin on the diagonal (0,0,1)-(1,1,1)");
+        TEST_MESH m;
+        m.Cube();
+        Erase(m, 11), Erase(m, 10);
+        const VERTEX top = {0.5f, 0.5f, 3};
+        if (diagonal)
+            m.Add({1, 0, 1}, {0, 1, 1}, top);
+        else
+            m.Add({0, 0, 1}, {1, 1, 1}, top);
+        const REPAIRED out = Repaired(m, 0, 0);
+        EXPECT_EQ(out.r.remaining[MESH_NONMANIFOLD_EDGES], 0);
+        EXPECT_EQ(out.r.remaining[MESH_DUPLICATE_FACETS], 0);
     }
     {
         SCOPED_TRACE("two cubes, one inside-out; a stray facet kept without drop-shells-under");
