@@ -158,19 +158,18 @@ const STARTUP_SWITCH kStartupSwitches[] = {
      [](STARTUP_OPTIONS* o, const char*, const char*) { o->repair = true; }},
     {"-o", "OUT", "with -repair: the file written, or the folder for several files",
      [](STARTUP_OPTIONS* o, const char*, const char* a) { o->output = a; }},
-    {"-tolerance", "D", "corners closer than D (model units) are the same point", [](STARTUP_OPTIONS* o, const char* n,
-                                                                                    const char* a) {
+    // The parse takes any argument; the front ends refuse one that is no number (NaN, -1).
+    {"-tolerance", "D", "corners closer than D (model units) are the same point",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
          char* end = nullptr;
          const float d = strtof(a, &end);
-         if (end == a || *end || !(d >= 0.0f) || !std::isfinite(d)) o->usage = std::string(n) + " needs a distance >= 0";
-         else o->tolerance = d;
+         o->tolerance = end != a && !*end && d >= 0.0f && std::isfinite(d) ? d : NAN;
      }},
     {"-drop-shells-under", "N", "with -repair: drop shells of fewer than N facets",
-     [](STARTUP_OPTIONS* o, const char* n, const char* a) {
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
          char* end = nullptr;
          const long v = strtol(a, &end, 10);
-         if (end == a || *end || v < 0 || v > 0x7fffffffL) o->usage = std::string(n) + " needs a count >= 0";
-         else o->dropShellsUnder = int(v);
+         o->dropShellsUnder = end != a && !*end && v >= 0 && v <= 0x7fffffffL ? int(v) : -1;
      }},
 };
 #undef MACHINE_SWITCH

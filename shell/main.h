@@ -45,8 +45,10 @@ struct STARTUP_OPTIONS {
     bool flat;            // -flat: flat shading instead of outlines
     bool repair;          // -repair: mend the STL files named, write them to output
     std::string output;   // -o OUT: where -repair writes (a file, or a folder for several)
-    float tolerance;      // -tolerance D: corners this close (model units) join; 0 = exact
-    int dropShellsUnder;  // -drop-shells-under N: -repair drops shells of fewer facets
+    float tolerance;      // -tolerance D: corners this close (model units) join; 0 = exact;
+                          // NaN when D is not a number >= 0 (the front end refuses it)
+    int dropShellsUnder;  // -drop-shells-under N: -repair drops shells of fewer facets;
+                          // -1 when N is not a count >= 0 (refused likewise)
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };

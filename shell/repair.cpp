@@ -106,6 +106,10 @@ int RepairAndExit(const STARTUP_OPTIONS& opt) {
         usage = "-repair needs a file to repair";
     else if (opt.files.size() > 1 && !IsFolder(opt.output))
         usage = "-repair of several files: -o names an existing folder";
+    else if (!(opt.tolerance >= 0.0f))
+        usage = "-tolerance needs a distance >= 0";
+    else if (opt.dropShellsUnder < 0)
+        usage = "-drop-shells-under needs a count >= 0";
     if (usage) {
         fprintf(stderr, "Kelmo: %s\nusage: kelmo -repair IN... -o OUT [-tolerance D] [-drop-shells-under N]\n",
                 usage);

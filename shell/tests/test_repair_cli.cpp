@@ -193,6 +193,7 @@ TEST(RepairCommand, FailuresNameTheFile) {
         {"-repair ok.slc -o x.slc", 1, "ok.slc: not an STL file"},
         {"-repair ok.stl", 2, "-repair needs -o OUT"},
         {"-repair ok.stl -o x.stl -tolerance wide", 2, "-tolerance needs a distance"},
+        {"-repair ok.stl -o x.stl -drop-shells-under -3", 2, "-drop-shells-under needs a count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
