@@ -57,6 +57,19 @@ static void SetRunEnabled(REPAIR_DLG* rd, bool on) {
     TK_Redraw(rd->run);
 }
 
+// FNV-1a over the corners, the marks and the count: a change of any of them (Apply,
+// Modify, a repair) shows in it. A pass over the bytes is far cheaper than the report.
+static uint64_t Digest(const STL_OBJ* o) {
+    uint64_t h = 1469598103934665603ull ^ o->vertices.size();
+    auto mix = [&h](const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(o->vertices.data(), o->vertices.size() * sizeof(VERTEX));
+    mix(o->marks.data(), o->marks.size());
+    return h;
+}
+
 void UpdateRepairDlg(WINDOW* dialog) {
     REPAIR_DLG* rd = RepairDlgOf(dialog);
     VIEW_DATA* vd = rd ? DialogViewData(rd->view) : nullptr;
@@ -69,8 +82,15 @@ void UpdateRepairDlg(WINDOW* dialog) {
         TD_SetText(rd->defects, "");
     } else {
         TD_SetText(rd->name, stl->head.name);
-        TD_SetText(rd->defects, DocRepairFigures(stl, &now) == 0 ? ("Now: " + DefectText(now)).c_str() : "");
+        const uint64_t sum = Digest(stl);
+        if (rd->counted != vd->current || rd->countedSum != sum) {
+            const bool ok = DocRepairFigures(stl, &now) == 0;
+            TD_SetText(rd->defects, ok ? ("Now: " + DefectText(now)).c_str() : "");
+            rd->counted = ok ? vd->current : nullptr;
+            rd->countedSum = sum;
+        }
     }
+    if (!stl) rd->counted = nullptr;
     if (rd->repaired != vd->current || !stl) {
         rd->repaired = nullptr;
         for (WINDOW* w : {rd->before, rd->after, rd->done}) TD_SetText(w, "");

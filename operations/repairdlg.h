@@ -7,10 +7,13 @@
 //
 // The repaired object is modified: File > Save writes it, and not saving undoes it.
 // The defect counts are the exact report's, as Query > Defects and kelmo -check give
-// them; they are taken again on each refresh (any change of the document).
+// them; a refresh takes them again only when the object's corners or marks changed
+// (a digest of them is kept), so that transform edits stay quick on big meshes.
 // Depends on: document (repair), mesh (repair actions, defect names), dlgview,
 // toolkit (fields, buttons, text displays, notice).
 #pragma once
+
+#include <cstdint>
 
 #include "render/viewrec.h"
 
@@ -30,6 +33,8 @@ struct REPAIR_DLG {
     WINDOW* after;       // ... after it
     WINDOW* done;        // what it did
     const OBJ_HEADER* repaired;  // the object the figures are of, or null
+    const OBJ_HEADER* counted;   // the object the defect counts are of, or null
+    uint64_t countedSum;         // a digest of its corners and marks then
 };
 
 // " Object Repair", or null when the view is gone.

@@ -73,6 +73,13 @@ TEST_F(RepairDialog, RepairsTheCurrentCube) {
     EXPECT_EQ(TextOf(rd->done), "Done: 1 hole filled (1 facet added)");
     EXPECT_STREQ(TK_LastNotice(), "cube.stl repaired: 1 hole filled (1 facet added)");
 
+    // The counts follow a change of the triangles (here a facet taken away again).
+    cube->vertices.resize(3 * 11);
+    cube->normals.resize(11);
+    cube->marks.resize(11);
+    UpdateRepairDlg(dlg);
+    EXPECT_EQ(TextOf(rd->defects), "Now: 3 open edges");
+
     // Another object made current: the figures were of the cube and go.
     vd->current = nullptr;
     UpdateRepairDlg(dlg);
