@@ -8,6 +8,7 @@
 #include "operations/layersdlg.h"
 #include "operations/objxform.h"
 #include "operations/queryobj.h"
+#include "operations/repairdlg.h"
 #include "operations/triangles.h"
 #include "operations/vents.h"
 #include "shell/viewdlgs.h"
@@ -33,6 +34,7 @@ const VIEW_DIALOG_ROW viewDialogTable[] = {
     {VDLG_VIEW_TRANSFORM,   "View",           MID_VIEW_TRANSFORM,   MakeChangeDlg,     970,  1,   VDLG_VIEW_TRANSFORM,   0,                                   -1,                    nullptr,                   VDE_KEEP},
     {VDLG_VENTS,            "Vents & Drains", MID_VENTS,            MakeVentDrainDlg,  733,  465, VDLG_VENTS,            VDF_REDRAW_VIEW,                     -1,                    nullptr,                   VDE_CLOSE_SHOWN},
     {VDLG_MODIFY,           "Modify",         MID_MODIFY,           MakeModifyDlg,     750,  530, VDLG_MODIFY,           0,                                   -1,                    nullptr,                   VDE_CLOSE},
+    {VDLG_REPAIR,           "Repair",         MID_REPAIR,           MakeRepairDlg,     735,  300, VDLG_REPAIR,           VDF_NEEDS_OBJECTS,                   -1,                    UpdateRepairDlg,           VDE_CLOSE},
 };
 // clang-format on
 

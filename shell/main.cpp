@@ -12,6 +12,7 @@
 #include "formats/byteorder.h"
 #include "shell/check.h"
 #include "shell/children.h"
+#include "shell/repair.h"
 #include "shell/snapshot.h"
 #include "platform/gfx.h"
 #include "toolkit/itemdefs.h"
@@ -139,7 +140,7 @@ const STARTUP_SWITCH kStartupSwitches[] = {
          const long n = strtol(a, &end, 10);
          o->jobs = *a == 0 || *end != 0 || n < 1 || n > 1024 ? -1 : int(n);  // -1: said at start-up
      }},
-    {"-tolerance", "D", "with -check: join corners closer than D (model units; 0 exact)",
+    {"-tolerance", "D", "with -check and -repair: join corners closer than D (model units; 0 exact)",
      [](STARTUP_OPTIONS* o, const char*, const char* a) {
          char* end = nullptr;
          const float d = strtof(a, &end);
@@ -167,6 +168,17 @@ const STARTUP_SWITCH kStartupSwitches[] = {
     MACHINE_SWITCH("-KCin", "machine KC in inches"), MACHINE_SWITCH("-KCmm", "machine KC in millimetres"),
     MACHINE_SWITCH("-KBin", "machine KB in inches"), MACHINE_SWITCH("-KBmm", "machine KB in millimetres"),
     MACHINE_SWITCH("-KAin", "machine KA in inches"), MACHINE_SWITCH("-KAmm", "machine KA in millimetres"),
+    {"-repair", nullptr, "mend the STL files named and write them to -o; exit 2 when defects remain",
+     [](STARTUP_OPTIONS* o, const char*, const char*) { o->repair = true; }},
+    {"-o", "OUT", "with -repair: the file written, or the folder for several files",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->output = a; }},
+    // The parse takes any argument; the front ends refuse one that is no count (-1).
+    {"-drop-shells-under", "N", "with -repair: drop shells of fewer than N facets",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
+         char* end = nullptr;
+         const long v = strtol(a, &end, 10);
+         o->dropShellsUnder = end != a && !*end && v >= 0 && v <= 0x7fffffffL ? int(v) : -1;
+     }},
 };
 #undef MACHINE_SWITCH
 const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
@@ -388,10 +400,11 @@ int KelmoMain(int argc, char** argv) {
         return 1;
     }
     ApplySwitches(opt);
-    const bool batch = opt.query || opt.check || !opt.snapshot.empty();
+    const bool batch = opt.query || opt.check || opt.repair || !opt.snapshot.empty();
     if (ReadConfiguration(opt) != 0) return batch ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 
+    if (opt.repair) return RepairAndExit(opt);
     if (opt.query || opt.check) return QueryAndExit(opt);
     if (!opt.snapshot.empty()) return SnapshotAndExit(opt);
     return RunViewer(opt);

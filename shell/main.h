@@ -42,12 +42,16 @@ struct STARTUP_OPTIONS {
     bool jsonl;           // -jsonl with -check: one JSON line per file as it finishes
     int jobs;             // -jobs N with -check: files checked at once, 0 = the core count,
                           // -1 = not a whole number from 1 to 1024 (a usage error)
-    float tolerance;      // -tolerance D with -check: corner join distance, model units;
+    float tolerance;      // -tolerance D with -check or -repair: corner join distance, model units;
                           // negative when D is not a distance (a usage error)
     std::vector<std::string> files;  // arguments not starting with '-', in order
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
     bool flat;            // -flat: flat shading instead of outlines
+    bool repair;          // -repair: mend the STL files named, write them to output
+    std::string output;   // -o OUT: where -repair writes (a file, or a folder for several)
+    int dropShellsUnder;  // -drop-shells-under N: -repair drops shells of fewer facets;
+                          // -1 when N is not a count >= 0 (refused likewise)
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };

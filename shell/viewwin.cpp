@@ -102,6 +102,7 @@ static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     keep[VMI_COPY] = Item(object, " Copy   ", MI_DISABLED, MID_COPY, MH_Object, nullptr, view);
     keep[VMI_MODIFY] = Item(object, " Modify ", MI_DISABLED, MID_MODIFY, MH_Object, nullptr, view);
     keep[VMI_VENTS] = Item(object, " Vents & Drains ", MI_DISABLED, MID_VENTS, MH_Object, nullptr, view);
+    keep[VMI_REPAIR] = Item(object, " Repair ", MI_DISABLED, MID_REPAIR, MH_Object, nullptr, view);
 
     TK_ITEM* query = Item(nullptr, " Objects ", MI_DISABLED, MID_QUERY_OBJECTS, MH_QueryItem, nullptr, view);
     keep[VMI_OBJECTS] = query;
@@ -260,6 +261,7 @@ void EnableViewMenus(WINDOW* view, int kind) {
         Enable(m[VMI_COPY], true);
         Enable(m[VMI_MODIFY], true);
         Enable(m[VMI_VENTS], true);
+        Enable(m[VMI_REPAIR], true);
     }
     if (stl || sli) Enable(m[VMI_CROSS_SECTION], true);
     if (layered) Enable(m[VMI_LAYERS], true);
@@ -280,7 +282,7 @@ void EmptyView(WINDOW* view) {
     static const int needObjects[] = {VMI_LIGHT, VMI_COLORS, VMI_SELECT, VMI_LAYERS, VMI_TRIANGLES,
                                       VMI_OBJECT_TRANSFORM, VMI_COPY, VMI_MODIFY, VMI_OBJECTS,
                                       VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
-                                      VMI_DEFECTS};
+                                      VMI_DEFECTS, VMI_REPAIR};
     for (int e : needObjects) Enable(vd->menuItems[e], false);
     DocUpdateBounds(vd);
     CloseViewDialogsOnEmpty(view);
@@ -300,7 +302,7 @@ static int MH_Light(int id, WINDOW*, TK_ITEM* item) {
     return 1;
 }
 
-// Colors, Transformation, Copy, Modify, Vents & Drains and Layers: their dialogs,
+// Colors, Transformation, Copy, Modify, Vents & Drains, Repair and Layers: their dialogs,
 // as the dialog table says (the transformation and copy dialogs exclude each other).
 static int MH_Object(int id, WINDOW*, TK_ITEM* item) {
     WINDOW* view = ViewOfItem(item);

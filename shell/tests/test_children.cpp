@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,11 @@ struct FakePrograms {
             closedir(d);
         }
     }
-    ~FakePrograms() { setenv("PATH", oldPath.c_str(), 1); }
+    ~FakePrograms() {
+        setenv("PATH", oldPath.c_str(), 1);
+        // The reaping handler would take the children of the tests after these.
+        signal(SIGCHLD, SIG_DFL);
+    }
     // held: the program waits until Release() before it ends.
     void Add(const std::string& name, int exitStatus = 0, bool held = false) {
         std::string p = dir + "/" + name;
