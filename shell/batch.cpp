@@ -2,6 +2,8 @@
 // finished.
 #include "shell/batch.h"
 
+#include "base/tkerrors.h"
+
 #include <atomic>
 #include <mutex>
 #include <system_error>
@@ -46,4 +48,39 @@ void RunBatchIndexed(size_t count, int jobs, const std::function<void(size_t)>& 
     }
     worker();
     for (std::thread& t : threads) t.join();
+}
+
+// [SECTION] Reports
+namespace {
+thread_local std::vector<DOC_REPORT>* captured = nullptr;
+std::mutex reportLock;
+ERROR_FUNC passOn = nullptr;
+
+void CaptureReport(int code, const char* text, const char* file, int line) {
+    if (captured && !(code & EMF_FATAL)) {
+        captured->push_back({code, text ? text : "", file ? file : "", line});
+        return;
+    }
+    std::lock_guard<std::mutex> hold(reportLock);
+    if (passOn) passOn(code, text, file, line);
+}
+}  // namespace
+
+BATCH_REPORTS::BATCH_REPORTS() {
+    passOn = errorFunc;
+    EMF_SetErrorHandler(CaptureReport);
+}
+
+BATCH_REPORTS::~BATCH_REPORTS() {
+    EMF_SetErrorHandler(passOn);
+    passOn = nullptr;
+}
+
+void BatchCapture(std::vector<DOC_REPORT>* list) { captured = list; }
+
+void BatchPassOn(const std::vector<DOC_REPORT>& reports, const std::function<void()>& also) {
+    std::lock_guard<std::mutex> hold(reportLock);
+    for (const DOC_REPORT& r : reports)
+        if (passOn) passOn(r.code, r.text.c_str(), r.source.c_str(), r.line);
+    if (also) also();
 }

@@ -10,12 +10,21 @@
 // add to totals without locking of its own; the per-file work runs concurrently and
 // must touch nothing shared.
 // With one job (or one file) everything runs on the calling thread.
-// Depends on: the standard library only.
+//
+// Reports. The stream reporter is not made for several threads, and a file's messages
+// belong together with its result: while a BATCH_REPORTS is alive, the reports a worker
+// raises between BatchCapture(&list) and BatchCapture(nullptr) are kept in that list,
+// and BatchPassOn writes a list through the reporter that was installed before, under
+// the one output lock. Reports outside a capture (and every fatal one) go on at once,
+// one at a time.
+// Depends on: document/load.h (DOC_REPORT), base/tkerrors.h (the reporter).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <vector>
+
+#include "document/load.h"
 
 enum BATCH_ORDER {
     BATCH_IN_ORDER,     // results handed on in the files' order
@@ -45,3 +54,18 @@ void RunBatch(size_t count, int jobs, const std::function<R(size_t)>& work,
         },
         order);
 }
+
+// [SECTION] Reports
+// Installs the capturing reporter in front of the current one; the destructor puts the
+// current one back. One at a time.
+struct BATCH_REPORTS {
+    BATCH_REPORTS();
+    ~BATCH_REPORTS();
+    BATCH_REPORTS(const BATCH_REPORTS&) = delete;
+    BATCH_REPORTS& operator=(const BATCH_REPORTS&) = delete;
+};
+// This thread's reports go into list from now on (null: straight on again).
+void BatchCapture(std::vector<DOC_REPORT>* list);
+// Writes the reports through the reporter installed before, holding the output lock;
+// then calls also() (may be null) under the same lock, for lines of the caller's own.
+void BatchPassOn(const std::vector<DOC_REPORT>& reports, const std::function<void()>& also = nullptr);

@@ -262,35 +262,19 @@ void Summarise(DOCUMENT* doc, float tolerance, int meshThreads, CHECK_FORMAT for
     f->anyMeasured = MeasurableExtents(doc->objects, doc->objectCount, &f->measured);
 }
 
-// Reports raised while a worker loads its file are kept with the file and written with
-// its result, one file's together; the stream reporter is not made for several
-// threads. Anything else (and every fatal report) goes on at once, one at a time.
-thread_local std::vector<DOC_REPORT>* captured = nullptr;
-std::mutex reportLock;
-ERROR_FUNC passOn = nullptr;
-
-void CaptureReport(int code, const char* text, const char* file, int line) {
-    if (captured && !(code & EMF_FATAL)) {
-        captured->push_back({code, text ? text : "", file ? file : "", line});
-        return;
-    }
-    std::lock_guard<std::mutex> hold(reportLock);
-    if (passOn) passOn(code, text, file, line);
-}
-
 FILE_CHECK CheckFile(const std::string& given, const CHECK_OPTIONS& o, int meshThreads) {
     FILE_CHECK f;
     f.name = given;
-    captured = &f.reports;
+    BatchCapture(&f.reports);
     DOCUMENT* doc = DocNew();
     if (!doc) {
-        captured = nullptr;
+        BatchCapture(nullptr);
         f.failed = true;
         f.reason = "out of memory";
         return f;
     }
     const DOC_LOAD_RESULT loaded = DocLoadFiles(doc, {given}, o.load);
-    captured = nullptr;
+    BatchCapture(nullptr);
     if (!loaded.skipped.empty()) {
         f.failed = f.skipped = true;
         f.reason = "not a kind of file Kelmo loads";
@@ -394,18 +378,14 @@ int RunBatchCheck(const std::vector<std::string>& files, const CHECK_OPTIONS& op
     const int jobs = BatchJobs(options.jobs, files.size());
     // Several files at once: each report on one thread, so that they do not compete.
     const int meshThreads = jobs > 1 ? 1 : 0;
-    passOn = errorFunc;
-    EMF_SetErrorHandler(CaptureReport);
+    BATCH_REPORTS capture;
     TOTALS totals;
     RunBatch<FILE_CHECK>(
         files.size(), jobs, [&](size_t i) { return CheckFile(files[i], options, meshThreads); },
         [&](size_t, FILE_CHECK& f) {
-            {
-                std::lock_guard<std::mutex> hold(reportLock);
-                for (const DOC_REPORT& r : f.reports)
-                    if (passOn) passOn(r.code, r.text.c_str(), r.source.c_str(), r.line);
+            BatchPassOn(f.reports, [&] {
                 if (f.skipped) fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", f.name.c_str());
-            }
+            });
             if (options.format == CHECK_JSONL) {
                 nlohmann::json line = {{"name", f.name}, {"status", FileStatus(f)}, {"objects", f.objects}};
                 if (f.failed) line["reason"] = f.reason;
@@ -417,8 +397,6 @@ int RunBatchCheck(const std::vector<std::string>& files, const CHECK_OPTIONS& op
             totals.Add(f);
         },
         options.format == CHECK_JSONL ? BATCH_AS_FINISHED : BATCH_IN_ORDER);
-    EMF_SetErrorHandler(passOn);
-    passOn = nullptr;
     if (options.format == CHECK_TEXT) totals.WriteText(out);
     else if (options.format == CHECK_JSON) totals.WriteJson(out);
     fflush(out);

@@ -134,7 +134,7 @@ const STARTUP_SWITCH kStartupSwitches[] = {
      }},
     {"-jsonl", nullptr, "with -check: one JSON line per file, as each file finishes",
      [](STARTUP_OPTIONS* o, const char*, const char*) { o->jsonl = true; }},
-    {"-jobs", "N", "with -check: files checked at once (default: the number of cores)",
+    {"-jobs", "N", "with -check and -repair: files checked or repaired at once (default: the number of cores)",
      [](STARTUP_OPTIONS* o, const char*, const char* a) {
          char* end = nullptr;
          const long n = strtol(a, &end, 10);

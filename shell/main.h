@@ -40,7 +40,7 @@ struct STARTUP_OPTIONS {
     bool check;           // -check: the preflight check (figures, defects, fit), no window
     bool json;            // -json with -check: one JSON document instead of text
     bool jsonl;           // -jsonl with -check: one JSON line per file as it finishes
-    int jobs;             // -jobs N with -check: files checked at once, 0 = the core count,
+    int jobs;             // -jobs N with -check or -repair: files at once, 0 = the core count,
                           // -1 = not a whole number from 1 to 1024 (a usage error)
     float tolerance;      // -tolerance D with -check or -repair: corner join distance, model units;
                           // negative when D is not a distance (a usage error)

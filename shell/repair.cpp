@@ -5,14 +5,17 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "document/load.h"
+#include "shell/batch.h"
 #include "document/repair.h"
 #include "formats/byteorder.h"
 #include "formats/stl.h"
+#include "base/units.h"
 #include "mesh/repair.h"
 
 namespace {
@@ -30,6 +33,24 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+// What one file gave: its exit status, its lines for standard output and error, and
+// the reports raised while it was read.
+struct REPAIRED {
+    int status = REPAIR_CLEAN;
+    std::string out, err;
+    std::vector<DOC_REPORT> reports;
+};
+
+// printf into a string.
+__attribute__((format(printf, 2, 3))) void Say(std::string* to, const char* format, ...) {
+    char line[512];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    *to += line;
+}
+
 std::string Defects(const DOC_REPAIR_FIGURES& f) {
     std::string s;
     for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
@@ -40,41 +61,52 @@ std::string Defects(const DOC_REPAIR_FIGURES& f) {
     return s;
 }
 
-void PrintFigures(const DOC_REPAIR_FIGURES& b, const DOC_REPAIR_FIGURES& a) {
-    printf("  %-8s %14s %14s\n", "", "before", "after");
-    printf("  %-8s %14d %14d\n", "facets", b.facets, a.facets);
-    printf("  %-8s %14.6g %14.6g\n", "volume", double(b.volume), double(a.volume));
-    printf("  %-8s %14.6g %14.6g\n", "area", double(b.area), double(a.area));
-    printf("  %-8s %14d %14d\n", "shells", b.shells, a.shells);
-    printf("  %-8s %14lld %14lld\n", "defects", (long long)b.defectTotal, (long long)a.defectTotal);
+void PrintFigures(std::string* to, const DOC_REPAIR_FIGURES& b, const DOC_REPAIR_FIGURES& a) {
+    Say(to, "  %-8s %14s %14s\n", "", "before", "after");
+    Say(to, "  %-8s %14d %14d\n", "facets", b.facets, a.facets);
+    Say(to, "  %-8s %14.6g %14.6g\n", "volume", double(b.volume), double(a.volume));
+    Say(to, "  %-8s %14.6g %14.6g\n", "area", double(b.area), double(a.area));
+    Say(to, "  %-8s %14d %14d\n", "shells", b.shells, a.shells);
+    Say(to, "  %-8s %14lld %14lld\n", "defects", (long long)b.defectTotal, (long long)a.defectTotal);
 }
 
-// One input to out; the exit status of this file.
-int RepairOne(const std::string& file, const std::string& out, const MESH_REPAIR_OPTIONS& ropt) {
+// One input to out, on whichever thread the batch runs it; prints nothing itself.
+REPAIRED RepairOne(const std::string& file, const std::string& out, const MESH_REPAIR_OPTIONS& ropt) {
+    REPAIRED res;
+    // Whatever is reported while this file is read, repaired or written stays with it.
+    struct CAPTURE {
+        explicit CAPTURE(std::vector<DOC_REPORT>* l) { BatchCapture(l); }
+        ~CAPTURE() { BatchCapture(nullptr); }
+    } capture(&res.reports);
     const DOC_FILE_ARG arg = DocResolveFileArgument(file);
     if (arg.partFile || !arg.row || arg.row->kind != OBJ_STL) {
-        fprintf(stderr, "%s: not an STL file; -repair takes STL files only\n", file.c_str());
-        return REPAIR_FAILED;
+        Say(&res.err, "%s: not an STL file; -repair takes STL files only\n", file.c_str());
+        res.status = REPAIR_FAILED;
+        return res;
     }
     DOCUMENT* doc = DocNew();
     if (!doc) {
-        fprintf(stderr, "%s: out of memory\n", file.c_str());
-        return REPAIR_FAILED;
+        Say(&res.err, "%s: out of memory\n", file.c_str());
+        res.status = REPAIR_FAILED;
+        return res;
     }
     DOC_LOAD_OPTIONS options{};  // as stored: no snapping to an origin
     options.mode = FK_CHECK;
     const DOC_LOAD_RESULT loaded = DocLoadFiles(doc, {file}, options);
     STL_OBJ* obj = doc->objectCount == 1 ? AsSTL(doc->objects[0]) : nullptr;
     if (loaded.failed || !obj) {
-        fprintf(stderr, "%s: cannot be read\n", file.c_str());
+        const std::string why = loaded.failures.empty() ? "" : loaded.failures[0].reason;
+        Say(&res.err, "%s: cannot be read%s%s\n", file.c_str(), why.empty() ? "" : ": ", why.c_str());
         DocFree(doc);
-        return REPAIR_FAILED;
+        res.status = REPAIR_FAILED;
+        return res;
     }
     DOC_REPAIR_RESULT r;
     if (DocRepairObject(doc, obj, &ropt, &r) != 0) {
-        fprintf(stderr, "%s: the repair failed\n", file.c_str());
+        Say(&res.err, "%s: the repair failed\n", file.c_str());
         DocFree(doc);
-        return REPAIR_FAILED;
+        res.status = REPAIR_FAILED;
+        return res;
     }
     const std::string written = WithFileExtension(out, ".stl");
     const std::string inPath = RealPath(DocJoinPath(arg.directory, arg.name));
@@ -83,17 +115,19 @@ int RepairOne(const std::string& file, const std::string& out, const MESH_REPAIR
                                        nullptr) != 0;
     DocFree(doc);
     if (failed) {
-        fprintf(stderr, "%s: cannot be written (%s not repaired)\n", written.c_str(), file.c_str());
-        return REPAIR_FAILED;
+        Say(&res.err, "%s: cannot be written (%s not repaired)\n", written.c_str(), file.c_str());
+        res.status = REPAIR_FAILED;
+        return res;
     }
-    printf("%s: repaired into %s%s\n", file.c_str(), written.c_str(), same ? " (the input, replaced whole)" : "");
+    Say(&res.out, "%s: repaired into %s%s\n", file.c_str(), written.c_str(), same ? " (the input, replaced whole)" : "");
     const std::vector<std::string> actions = MeshRepairActionLines(r.actions);
-    if (actions.empty()) printf("  nothing to mend\n");
-    for (const std::string& a : actions) printf("  %s\n", a.c_str());
-    PrintFigures(r.before, r.after);
-    if (r.after.defectTotal == 0) return REPAIR_CLEAN;
-    printf("  defects remain: %s\n", Defects(r.after).c_str());
-    return REPAIR_DEFECTS;
+    if (actions.empty()) Say(&res.out, "  nothing to mend\n");
+    for (const std::string& a : actions) Say(&res.out, "  %s\n", a.c_str());
+    PrintFigures(&res.out, r.before, r.after);
+    if (r.after.defectTotal == 0) return res;
+    Say(&res.out, "  defects remain: %s\n", Defects(r.after).c_str());
+    res.status = REPAIR_DEFECTS;
+    return res;
 }
 
 }  // namespace
@@ -115,14 +149,29 @@ int RepairAndExit(const STARTUP_OPTIONS& opt) {
                 usage);
         return EXIT_USAGE;
     }
-    const MESH_REPAIR_OPTIONS ropt{opt.tolerance, opt.dropShellsUnder, 0};
+    // Shared tables the readers fill on first use, filled before the workers.
+    if (numUnits == 0) InitUnits();
+    DetermineLowOrdering();
+    const int jobs = BatchJobs(opt.jobs, opt.files.size());
+    // Several files at once: each repair on one thread, so that they do not compete.
+    const MESH_REPAIR_OPTIONS ropt{opt.tolerance, opt.dropShellsUnder, jobs > 1 ? 1 : 0};
     int status = REPAIR_CLEAN;
-    for (const std::string& file : opt.files) {
-        std::string out = opt.output;
-        if (opt.files.size() > 1) out = DocJoinPath(opt.output, DocResolveFileArgument(file).name);
-        const int s = RepairOne(file, out, ropt);
-        if (s == REPAIR_FAILED || (s == REPAIR_DEFECTS && status == REPAIR_CLEAN)) status = s;
-    }
-    fflush(stdout);
+    BATCH_REPORTS capture;
+    RunBatch<REPAIRED>(
+        opt.files.size(), jobs,
+        [&](size_t i) {
+            const std::string& file = opt.files[i];
+            std::string out = opt.output;
+            if (opt.files.size() > 1) out = DocJoinPath(opt.output, DocResolveFileArgument(file).name);
+            return RepairOne(file, out, ropt);
+        },
+        [&](size_t, REPAIRED& r) {
+            BatchPassOn(r.reports, [&] { fputs(r.err.c_str(), stderr); });
+            fputs(r.out.c_str(), stdout);
+            fflush(stdout);
+            if (r.status == REPAIR_FAILED || (r.status == REPAIR_DEFECTS && status == REPAIR_CLEAN))
+                status = r.status;
+        },
+        BATCH_IN_ORDER);
     return status;
 }

@@ -175,6 +175,11 @@ TEST(RepairCommand, SwitchesAndSeveralFiles) {
     EXPECT_EQ(r.status, 2) << r.out;  // the stray facet stays
     EXPECT_EQ(Kelmo("-check many/off.stl").status, 0);
     EXPECT_EQ(Kelmo("-check many/stray.stl").status, 2);
+    // Over two jobs: the same output, in the files' order.
+    RunResult one = Kelmo("-repair off.stl stray.stl one.stl -o many -tolerance 0.01 -jobs 1");
+    RunResult two = Kelmo("-repair off.stl stray.stl one.stl -o many -tolerance 0.01 -jobs 2");
+    EXPECT_EQ(two.status, one.status);
+    EXPECT_EQ(two.out, one.out);
     r = Kelmo("-repair one.stl -o one.stl");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("one.stl: repaired into one.stl (the input, replaced whole)\n"), std::string::npos) << r.out;
