@@ -22,7 +22,10 @@
 // facets would enter too many cells), keyed by cell number; the (cell, facet) entries
 // go to buckets by ranges of cell keys, each bucket is radix-sorted and swept on one
 // thread. A pair is tested only in the cell holding the low corner of
-// the two boxes' overlap, so each pair is tested once.
+// the two boxes' overlap, so each pair is tested once: as both boxes reach into the
+// cell, that holds when along each axis one of them starts in it (one mask per box).
+// Boxes are not kept between passes but taken from the corners each time, which costs
+// no more time than reading an array of them and saves 36 bytes per facet.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -151,16 +154,18 @@ struct ENTRY {
 
 struct BOX {
     float lo[3], hi[3];
-    uint32_t c[3];  // joined points, to pass over pairs that share one
 };
 
 struct GRID {
     double origin[3];
     double inv;       // cells per unit
     uint64_t n[3];    // cells per axis
+    // floor((v - origin) * inv) clamped to the grid; below 1 the truncation is not
+    // taken, above it truncation is the floor, with no call to floor in the entry
+    // passes.
     uint64_t Cell(int axis, float v) const {
-        const double c = std::floor((double(v) - origin[axis]) * inv);
-        if (c <= 0) return 0;
+        const double c = (double(v) - origin[axis]) * inv;
+        if (!(c >= 1)) return 0;
         return c >= double(n[axis] - 1) ? n[axis] - 1 : uint64_t(c);
     }
 };
@@ -170,6 +175,7 @@ struct alignas(16) CELL_BOX {
     float lo[4], hi[4];  // the fourth lanes 0
     uint32_t c[3];
     uint32_t facet;
+    uint32_t starts;     // bit a: the box's low corner lies in the cell along axis a
 };
 
 inline bool BoxesMeet(const CELL_BOX& a, const CELL_BOX& b) {
@@ -183,9 +189,8 @@ inline bool BoxesMeet(const CELL_BOX& a, const CELL_BOX& b) {
 #endif
 }
 
-BOX BoxOf(const VERTEX* v, const uint32_t* c) {
+BOX BoxOf(const VERTEX* v) {
     BOX b;
-    b.c[0] = c[0], b.c[1] = c[1], b.c[2] = c[2];
     b.lo[0] = std::min({v[0].x, v[1].x, v[2].x}), b.hi[0] = std::max({v[0].x, v[1].x, v[2].x});
     b.lo[1] = std::min({v[0].y, v[1].y, v[2].y}), b.hi[1] = std::max({v[0].y, v[1].y, v[2].y});
     b.lo[2] = std::min({v[0].z, v[1].z, v[2].z}), b.hi[2] = std::max({v[0].z, v[1].z, v[2].z});
@@ -232,12 +237,13 @@ bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint3
 void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* state, uint8_t takeBit,
                        size_t nt, int threads, std::vector<uint64_t>* pairs) {
     pairs->clear();
-    // Boxes, their union and their mean size.
-    std::vector<BOX> boxes(nt);
+    // The boxes' union and their mean size. Boxes are not kept: each pass takes them
+    // from the corners again (no slower than an array of them, 36 bytes per facet less).
     struct PART {
         double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
         double size = 0;
         size_t count = 0;
+        uint64_t entries = 0;
         std::vector<size_t> bucketCount;
         std::vector<size_t> bucketAt;
     };
@@ -248,8 +254,8 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         PART& pt = parts[size_t(p)];
         for (size_t t = lo; t < hi; t++) {
             if (!(state[t] & takeBit)) continue;
-            const BOX b = BoxOf(v + 3 * t, corners + 3 * t);
-            boxes[t] = b;
+            MeshAhead(v + 3 * t);
+            const BOX b = BoxOf(v + 3 * t);
             for (int a = 0; a < 3; a++) {
                 pt.lo[a] = std::min(pt.lo[a], double(b.lo[a]));
                 pt.hi[a] = std::max(pt.hi[a], double(b.hi[a]));
@@ -258,7 +264,6 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
             pt.count++;
         }
     });
-    GRID g;
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, size = 0;
     size_t count = 0;
     for (const PART& pt : parts) {
@@ -273,65 +278,52 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
     const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     if (!(cell > 0)) cell = span > 0 ? span : 1;
     cell = std::max(cell, span / 1e6);  // at most a million cells along an axis
-    // Facets much larger than the mean would fill many cells: coarsen until the
-    // entries stay within a few per facet.
-    auto entries = [&](double c) {
-        GRID t;
-        for (int a = 0; a < 3; a++) t.origin[a] = lo[a], t.n[a] = uint64_t((hi[a] - lo[a]) / c) + 1;
-        t.inv = 1.0 / c;
-        std::vector<size_t> n(static_cast<size_t>(threads), 0);
-        MeshRunParts(threads, [&](int p) {
-            size_t flo, fhi;
-            MeshPartRange(nt, threads, p, &flo, &fhi);
-            size_t m = 0;
-            for (size_t f = flo; f < fhi; f++) {
-                if (!(state[f] & takeBit)) continue;
-                const BOX& b = boxes[f];
-                uint64_t k = 1;
-                for (int a = 0; a < 3; a++) k *= t.Cell(a, b.hi[a]) - t.Cell(a, b.lo[a]) + 1;
-                m += size_t(std::min<uint64_t>(k, 1ull << 40));
-            }
-            n[size_t(p)] = m;
-        });
-        size_t total = 0;
-        for (size_t m : n) total += m;
-        return std::make_pair(total, t);
-    };
-    for (;;) {
-        auto e = entries(cell);
-        g = e.second;
-        if (e.first <= 8 * count) break;
-        cell *= 2;
-    }
-    const uint64_t cells = g.n[0] * g.n[1] * g.n[2];
+    GRID g;
+    const int buckets = threads * 4;
+    uint64_t perBucket = 1;
+    auto bucketOf = [&perBucket](uint64_t key) { return int(key / perBucket); };
     auto cellsOf = [&g](const BOX& b, uint64_t* c0, uint64_t* c1) {
         for (int a = 0; a < 3; a++) c0[a] = g.Cell(a, b.lo[a]), c1[a] = g.Cell(a, b.hi[a]);
     };
-    const int buckets = threads * 4;
-    const uint64_t perBucket = cells / uint64_t(buckets) + 1;
-    auto bucketOf = [perBucket](uint64_t key) { return int(key / perBucket); };
-    // Entries per (part, bucket), then placed part by part.
-    MeshRunParts(threads, [&](int p) {
-        size_t flo, fhi;
-        MeshPartRange(nt, threads, p, &flo, &fhi);
-        PART& pt = parts[size_t(p)];
-        pt.bucketCount.assign(size_t(buckets), 0);
-        for (size_t t = flo; t < fhi; t++) {
-            if (!(state[t] & takeBit)) continue;
-            uint64_t c0[3], c1[3];
-            cellsOf(boxes[t], c0, c1);
-            for (uint64_t z = c0[2]; z <= c1[2]; z++)
-                for (uint64_t y = c0[1]; y <= c1[1]; y++) {
-                    const uint64_t row = (z * g.n[1] + y) * g.n[0];
-                    const int b0 = bucketOf(row + c0[0]), b1 = bucketOf(row + c1[0]);
-                    if (b0 == b1) {
-                        pt.bucketCount[size_t(b0)] += c1[0] - c0[0] + 1;
-                    } else {
-                        for (uint64_t x = c0[0]; x <= c1[0]; x++) pt.bucketCount[size_t(bucketOf(row + x))]++;
+    // Entries per (part, bucket). Facets much larger than the mean would fill many
+    // cells: the grid coarsens until the entries stay within 8 per facet (a part stops
+    // counting once it alone is over).
+    const uint64_t limit = 8 * uint64_t(count);
+    for (;;) {
+        for (int a = 0; a < 3; a++) g.origin[a] = lo[a], g.n[a] = uint64_t((hi[a] - lo[a]) / cell) + 1;
+        g.inv = 1.0 / cell;
+        perBucket = g.n[0] * g.n[1] * g.n[2] / uint64_t(buckets) + 1;
+        MeshRunParts(threads, [&](int p) {
+            size_t flo, fhi;
+            MeshPartRange(nt, threads, p, &flo, &fhi);
+            PART& pt = parts[size_t(p)];
+            pt.bucketCount.assign(size_t(buckets), 0);
+            uint64_t m = 0;
+            for (size_t t = flo; t < fhi && m <= limit; t++) {
+                if (!(state[t] & takeBit)) continue;
+                MeshAhead(v + 3 * t);
+                uint64_t c0[3], c1[3];
+                cellsOf(BoxOf(v + 3 * t), c0, c1);
+                m += (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1);
+                if (m > limit) break;
+                for (uint64_t z = c0[2]; z <= c1[2]; z++)
+                    for (uint64_t y = c0[1]; y <= c1[1]; y++) {
+                        const uint64_t row = (z * g.n[1] + y) * g.n[0];
+                        const int b0 = bucketOf(row + c0[0]), b1 = bucketOf(row + c1[0]);
+                        if (b0 == b1) {
+                            pt.bucketCount[size_t(b0)] += c1[0] - c0[0] + 1;
+                        } else {
+                            for (uint64_t x = c0[0]; x <= c1[0]; x++) pt.bucketCount[size_t(bucketOf(row + x))]++;
+                        }
                     }
-                }
-        }
-    });
+            }
+            pt.entries = m;
+        });
+        uint64_t total = 0;
+        for (const PART& pt : parts) total += pt.entries;
+        if (total <= limit) break;
+        cell *= 2;
+    }
     std::vector<size_t> bucketStart(size_t(buckets) + 1, 0);
     {
         size_t at = 0;
@@ -352,8 +344,9 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         std::vector<size_t>& at = parts[size_t(p)].bucketAt;
         for (size_t t = flo; t < fhi; t++) {
             if (!(state[t] & takeBit)) continue;
+            MeshAhead(v + 3 * t);
             uint64_t c0[3], c1[3];
-            cellsOf(boxes[t], c0, c1);
+            cellsOf(BoxOf(v + 3 * t), c0, c1);
             for (uint64_t z = c0[2]; z <= c1[2]; z++)
                 for (uint64_t y = c0[1]; y <= c1[1]; y++)
                     for (uint64_t x = c0[0]; x <= c1[0]; x++) {
@@ -375,28 +368,35 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
             for (ENTRY* i = first; i < last;) {
                 ENTRY* j = i;
                 while (j < last && j->key == i->key) j++;
-                // The cell's boxes side by side: one scattered load per facet, not per pair.
                 const size_t k = size_t(j - i);
+                if (k < 2) {
+                    i = j;
+                    continue;
+                }
+                // The cell's boxes side by side: one scattered load per facet, not per pair.
+                const uint64_t cx = i->key % g.n[0], cy = i->key / g.n[0] % g.n[1], cz = i->key / g.n[0] / g.n[1];
                 local.resize(k);
                 for (size_t x = 0; x < k; x++) {
-                    const BOX& b = boxes[i[x].facet];
+                    const uint32_t f = i[x].facet;
+                    const BOX b = BoxOf(v + 3 * size_t(f));
+                    const uint32_t* c = corners + 3 * size_t(f);
                     local[x] = CELL_BOX{{b.lo[0], b.lo[1], b.lo[2], 0}, {b.hi[0], b.hi[1], b.hi[2], 0},
-                                        {b.c[0], b.c[1], b.c[2]}, i[x].facet};
+                                        {c[0], c[1], c[2]}, f,
+                                        uint32_t(g.Cell(0, b.lo[0]) == cx) | uint32_t(g.Cell(1, b.lo[1]) == cy) << 1 |
+                                            uint32_t(g.Cell(2, b.lo[2]) == cz) << 2};
                 }
                 for (size_t x = 0; x < k; x++) {
                     const CELL_BOX& bx = local[x];
                     for (size_t y = x + 1; y < k; y++) {
                         const CELL_BOX& by = local[y];
-                        if (!BoxesMeet(bx, by)) continue;
+                        // Only in the cell of the overlap's low corner: both boxes reach
+                        // into this cell, so along each axis one of them starts in it.
+                        // One branch for both tests: either fails about half the time.
+                        if (((bx.starts | by.starts) != 7) | !BoxesMeet(bx, by)) continue;
                         bool shared = false;
                         for (int c = 0; c < 3; c++)
                             shared |= bx.c[c] == by.c[0] || bx.c[c] == by.c[1] || bx.c[c] == by.c[2];
                         if (shared) continue;
-                        // Only in the cell of the overlap's low corner.
-                        const uint64_t key = (g.Cell(2, std::max(bx.lo[2], by.lo[2])) * g.n[1] +
-                                              g.Cell(1, std::max(bx.lo[1], by.lo[1]))) * g.n[0] +
-                                             g.Cell(0, std::max(bx.lo[0], by.lo[0]));
-                        if (key != i->key) continue;
                         if (MeshFacetsCross(v, corners, bx.facet, by.facet))
                             out.push_back(uint64_t(bx.facet) << 32 | by.facet);  // in facet order
                     }

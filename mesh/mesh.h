@@ -28,8 +28,9 @@
 // holds about 64 bytes per facet of a closed mesh, what it keeps included (1.3 times
 // the loaded object's own arrays); the hash tables and the per-point buckets (each use
 // with its upper point, 8 bytes) are gone when it returns. The report, join included,
-// peaks at about 125 bytes per facet, in the crossing test (each facet's box and
-// points, 36 bytes, and the grid's entries, 16 bytes per cell a facet enters).
+// peaks at about 91 bytes per facet, in the crossing test (the grid's entries, 16 bytes
+// per cell a facet enters, about 2.3 cells per facet of a fine closed part; facet boxes
+// are not stored).
 //
 // The report. Facets marked removed (MARK_REMOVED) are left out; every other facet
 // takes part, blanked ones too. Facets with repeated corners after the join are listed
