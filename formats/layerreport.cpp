@@ -268,12 +268,15 @@ static void VectorLayers(const OBJ* obj, LEVEL level, CODE code, bool isFloat, L
                 blocks.push_back(VBLOCK{c, !bff && (raw & SLI_CONTINUED) != 0, e.data.data(), isFloat, e.data.size()});
             j++;
         }
-        LAYER_FIGURES L{};
-        L.z = z;
-        L.firstEntry = long(i);
-        L.endEntry = long(j);
-        VectorLayer(blocks, &L);
-        out->layers.push_back(std::move(L));
+        // Text blocks alone (a BFF file's before its first layer section) are no layer.
+        if (!blocks.empty()) {
+            LAYER_FIGURES L{};
+            L.z = z;
+            L.firstEntry = long(i);
+            L.endEntry = long(j);
+            VectorLayer(blocks, &L);
+            out->layers.push_back(std::move(L));
+        }
         i = j;
     }
 }
@@ -373,4 +376,40 @@ int BuildLayerReport(const OBJ_HEADER* obj, const LAYER_MACHINE& m, LAYER_REPORT
         out->fileFaults.push_back(std::to_string(layerCount - T.layers) + " of " + std::to_string(layerCount) +
                                   " layers hold no contour or vector");
     return 0;
+}
+
+// [SECTION] Plot
+void LayerPlotPoint(const LAYER_REPORT& r, size_t i, int width, int height, double* x, double* y) {
+    double z0 = 0, z1 = 1, a0 = 0, a1 = 1;
+    if (!r.layers.empty()) {
+        z0 = z1 = r.layers.front().z;
+        a1 = r.layers.front().area;
+        for (const LAYER_FIGURES& L : r.layers) {
+            z0 = std::min(z0, double(L.z));
+            z1 = std::max(z1, double(L.z));
+            a0 = std::min(a0, L.area);
+            a1 = std::max(a1, L.area);
+        }
+    }
+    if (z1 <= z0) z1 = z0 + 1;
+    if (a1 <= a0) a1 = a0 + 1;
+    const double w = std::max(1, width - 2 * LAYER_PLOT_MARGIN), h = std::max(1, height - 2 * LAYER_PLOT_MARGIN);
+    const LAYER_FIGURES& L = r.layers[i];
+    *x = LAYER_PLOT_MARGIN + (L.z - z0) / (z1 - z0) * w;
+    *y = LAYER_PLOT_MARGIN + h - (L.area - a0) / (a1 - a0) * h;
+}
+
+long LayerPlotHit(const LAYER_REPORT& r, int width, int height, double x, double y, double radius) {
+    long best = -1;
+    double bestD = radius * radius;
+    for (size_t i = 0; i < r.layers.size(); i++) {
+        double px, py;
+        LayerPlotPoint(r, i, width, height, &px, &py);
+        double d = (px - x) * (px - x) + (py - y) * (py - y);
+        if (d <= bestD) {
+            bestD = d;
+            best = long(i);
+        }
+    }
+    return best;
 }

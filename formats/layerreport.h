@@ -105,3 +105,11 @@ int SLIBlockClass(int sliCode);
 double PolygonArea2(const float* xy, size_t n);
 // Even-odd point in polygon.
 bool PointInPolygon(const float* xy, size_t n, double px, double py);
+
+// [SECTION] Plot of area against z (the -plot picture and the Layer Report dialog)
+constexpr int LAYER_PLOT_MARGIN = 40;  // pixels around the plotting area
+// Where layer i of the report lies in a width x height box, y growing downwards: z
+// along x, area along y, each scaled to the plotting area inside the margin.
+void LayerPlotPoint(const LAYER_REPORT& r, size_t i, int width, int height, double* x, double* y);
+// The layer whose point lies nearest to (x, y) and within `radius` pixels; -1 when none.
+long LayerPlotHit(const LAYER_REPORT& r, int width, int height, double x, double y, double radius);

@@ -10,6 +10,8 @@
 
 #include "formats/byteorder.h"
 #include "shell/check.h"
+#include "shell/layers.h"
+#include "mesh/slice.h"
 #include "shell/children.h"
 #include "shell/snapshot.h"
 #include "platform/gfx.h"
@@ -127,7 +129,7 @@ const STARTUP_SWITCH kStartupSwitches[] = {
      }},
     {"-check", nullptr, "preflight check: figures, mesh defects, vat fit; exit 2 on findings",
      [](STARTUP_OPTIONS* o, const char*, const char*) { o->check = true; }},
-    {"-json", nullptr, "with -check: one JSON document", [](STARTUP_OPTIONS* o, const char*, const char*) {
+    {"-json", nullptr, "with -check or -layers: one JSON document", [](STARTUP_OPTIONS* o, const char*, const char*) {
          o->json = true;
      }},
     {"-snapshot", "OUT", "draw the start-up view into OUT (.tif, .tiff or .png) and exit",
@@ -152,6 +154,12 @@ const STARTUP_SWITCH kStartupSwitches[] = {
     MACHINE_SWITCH("-KCin", "machine KC in inches"), MACHINE_SWITCH("-KCmm", "machine KC in millimetres"),
     MACHINE_SWITCH("-KBin", "machine KB in inches"), MACHINE_SWITCH("-KBmm", "machine KB in millimetres"),
     MACHINE_SWITCH("-KAin", "machine KA in inches"), MACHINE_SWITCH("-KAmm", "machine KA in millimetres"),
+    {"-layers", nullptr, "layer report of the sliced files (with an STL: cross-check); exit 2 on findings",
+     [](STARTUP_OPTIONS* o, const char*, const char*) { o->layers = true; }},
+    {"-plot", "OUT", "with -layers: area per layer against z as a PNG picture",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->plot = a; }},
+    {"-layer-tolerance", "PCT", "with -layers: cross-check tolerance in % of a layer's area (1)",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->layerTolerance = atof(a); }},
 };
 #undef MACHINE_SWITCH
 const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
@@ -231,6 +239,7 @@ void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt) {
         if (!GetParameter(params, k.key, &v, PARAM_FLOAT, nullptr)) v = k.def;
         MachineVat(&viewConfig, k.machine)[k.index] = v;
     }
+    ApplyLayerConfiguration(params);
 }
 
 // Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
@@ -279,7 +288,10 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     for (const std::string& s : loaded.skipped)
         fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", s.c_str());
     int status = 0;
-    if (opt.check) {
+    if (opt.layers) {
+        const double tolerance = opt.layerTolerance > 0 ? opt.layerTolerance : SLICE_DEFAULT_TOLERANCE_PCT;
+        status = RunLayerReport(doc, loaded.failed, LAYERS_OPTIONS{opt.json, opt.plot, tolerance}, stdout);
+    } else if (opt.check) {
         status = RunPreflightCheck(doc, loaded.failed, opt.json, stdout);
     } else {
         PrintQuery(doc);
@@ -369,11 +381,11 @@ int KelmoMain(int argc, char** argv) {
         return 1;
     }
     ApplySwitches(opt);
-    const bool batch = opt.query || opt.check || !opt.snapshot.empty();
+    const bool batch = opt.query || opt.check || opt.layers || !opt.snapshot.empty();
     if (ReadConfiguration(opt) != 0) return batch ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 
-    if (opt.query || opt.check) return QueryAndExit(opt);
+    if (opt.query || opt.check || opt.layers) return QueryAndExit(opt);
     if (!opt.snapshot.empty()) return SnapshotAndExit(opt);
     return RunViewer(opt);
 }

@@ -43,6 +43,9 @@ struct STARTUP_OPTIONS {
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
     bool flat;            // -flat: flat shading instead of outlines
+    bool layers;          // -layers: the layer report of the sliced files, no window
+    std::string plot;     // -plot OUT.png with -layers: the area per layer as a picture
+    double layerTolerance;  // -layer-tolerance PCT with -layers; 0: the default (1 %)
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };
