@@ -66,6 +66,14 @@ static bool EdgesCross(const float* p, const float* q, const float* r, const flo
 static bool SelfCrossing(const float* xy, size_t n) {
     if (n < 4) return false;
     size_t edges = n - 1;
+    if (edges <= 32) {  // few edges: every pair, without sorting
+        for (size_t e = 0; e < edges; e++)
+            for (size_t f = e + 2; f < edges; f++) {
+                if (e == 0 && f == edges - 1) continue;  // neighbours across the closing corner
+                if (EdgesCross(xy + 2 * e, xy + 2 * e + 2, xy + 2 * f, xy + 2 * f + 2)) return true;
+            }
+        return false;
+    }
     std::vector<uint32_t> order(edges);
     for (size_t i = 0; i < edges; i++) order[i] = uint32_t(i);
     auto lo = [&](uint32_t e) { return std::min(xy[2 * e], xy[2 * e + 2]); };
@@ -161,11 +169,17 @@ static void SLCLayer(const SLC_OBJ* obj, long first, long end, LAYER_FIGURES* L)
         cs.push_back(c);
     }
     L->contours = int(cs.size());
-    // Nesting: contours by left edge, so that the candidates holding a corner end at the
-    // first whose left edge lies beyond it.
+    // Nesting: contours by left edge; the candidates holding a corner at x have their
+    // left edge in [x - widest, x].
     std::vector<uint32_t> byX(cs.size());
-    for (size_t i = 0; i < cs.size(); i++) byX[i] = uint32_t(i);
+    std::vector<float> lefts(cs.size());
+    float widest = 0.0f;
+    for (size_t i = 0; i < cs.size(); i++) {
+        byX[i] = uint32_t(i);
+        widest = std::max(widest, cs[i].x1 - cs[i].x0);
+    }
     std::sort(byX.begin(), byX.end(), [&](uint32_t a, uint32_t b) { return cs[a].x0 < cs[b].x0; });
+    for (size_t i = 0; i < cs.size(); i++) lefts[i] = cs[byX[i]].x0;
     const float* prevEnd = nullptr;
     for (size_t i = 0; i < cs.size(); i++) {
         const C& c = cs[i];
@@ -173,7 +187,9 @@ static void SLCLayer(const SLC_OBJ* obj, long first, long end, LAYER_FIGURES* L)
         if (c.n == 0) continue;
         double px = c.xy[0], py = c.xy[1];
         int depth = 0;
-        for (uint32_t j : byX) {
+        size_t from = size_t(std::lower_bound(lefts.begin(), lefts.end(), float(px) - widest) - lefts.begin());
+        for (size_t k = from; k < byX.size(); k++) {
+            const uint32_t j = byX[k];
             const C& o = cs[j];
             if (o.x0 > px) break;
             if (j == i || o.n < 3 || px > o.x1 || py < o.y0 || py > o.y1) continue;

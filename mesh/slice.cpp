@@ -117,6 +117,41 @@ double PathsArea(const ClipperLib::Paths& ps) {
     return a / (SLICE_CLIP_SCALE * SLICE_CLIP_SCALE);
 }
 
+// Even-odd area of closed paths: each path's area counts positive at an even nesting
+// depth and negative at an odd one, the depth being how many other paths hold its
+// first corner (a corner on another path's boundary counts as inside it).
+double EvenOddArea(const ClipperLib::Paths& ps) {
+    struct BOX {
+        ClipperLib::cInt x0, y0, x1, y1;
+    };
+    std::vector<BOX> boxes;
+    for (const ClipperLib::Path& p : ps) {
+        BOX b{0, 0, -1, -1};
+        if (!p.empty()) b = BOX{p[0].X, p[0].Y, p[0].X, p[0].Y};
+        for (const ClipperLib::IntPoint& q : p) {
+            b.x0 = std::min(b.x0, q.X);
+            b.x1 = std::max(b.x1, q.X);
+            b.y0 = std::min(b.y0, q.Y);
+            b.y1 = std::max(b.y1, q.Y);
+        }
+        boxes.push_back(b);
+    }
+    double a = 0.0;
+    for (size_t i = 0; i < ps.size(); i++) {
+        if (ps[i].size() < 3) continue;
+        const ClipperLib::IntPoint& q = ps[i][0];
+        int depth = 0;
+        for (size_t j = 0; j < ps.size(); j++) {
+            const BOX& b = boxes[j];
+            if (j == i || ps[j].size() < 3 || q.X < b.x0 || q.X > b.x1 || q.Y < b.y0 || q.Y > b.y1) continue;
+            if (ClipperLib::PointInPolygon(q, ps[j]) != 0) depth++;
+        }
+        const double own = std::fabs(ClipperLib::Area(ps[i]));
+        a += depth % 2 ? -own : own;
+    }
+    return a / (SLICE_CLIP_SCALE * SLICE_CLIP_SCALE);
+}
+
 // Area of subject op clip, both filled even-odd.
 double ClipArea(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip, ClipperLib::ClipType op) {
     ClipperLib::Clipper c;
@@ -183,9 +218,16 @@ int MatchLayers(const SLC_OBJ* slc, const STL_OBJ* part, double tolerancePct, in
             file.push_back(ToPath(en.vertices.data(), en.vertices.size() / 2));
         }
         for (const std::vector<float>& l : cuts[i].loops) cut.push_back(ToPath(l.data(), l.size() / 2));
-        m.fileArea = ClipArea(file, {}, ClipperLib::ctUnion);
-        m.partArea = ClipArea(cut, {}, ClipperLib::ctUnion);
-        m.difference = ClipArea(file, cut, ClipperLib::ctXor);
+        // Corners within SLICE_CLEAN_DISTANCE of the line through their neighbours go
+        // first (the cut has one on every facet diagonal); the polygon clipper's time
+        // grows with the corners.
+        ClipperLib::CleanPolygons(file, SLICE_CLEAN_DISTANCE);
+        ClipperLib::CleanPolygons(cut, SLICE_CLEAN_DISTANCE);
+        // |A xor B| = |A| + |B| - 2 |A and B|: the intersection is several times quicker
+        // than the exclusive or, above all where the two share edges.
+        m.fileArea = EvenOddArea(file);
+        m.partArea = EvenOddArea(cut);
+        m.difference = std::max(0.0, m.fileArea + m.partArea - 2.0 * ClipArea(file, cut, ClipperLib::ctIntersection));
         double base = m.fileArea > 0 ? m.fileArea : m.partArea;
         m.differencePct = base > 0 ? 100.0 * m.difference / base : 0.0;
         m.overTolerance = m.differencePct > tolerancePct;

@@ -13,7 +13,9 @@
 // Cross-check. Each layer's region of the file and of the cut are filled even-odd and
 // compared with libpolyclipping on integer coordinates: model units x
 // SLICE_CLIP_SCALE (10000, so 0.0001 of a unit). The difference is the area of their
-// symmetric difference, and in percent of the file layer's area (of the cut's when the
+// symmetric difference (|A| + |B| - 2 |A and B|, after dropping corners within
+// SLICE_CLEAN_DISTANCE clip units, 0.00014 model units, of the line through their
+// neighbours), and in percent of the file layer's area (of the cut's when the
 // file layer has none). Layers over the tolerance name their file contours that do
 // not meet the part (extra) and the cut's loops that do not meet the file (missing).
 // Depends on: mesh.h (join), formats (STL and SLC records, layerreport.h),
@@ -26,6 +28,7 @@
 #include "formats/sliced.h"
 
 constexpr double SLICE_CLIP_SCALE = 10000.0;
+constexpr double SLICE_CLEAN_DISTANCE = 1.415;  // clip units
 constexpr double SLICE_DEFAULT_TOLERANCE_PCT = 1.0;
 
 struct MESH_CUT {

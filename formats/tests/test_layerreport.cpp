@@ -92,6 +92,10 @@ TEST(LayerReport, FaultsFoundOnTheirLayer) {
              std::swap(v[2], v[4]);
              std::swap(v[3], v[5]);
          }, {{40, LAYER_SELF_CROSSING}}},
+        {"small bow tie", [](SLC_OBJ* s) {
+             s->entries[40].vertices = {0, 0, 10, 10, 10, 0, 0, 10, 0, 0};
+             s->entries[40].vertexCount = 5;
+         }, {{40, LAYER_SELF_CROSSING}}},
     };
     for (const CASE& c : cases) {
         SlcPtr o = Cylinder(c.damage);
