@@ -100,12 +100,6 @@ void BM_LayerCrossCheck(benchmark::State& state) {
         }
     }
     MATCH_REPORT m;
-    if (getenv("KELMO_BENCH_CUT_ONLY")) {
-        for (auto _ : state) CutMesh(part->vertices.data(), int32_t(part->vertices.size() / 3), zs, 2, &cuts);
-        FreeSLCObj(slc);
-        FreeSTLObj(part);
-        return;
-    }
     for (auto _ : state) {
         MatchLayers(slc, part, SLICE_DEFAULT_TOLERANCE_PCT, 2, &m);
         benchmark::DoNotOptimize(m.maxDifferencePct);
@@ -121,6 +115,6 @@ void BM_LayerCrossCheck(benchmark::State& state) {
 
 BENCHMARK(BM_LayerReportLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LayerReport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LayerCrossCheck)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_LayerCrossCheck)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 BENCHMARK_MAIN();
