@@ -12,8 +12,6 @@
 struct WINDOW;   // toolkit window (opaque here)
 struct TK_ITEM;  // toolkit menu item (opaque here)
 
-constexpr int VIEW_MENU_ITEMS = 18;
-constexpr int VIEW_DIALOGS = 14;
 
 enum {  // displayFlags
     DF_VECTORS = 0x1, DF_LIGHTING = 0x2, DF_HOLES_ONLY = 0x8, DF_NORMALS = 0x10,
@@ -25,13 +23,19 @@ enum {  // menu items of the view that follow the scene's content
     VMI_TRIANGLES, VMI_OBJECT_TRANSFORM, VMI_COPY, VMI_MODIFY, VMI_OBJECTS,
     VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
     VMI_DEFECTS, VMI_REPAIR,
+    VMI_LAYER_REPORT,
+    VMI_COUNT_  // how many; keep last
 };
+constexpr int VIEW_MENU_ITEMS = VMI_COUNT_;
 enum {  // dialogs of the view: slots of dialogs[] (each has a row in shell/dialogtable)
     VDLG_LIGHT, VDLG_COLORS, VDLG_COPY, VDLG_CONFIG, VDLG_VIEW_TRANSFORM, VDLG_VENTS,
     VDLG_QUERY, VDLG_CROSS_SECTION, VDLG_TRIANGLES, VDLG_MODIFY, VDLG_OBJECT_TRANSFORM,
     VDLG_LAYERS,
     VDLG_DEFECTS, VDLG_REPAIR,
+    VDLG_LAYER_REPORT,
+    VDLG_COUNT_  // how many; keep last
 };
+constexpr int VIEW_DIALOGS = VDLG_COUNT_;
 
 constexpr int VIEW_ZOOM_STEPS = 8;  // earlier zoom steps kept in the history
 

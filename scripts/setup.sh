@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-dev
   admesh
   nlohmann-json3-dev
+  libpolyclipping-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include "operations/copyobj.h"
 #include "operations/csect.h"
 #include "operations/defectsdlg.h"
+#include "operations/layerreport.h"
 #include "operations/layersdlg.h"
 #include "operations/objxform.h"
 #include "operations/queryobj.h"
@@ -35,6 +36,7 @@ const VIEW_DIALOG_ROW viewDialogTable[] = {
     {VDLG_VENTS,            "Vents & Drains", MID_VENTS,            MakeVentDrainDlg,  733,  465, VDLG_VENTS,            VDF_REDRAW_VIEW,                     -1,                    nullptr,                   VDE_CLOSE_SHOWN},
     {VDLG_MODIFY,           "Modify",         MID_MODIFY,           MakeModifyDlg,     750,  530, VDLG_MODIFY,           0,                                   -1,                    nullptr,                   VDE_CLOSE},
     {VDLG_REPAIR,           "Repair",         MID_REPAIR,           MakeRepairDlg,     735,  300, VDLG_REPAIR,           VDF_NEEDS_OBJECTS,                   -1,                    UpdateRepairDlg,           VDE_CLOSE},
+    {VDLG_LAYER_REPORT,     "Layer Report",   MID_LAYER_REPORT,     MakeLayerReportDlg, 740, 420, VDLG_LAYER_REPORT,     VDF_NEEDS_OBJECTS,                   -1,                    UpdateLayerReportDlg,      VDE_CLOSE},
 };
 // clang-format on
 

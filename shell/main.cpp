@@ -11,6 +11,8 @@
 
 #include "formats/byteorder.h"
 #include "shell/check.h"
+#include "shell/layers.h"
+#include "mesh/slice.h"
 #include "shell/children.h"
 #include "shell/repair.h"
 #include "shell/snapshot.h"
@@ -129,7 +131,7 @@ const STARTUP_SWITCH kStartupSwitches[] = {
      }},
     {"-check", nullptr, "preflight check: figures, mesh defects, vat fit; exit 2 on findings",
      [](STARTUP_OPTIONS* o, const char*, const char*) { o->check = true; }},
-    {"-json", nullptr, "with -check: one JSON document", [](STARTUP_OPTIONS* o, const char*, const char*) {
+    {"-json", nullptr, "with -check or -layers: one JSON document", [](STARTUP_OPTIONS* o, const char*, const char*) {
          o->json = true;
      }},
     {"-jsonl", nullptr, "with -check: one JSON line per file, as each file finishes",
@@ -179,6 +181,12 @@ const STARTUP_SWITCH kStartupSwitches[] = {
          const long v = strtol(a, &end, 10);
          o->dropShellsUnder = end != a && !*end && v >= 0 && v <= 0x7fffffffL ? int(v) : -1;
      }},
+    {"-layers", nullptr, "layer report of the sliced files (with an STL: cross-check); exit 2 on findings",
+     [](STARTUP_OPTIONS* o, const char*, const char*) { o->layers = true; }},
+    {"-plot", "OUT", "with -layers: area per layer against z as a PNG picture",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->plot = a; }},
+    {"-layer-tolerance", "PCT", "with -layers: cross-check tolerance in % of a layer's area (1)",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->layerTolerance = atof(a); }},
 };
 #undef MACHINE_SWITCH
 const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
@@ -258,6 +266,7 @@ void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt) {
         if (!GetParameter(params, k.key, &v, PARAM_FLOAT, nullptr)) v = k.def;
         MachineVat(&viewConfig, k.machine)[k.index] = v;
     }
+    ApplyLayerConfiguration(params);
 }
 
 // Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
@@ -313,9 +322,15 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
     const DOC_LOAD_RESULT loaded = DocLoadFiles(doc, opt.files, options);
     for (const std::string& s : loaded.skipped)
         fprintf(stderr, "%s: skipped, not a kind of file Kelmo loads\n", s.c_str());
-    PrintQuery(doc);
+    int status = loaded.failed ? 1 : 0;
+    if (opt.layers) {
+        const double tolerance = opt.layerTolerance > 0 ? opt.layerTolerance : SLICE_DEFAULT_TOLERANCE_PCT;
+        status = RunLayerReport(doc, loaded.failed, LAYERS_OPTIONS{opt.json, opt.plot, tolerance}, stdout);
+    } else {
+        PrintQuery(doc);
+    }
     DocFree(doc);
-    return loaded.failed ? 1 : 0;
+    return status;
 }
 
 // [SECTION] The viewer
@@ -400,12 +415,12 @@ int KelmoMain(int argc, char** argv) {
         return 1;
     }
     ApplySwitches(opt);
-    const bool batch = opt.query || opt.check || opt.repair || !opt.snapshot.empty();
+    const bool batch = opt.query || opt.check || opt.repair || opt.layers || !opt.snapshot.empty();
     if (ReadConfiguration(opt) != 0) return batch ? 1 : 0;
     SetViewConfig(viewConfig.machineType, viewConfig.units);
 
     if (opt.repair) return RepairAndExit(opt);
-    if (opt.query || opt.check) return QueryAndExit(opt);
+    if (opt.query || opt.check || opt.layers) return QueryAndExit(opt);
     if (!opt.snapshot.empty()) return SnapshotAndExit(opt);
     return RunViewer(opt);
 }

@@ -52,6 +52,9 @@ struct STARTUP_OPTIONS {
     std::string output;   // -o OUT: where -repair writes (a file, or a folder for several)
     int dropShellsUnder;  // -drop-shells-under N: -repair drops shells of fewer facets;
                           // -1 when N is not a count >= 0 (refused likewise)
+    bool layers;          // -layers: the layer report of the sliced files, no window
+    std::string plot;     // -plot OUT.png with -layers: the area per layer as a picture
+    double layerTolerance;  // -layer-tolerance PCT with -layers; 0: the default (1 %)
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };

@@ -110,6 +110,7 @@ static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     keep[VMI_TRIANGLES] = Item(query, " Triangles ", MI_DISABLED, MID_TRIANGLES, MH_QueryItem, nullptr, view);
     keep[VMI_LAYERS] = Item(query, " Layers ", MI_DISABLED, MID_LAYERS, MH_Object, nullptr, view);
     keep[VMI_DEFECTS] = Item(query, " Defects ", MI_DISABLED, MID_DEFECTS, MH_QueryItem, nullptr, view);
+    keep[VMI_LAYER_REPORT] = Item(query, " Layer Report ", MI_DISABLED, MID_LAYER_REPORT, MH_Object, nullptr, view);
 
     TK_ITEM* bar = Item(nullptr, " File", MI_MAINFONT, 0, nullptr, file, view);
     Item(bar, " View", MI_MAINFONT, 0, nullptr, viewMenu, view);
@@ -265,6 +266,7 @@ void EnableViewMenus(WINDOW* view, int kind) {
     }
     if (stl || sli) Enable(m[VMI_CROSS_SECTION], true);
     if (layered) Enable(m[VMI_LAYERS], true);
+    if (layered) Enable(m[VMI_LAYER_REPORT], true);
     if (stl || slc) Enable(m[VMI_OBJECT_TRANSFORM], true);
     for (int e : {VMI_OBJECTS, VMI_COLORS, VMI_LIGHT, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_DEFECTS}) Enable(m[e], true);
 
@@ -282,7 +284,7 @@ void EmptyView(WINDOW* view) {
     static const int needObjects[] = {VMI_LIGHT, VMI_COLORS, VMI_SELECT, VMI_LAYERS, VMI_TRIANGLES,
                                       VMI_OBJECT_TRANSFORM, VMI_COPY, VMI_MODIFY, VMI_OBJECTS,
                                       VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
-                                      VMI_DEFECTS, VMI_REPAIR};
+                                      VMI_DEFECTS, VMI_REPAIR, VMI_LAYER_REPORT};
     for (int e : needObjects) Enable(vd->menuItems[e], false);
     DocUpdateBounds(vd);
     CloseViewDialogsOnEmpty(view);
