@@ -4,6 +4,8 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <unistd.h>
+#include <zip.h>
 
 #include <cerrno>
 #include <cmath>
@@ -406,37 +408,111 @@ int ReadMeshFile(const char* path, const char* directory, const LOAD_OPTIONS* op
 }
 
 // [SECTION] Writing 3MF
-int Write3MF(const char* path, const std::vector<MESH_PART>& parts) {
-    HELD model, writer;
-    auto fail = [&](PLib3MFBase* where) {
-        Report(ERR_MESH_WRITE, path, LastError(where));
-        return 1;
-    };
-    if (lib3mf_createmodel(&model.p) != LIB3MF_OK) return fail(nullptr);
-    if (lib3mf_model_setunit(model.p, DWORD(ConfiguredUnit())) != LIB3MF_OK) return fail(model.p);
-    for (const MESH_PART& part : parts) {
-        // Equal corners become one vertex, so that the package says which triangles meet.
-        std::map<std::tuple<float, float, float>, DWORD> index;
-        std::vector<MODELMESHVERTEX> vs;
-        std::vector<MODELMESHTRIANGLE> ts(part.vertexCount / 3);
-        for (size_t i = 0; i < ts.size() * 3; i++) {
-            const VERTEX& v = part.vertices[i];
-            auto at = index.emplace(std::make_tuple(v.x, v.y, v.z), DWORD(vs.size()));
-            if (at.second) vs.push_back(MODELMESHVERTEX{{v.x, v.y, v.z}});
-            ts[i / 3].m_nIndices[i % 3] = at.first->second;
+// The package is put together here with libzip: lib3mf's writer keeps six decimals of
+// every coordinate, which is not the float the object holds. "%.9g" is (nine
+// significant digits name a float exactly).
+static const char kContentTypes[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"model\" ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\"/>"
+    "</Types>\n";
+static const char kRels[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" "
+    "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>\n";
+
+static std::string XmlText(const char* s) {
+    std::string out;
+    for (; s && *s; s++) switch (*s) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *s;
         }
-        HELD mesh, item;
-        if (lib3mf_model_addmeshobject(model.p, &mesh.p) != LIB3MF_OK) return fail(model.p);
-        if (part.name && *part.name) lib3mf_object_setnameutf8(mesh.p, part.name);
-        if (lib3mf_meshobject_setgeometry(mesh.p, vs.data(), DWORD(vs.size()), ts.data(), DWORD(ts.size())) !=
-            LIB3MF_OK)
-            return fail(mesh.p);
-        if (lib3mf_model_addbuilditem(model.p, mesh.p, nullptr, &item.p) != LIB3MF_OK) return fail(model.p);
+    return out;
+}
+
+static std::string ModelXml(const std::vector<MESH_PART>& parts) {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"";
+    x += MeshUnitName(ConfiguredUnit());
+    x += "\" xml:lang=\"en-US\" xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n<resources>\n";
+    char buf[160];
+    for (size_t p = 0; p < parts.size(); p++) {
+        const MESH_PART& part = parts[p];
+        x += "<object id=\"" + std::to_string(p + 1) + "\" type=\"model\" name=\"" + XmlText(part.name) +
+             "\"><mesh><vertices>\n";
+        // Equal corners become one vertex, so that the package says which triangles meet.
+        std::map<std::tuple<float, float, float>, size_t> index;
+        std::vector<size_t> corner(part.vertexCount / 3 * 3);
+        for (size_t i = 0; i < corner.size(); i++) {
+            const VERTEX& v = part.vertices[i];
+            auto at = index.emplace(std::make_tuple(v.x, v.y, v.z), index.size());
+            if (at.second) {
+                snprintf(buf, sizeof buf, "<vertex x=\"%.9g\" y=\"%.9g\" z=\"%.9g\"/>\n", double(v.x), double(v.y),
+                         double(v.z));
+                x += buf;
+            }
+            corner[i] = at.first->second;
+        }
+        x += "</vertices><triangles>\n";
+        for (size_t t = 0; t + 2 < corner.size(); t += 3) {
+            snprintf(buf, sizeof buf, "<triangle v1=\"%zu\" v2=\"%zu\" v3=\"%zu\"/>\n", corner[t], corner[t + 1],
+                     corner[t + 2]);
+            x += buf;
+        }
+        x += "</triangles></mesh></object>\n";
     }
-    if (lib3mf_model_querywriter(model.p, "3mf", &writer.p) != LIB3MF_OK) return fail(model.p);
-    ULONG64 size = 0;
-    if (lib3mf_writer_getstreamsize(writer.p, &size) != LIB3MF_OK) return fail(writer.p);
-    std::vector<BYTE> bytes(size_t(size) + 1);
-    if (lib3mf_writer_writetobuffer(writer.p, bytes.data(), size) != LIB3MF_OK) return fail(writer.p);
-    return SafeWriteBytes(path, bytes.data(), size_t(size)) == 0 ? 0 : 1;
+    x += "</resources>\n<build>";
+    for (size_t p = 0; p < parts.size(); p++) x += "<item objectid=\"" + std::to_string(p + 1) + "\"/>";
+    return x + "</build>\n</model>\n";
+}
+
+int Write3MF(const char* path, const std::vector<MESH_PART>& parts) {
+    const std::string model = ModelXml(parts);
+    // libzip writes whole files: the package goes to a temporary file first, then
+    // through the safe writer to its place.
+    char temp[] = "/tmp/kelmo3mfXXXXXX";
+    const int fd = mkstemp(temp);
+    if (fd < 0) {
+        Report(ERR_MESH_WRITE, path, strerror(errno));
+        return 1;
+    }
+    close(fd);
+    int err = 0;
+    zip_t* zip = zip_open(temp, ZIP_TRUNCATE, &err);
+    bool ok = zip != nullptr;
+    const struct {
+        const char* name;
+        const char* data;
+        size_t len;
+    } entries[] = {{"[Content_Types].xml", kContentTypes, sizeof kContentTypes - 1},
+                   {"_rels/.rels", kRels, sizeof kRels - 1},
+                   {"3D/3dmodel.model", model.data(), model.size()}};
+    for (const auto& e : entries) {
+        if (!ok) break;
+        zip_source_t* src = zip_source_buffer(zip, e.data, e.len, 0);
+        ok = src && zip_file_add(zip, e.name, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) >= 0;
+        if (src && !ok) zip_source_free(src);
+    }
+    std::string why = zip ? zip_strerror(zip) : "cannot make the package";
+    if (ok) {
+        ok = zip_close(zip) == 0;
+        if (!ok) why = zip_strerror(zip);
+    }
+    if (!ok && zip) zip_discard(zip);
+    std::vector<unsigned char> bytes;
+    if (ok) {
+        std::ifstream in(temp, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ok = !bytes.empty();
+    }
+    unlink(temp);
+    if (!ok) {
+        Report(ERR_MESH_WRITE, path, why);
+        return 1;
+    }
+    return SafeWriteBytes(path, bytes.data(), bytes.size()) == 0 ? 0 : 1;
 }

@@ -42,8 +42,8 @@ struct MESH_PART {
     const char* name;    // may be null
 };
 // Writes the parts as one 3MF file, one mesh and build item each, in the configured
-// unit (millimetre or inch), corners shared where equal. The package is made in memory
-// and written through the safe writer: a failed write leaves the old file. 0, or 1
+// unit (millimetre or inch), corners shared where equal, coordinates exact. The package
+// is written through the safe writer: a failed write leaves the old file. 0, or 1
 // after reporting.
 int Write3MF(const char* path, const std::vector<MESH_PART>& parts);
 
