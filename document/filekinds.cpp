@@ -5,6 +5,7 @@
 
 #include "formats/bff.h"
 #include "formats/byteorder.h"
+#include "formats/meshio.h"
 #include "formats/slc.h"
 #include "formats/sli.h"
 #include "formats/sliced.h"
@@ -15,7 +16,7 @@
 static WINDOW* Parent(void* progressParent) { return static_cast<WINDOW*>(progressParent); }
 
 static OBJ_HEADER* ReadSTL(const char* path, const char* directory, const LOAD_OPTIONS* options,
-                           void* progressParent) {
+                           void* progressParent, std::vector<OBJ_HEADER*>*) {
     STL_OBJ* obj = LoadSTLobject(Parent(progressParent), path, directory, options);
     return obj ? &obj->head : nullptr;
 }
@@ -37,22 +38,34 @@ static OBJ_HEADER* ReadSliced(OBJ* obj, const char* path, READ read) {
 }
 
 static OBJ_HEADER* ReadSLC(const char* path, const char* directory, const LOAD_OPTIONS* options,
-                           void* progressParent) {
+                           void* progressParent, std::vector<OBJ_HEADER*>*) {
     SLC_OBJ* obj = NewSLCObj();
     if (obj) obj->directory = directory ? directory : "";
     return ReadSliced(obj, path, [&](SLC_OBJ* o) { return LoadSLCObj(path, o, Parent(progressParent), options); });
 }
 
-static OBJ_HEADER* ReadSLI(const char* path, const char*, const LOAD_OPTIONS*, void* progressParent) {
+static OBJ_HEADER* ReadSLI(const char* path, const char*, const LOAD_OPTIONS*, void* progressParent, std::vector<OBJ_HEADER*>*) {
     return ReadSliced(NewSLIObj(), path, [&](SLI_OBJ* o) { return LoadSLIObj(path, o, Parent(progressParent)); });
 }
 
-static OBJ_HEADER* ReadVEC(const char* path, const char*, const LOAD_OPTIONS*, void* progressParent) {
+static OBJ_HEADER* ReadVEC(const char* path, const char*, const LOAD_OPTIONS*, void* progressParent, std::vector<OBJ_HEADER*>*) {
     return ReadSliced(NewVECObj(), path, [&](VEC_OBJ* o) { return LoadVECObj(path, o, Parent(progressParent)); });
 }
 
-static OBJ_HEADER* ReadBFF(const char* path, const char*, const LOAD_OPTIONS*, void* progressParent) {
+static OBJ_HEADER* ReadBFF(const char* path, const char*, const LOAD_OPTIONS*, void* progressParent, std::vector<OBJ_HEADER*>*) {
     return ReadSliced(NewBFFObj(), path, [&](BFF_OBJ* o) { return LoadBFFObj(path, o, Parent(progressParent)); });
+}
+
+// 3MF, OBJ and PLY: every mesh of the file an STL object.
+static OBJ_HEADER* ReadMesh(const char* path, const char* directory, const LOAD_OPTIONS* options, void*,
+                            std::vector<OBJ_HEADER*>* more) {
+    std::vector<STL_OBJ*> objs;
+    if (ReadMeshFile(path, directory, options, &objs) != 0 || objs.empty()) return nullptr;
+    for (size_t i = 1; i < objs.size(); i++) {
+        if (more) more->push_back(&objs[i]->head);
+        else FreeSTLObj(objs[i]);
+    }
+    return &objs[0]->head;
 }
 
 // [SECTION] The table
@@ -63,6 +76,12 @@ static const char* const kMixSolid = "Cannot Mix STL files with SLI, VEC, or BFF
 const FILE_KIND kFileKinds[] = {
     {OBJ_STL, true, {nullptr}, nullptr, 17, " PartSTL ", "Select Part to View", "*.prt", false, nullptr, 0, false},
     {OBJ_STL, false, {"stl", nullptr}, ReadSTL, 18, " CompSTL ", "Select Component to View", "*.stl", true,
+     kMixSolid, FK_EVERY_MODE, true},
+    {OBJ_STL, false, {"3mf", nullptr}, ReadMesh, 24, " Comp3MF ", "Select 3MF File to View", "*.3mf", true,
+     kMixSolid, FK_EVERY_MODE, true},
+    {OBJ_STL, false, {"obj", nullptr}, ReadMesh, 25, " CompOBJ ", "Select OBJ File to View", "*.obj", true,
+     kMixSolid, FK_EVERY_MODE, true},
+    {OBJ_STL, false, {"ply", nullptr}, ReadMesh, 26, " CompPLY ", "Select PLY File to View", "*.ply", true,
      kMixSolid, FK_EVERY_MODE, true},
     {OBJ_SLC, false, {"slc", nullptr}, ReadSLC, 23, " CompSLC ", "Select Component to View", "*.slc", true,
      kMixSolid, FK_EVERY_MODE, true},

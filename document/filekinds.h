@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "formats/scene.h"
 
@@ -25,12 +26,15 @@ enum : unsigned {
 
 // Reads the file at path (as it is opened) into a new object that keeps directory as
 // its own folder; options may be null, progressParent is where progress is shown (null
-// for none). The object, or null after reporting why, naming the file.
+// for none). The object, or null after reporting why, naming the file. A file that
+// holds several objects (a 3MF's build items) returns the first and appends the others
+// to more; with more null they are freed.
 typedef OBJ_HEADER* (*FILE_READER)(const char* path, const char* directory, const LOAD_OPTIONS* options,
-                                   void* progressParent);
+                                   void* progressParent, std::vector<OBJ_HEADER*>* more);
 
 struct FILE_KIND {
     int kind;                    // OBJ_STL ... OBJ_SLC; of the components for a part file
+                                 // (the mesh files of other programs load as OBJ_STL)
     bool partFile;               // a part file naming components of kind
     const char* extensions[3];   // without the dot, any letter case; null-ended
     FILE_READER read;            // null for part files
@@ -48,7 +52,7 @@ struct FILE_KIND {
 extern const FILE_KIND kFileKinds[];
 extern const size_t kFileKindCount;
 
-// The row of an object kind (not a part file's), or null.
+// The row of an object kind (not a part file's; for OBJ_STL the STL file row), or null.
 const FILE_KIND* FileKindRow(int kind);
 // The row of a Load menu command, or null.
 const FILE_KIND* FileKindOfMenu(int menuId);

@@ -76,14 +76,17 @@ std::string Reason(const std::vector<DOC_REPORT>& reports) {
 }  // namespace
 
 OBJ_HEADER* DocReadFile(const FILE_KIND* row, const char* path, const char* shownName, const char* directory,
-                        const LOAD_OPTIONS* options, void* progressParent, std::vector<DOC_REPORT>* reports) {
+                        const LOAD_OPTIONS* options, void* progressParent, std::vector<DOC_REPORT>* reports,
+                        std::vector<OBJ_HEADER*>* more) {
     if (!row || !row->read || !path) return nullptr;
+    const size_t firstMore = more ? more->size() : 0;
     std::vector<DOC_REPORT> here;
     std::vector<DOC_REPORT>* const outer = reportsHere;
     reportsHere = reports ? reports : &here;
     EMF_SetThreadErrorHandler(CollectReport);
-    OBJ_HEADER* obj = row->read(path, directory ? directory : "", options, progressParent);
+    OBJ_HEADER* obj = row->read(path, directory ? directory : "", options, progressParent, more);
     if (obj) NameObject(obj, shownName ? shownName : path);
+    for (size_t i = firstMore; more && i < more->size(); i++) NameObject((*more)[i], shownName ? shownName : path);
     reportsHere = outer;
     EMF_SetThreadErrorHandler(outer ? CollectReport : nullptr);
     if (!reports) Replay(here);
@@ -106,10 +109,17 @@ int DocAddLoaded(DOCUMENT* doc, OBJ_HEADER* obj) {
 int DocLoadFile(DOCUMENT* doc, int kind, const char* directory, const char* name, const LOAD_OPTIONS* options) {
     const std::string dir = directory ? directory : "";
     const std::string path = DocJoinPath(dir, name ? name : "");
-    OBJ_HEADER* obj = DocReadFile(FileKindRow(kind), path.c_str(), name, dir.empty() ? WorkingDirectory().c_str() : dir.c_str(),
-                                  options, doc ? doc->progressParent : nullptr, nullptr);
+    const FILE_KIND* row = FileKindRowOfName(name);
+    if (!row || row->kind != kind) row = FileKindRow(kind);
+    std::vector<OBJ_HEADER*> more;
+    OBJ_HEADER* obj = DocReadFile(row, path.c_str(), name, dir.empty() ? WorkingDirectory().c_str() : dir.c_str(),
+                                  options, doc ? doc->progressParent : nullptr, nullptr, &more);
     if (!obj) return 1;
-    return DocAddLoaded(doc, obj);
+    int r = DocAddLoaded(doc, obj);
+    for (OBJ_HEADER* o : more)
+        if (r == 0) r = DocAddLoaded(doc, o);
+        else FreeObject(o);
+    return r;
 }
 
 // [SECTION] Part files
@@ -204,6 +214,7 @@ struct READ_AHEAD {
     std::thread thread;
     std::atomic<int> done{0};
     OBJ_HEADER* obj = nullptr;  // the loaded object, once the thread is joined
+    std::vector<OBJ_HEADER*> more;  // the file's further objects
     std::vector<DOC_REPORT> reports;
     SHARED_PROGRESS progress;
     // A program that ends before it took the object (its window did not open) stops
@@ -211,6 +222,7 @@ struct READ_AHEAD {
     ~READ_AHEAD() {
         progress.cancel = 1;
         if (thread.joinable()) thread.join();
+        for (OBJ_HEADER* o : more) FreeObject(o);
     }
 };
 READ_AHEAD readAhead;
@@ -265,11 +277,13 @@ void WaitForReadAhead(void* progressParent) {
 // The object read ahead for the argument given (null when it failed or was
 // cancelled), its reports into reports; false when nothing was read ahead for it.
 bool TakeReadAhead(const std::string& given, void* progressParent, OBJ_HEADER** obj,
-                   std::vector<DOC_REPORT>* reports) {
+                   std::vector<DOC_REPORT>* reports, std::vector<OBJ_HEADER*>* more) {
     if (!readAhead.thread.joinable() || readAhead.given != given) return false;
     WaitForReadAhead(progressParent);
     *obj = readAhead.obj;
     readAhead.obj = nullptr;
+    *more = std::move(readAhead.more);
+    readAhead.more.clear();
     *reports = std::move(readAhead.reports);
     readAhead.reports.clear();
     return true;
@@ -294,7 +308,7 @@ bool DocStartReadAhead(const std::vector<std::string>& files, const LOAD_OPTIONS
             // looks at it.
             const DOC_FILE_ARG& arg = readAhead.arg;
             readAhead.obj = DocReadFile(arg.row, arg.arg.c_str(), arg.name.c_str(), arg.directory.c_str(), &options,
-                                        &readAhead, &readAhead.reports);
+                                        &readAhead, &readAhead.reports, &readAhead.more);
             SetThreadProgressHook(nullptr);
             readAhead.done.store(1, std::memory_order_release);
         });
@@ -330,19 +344,23 @@ DOC_LOAD_RESULT DocLoadFiles(DOCUMENT* doc, const std::vector<std::string>& file
             continue;
         }
         std::vector<DOC_REPORT> reports;
+        std::vector<OBJ_HEADER*> more;
         OBJ_HEADER* obj = nullptr;
-        if (i != 0 || !TakeReadAhead(given, doc->progressParent, &obj, &reports)) {
+        if (i != 0 || !TakeReadAhead(given, doc->progressParent, &obj, &reports, &more)) {
             // A folder that cannot be found leaves the object none; the reader then
             // names the whole argument when it cannot open it.
             obj = DocReadFile(a.row, a.arg.c_str(), a.name.c_str(), a.directory.c_str(), &options.load,
-                              doc->progressParent, &reports);
+                              doc->progressParent, &reports, &more);
         }
         Replay(reports);
         const int before = doc->objectCount;
         if (obj) DocAddLoaded(doc, obj);
+        for (OBJ_HEADER* o : more)
+            if (doc->objectCount > before) DocAddLoaded(doc, o);
+            else FreeObject(o);
         const bool added = doc->objectCount > before;
         if (added) {
-            r.added++;
+            r.added += doc->objectCount - before;
         } else {
             r.failed++;
             r.failures.push_back({given, Reason(reports)});

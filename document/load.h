@@ -29,15 +29,18 @@ struct DOC_REPORT {
 // shownName (name and path fields) that keeps directory as its folder. With reports
 // given, what the reading reports is kept there (a helper thread's reports, for the
 // main thread to show); else it goes through the reporter when the reading ends. The
-// object, or null.
+// object, or null; the further objects of a file that holds several go to more (named
+// alike; freed when more is null).
 OBJ_HEADER* DocReadFile(const FILE_KIND* row, const char* path, const char* shownName, const char* directory,
-                        const LOAD_OPTIONS* options, void* progressParent, std::vector<DOC_REPORT>* reports);
+                        const LOAD_OPTIONS* options, void* progressParent, std::vector<DOC_REPORT>* reports,
+                        std::vector<OBJ_HEADER*>* more = nullptr);
 // Gives a read object its colour slot and number from the object count, appends it,
 // and for the sliced kinds recomputes the layer range. 0, or 1 when the document is
 // full (reported, object freed).
 int DocAddLoaded(DOCUMENT* doc, OBJ_HEADER* obj);
 // The file name in directory (absolute; "" for the working directory), of kind, read
-// and added. 0 when an object was added, 1 when not (reported).
+// (by the row its extension names when that row is of kind, else kind's row) and
+// added, every object it holds. 0 when an object was added, 1 when not (reported).
 int DocLoadFile(DOCUMENT* doc, int kind, const char* directory, const char* name, const LOAD_OPTIONS* options);
 // name joined to directory unless it is absolute or directory is empty.
 std::string DocJoinPath(const std::string& directory, const std::string& name);

@@ -22,6 +22,7 @@ QUERY_FIGURES GatherQueryFigures(DOCUMENT* doc, OBJ_HEADER* obj) {
         if (obj->kind == OBJ_STL) {
             const STL_OBJ* s = AsSTL(obj);
             addStl(s);
+            q.convertedFrom = s->sourceUnits;
             q.verified = (obj->flags & OBJF_VERIFIED) != 0;
         } else {
             q.layers = ObjectLayerCount(obj);
@@ -162,5 +163,6 @@ std::vector<std::string> QueryFigureLines(const QUERY_FIGURES& q) {
     }
     for (const std::string* s : {&plain.volume, &plain.area, &plain.triangles, &plain.layers})
         if (!s->empty()) out.push_back(*s);
+    if (!q.convertedFrom.empty()) out.push_back("units: converted from " + q.convertedFrom);
     return out;
 }

@@ -19,13 +19,15 @@ struct QUERY_FIGURES {
     bool stlInvolved;         // volume and area lines apply
     double volume, area;
     long triangles, layers;
+    std::string convertedFrom;  // an object's file unit, converted from ("" when not)
 };
 
 // Figures for obj, or for all objects of the document when obj is null ("All"; an
 // empty document's bounds are zeroed first).
 QUERY_FIGURES GatherQueryFigures(DOCUMENT* doc, OBJ_HEADER* obj);
 
-// The dialog's lines as text, top to bottom; lines that do not apply are left out.
+// The dialog's lines as text, top to bottom; lines that do not apply are left out. An
+// object converted from its file's unit says so after its triangle count.
 std::vector<std::string> QueryFigureLines(const QUERY_FIGURES& q);
 
 // The texts of the query dialog's displays, one per display. Lengths are shown in

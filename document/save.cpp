@@ -3,6 +3,7 @@
 
 #include "document/load.h"
 #include "document/xform.h"
+#include "formats/meshio.h"
 #include "formats/slc.h"
 #include "formats/stl.h"
 
@@ -43,7 +44,11 @@ int SaveSTL_as(DOCUMENT* doc, STL_OBJ* obj, const char* name) {
     ApplyMatrix(obj, moved.data(), m);
     obj->head.flags = flags;
     const std::string path = SaveAsPath(&obj->head, name);
-    const int r = WriteBinarySTL(path.c_str(), obj->header, moved.data(), int(moved.size()), ProgressParent(doc));
+    // A ".3mf" name gets a 3MF package; every other name binary STL (".stl" put in
+    // place of another extension).
+    const int r = MeshFormatOfName(path.c_str()) == MESH_3MF
+                      ? Write3MF(path.c_str(), {MESH_PART{moved.data(), moved.size(), obj->head.name}})
+                      : WriteBinarySTL(path.c_str(), obj->header, moved.data(), int(moved.size()), ProgressParent(doc));
     DocChanged(doc, DOC_CHANGED_SAVED);
     return r == 0 ? SAVE_DONE : SAVE_FAILED;
 }

@@ -33,7 +33,8 @@ enum { SAVE_DONE = 0, SAVE_FAILED = 1, SAVE_SLC_ROTATED = 2 };
 std::string SaveAsPath(const OBJ_HEADER* obj, const char* name);
 // Writes obj (at SaveAsPath) under name with its transform and the scene's applied to a copy of its
 // geometry; the object in memory keeps its vertices, transform and modified flag.
-// SAVE_DONE when written, else SAVE_FAILED.
+// A name ending ".3mf" is written as a 3MF package (formats/meshio.h), any other as
+// binary STL. SAVE_DONE when written, else SAVE_FAILED.
 int SaveSTL_as(DOCUMENT* doc, STL_OBJ* obj, const char* name);
 // The same for SLC; SAVE_SLC_ROTATED for an X/Y rotation (nothing written), SAVE_FAILED
 // when writing fails.

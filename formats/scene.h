@@ -112,6 +112,7 @@ struct STL_OBJ {
     char header[OBJ_HEADER_LEN];        // STL header text
     std::string directory;              // directory the file was loaded from
     std::string path;                   // full name as given to the loader (name is cut)
+    std::string sourceUnits;            // a mesh file's own unit, converted from ("" for none)
     float volume;                       // enclosed volume
     float area;                         // surface area
 

@@ -9,6 +9,7 @@ packages=(
   libegl-dev libegl1 libegl-mesa0
   xvfb xdotool x11-apps x11-utils imagemagick
   libpng-dev libtiff-tools
+  lib3mf-dev libzip-dev libassimp-dev
   xfonts-base xfonts-75dpi xfonts-100dpi xfonts-utils
   clang libclang-rt-dev
   admesh

@@ -99,6 +99,8 @@ const LOAD_COMMAND kLoadCommands[] = {
     {MID_PARTSTL, CB_LoadPartSTL}, {MID_COMPSTL, CB_LoadCompSTL}, {MID_COMPSLC, CB_LoadCompSLC},
     {MID_PARTSLI, CB_LoadPartSLI}, {MID_COMPSLI, CB_LoadCompSLI}, {MID_PARTBFF, CB_LoadBFF},
     {MID_PARTVEC, CB_LoadVEC},
+    // 3MF, OBJ and PLY (document/filekinds.cpp rows 24..26) load as STL components.
+    {24, CB_LoadCompSTL}, {25, CB_LoadCompSTL}, {26, CB_LoadCompSTL},
 };
 }  // namespace
 

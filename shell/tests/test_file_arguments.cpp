@@ -286,7 +286,8 @@ TEST(FileArguments, EveryKindRowIsFoundByItsExtensionsAndPattern) {
             continue;
         }
         EXPECT_NE(k.read, nullptr);
-        EXPECT_EQ(FileKindRow(k.kind), &k);
+        // The mesh files of other programs load as STL objects; their kind's row is STL's.
+        EXPECT_EQ(FileKindRow(k.kind), k.kind == OBJ_STL ? FileKindRowOfName("x.stl") : &k);
         EXPECT_EQ(FileKindOfMenu(k.menuId), &k);
         ASSERT_NE(k.extensions[0], nullptr);
         for (const char* const* e = k.extensions; *e; e++)
