@@ -4,6 +4,7 @@
 // (parameters, errors), viewdata, viewwin, loadmnu, children.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ extern std::vector<std::string> zel_lib_dirs_tried;
 // folder beside the sources), the install prefix's share/kelmo, "/usr/zel/lib".
 std::vector<std::string> DataDirCandidates(const std::string& exeDir);
 
+// -geometry WxH+X+Y: the program window's size and its top-left corner (top-down
+// screen pixels); either part may be missing.
+struct WINDOW_GEOMETRY {
+    bool hasSize, hasPlace;
+    int w, h, x, y;
+};
+// "WxH", "+X+Y" or "WxH+X+Y" into *g (only the parts given); false, *g untouched, else.
+bool ParseGeometry(const char* text, WINDOW_GEOMETRY* g);
+
 // What the command line says, parsed before anything acts on it.
 struct STARTUP_OPTIONS {
     bool machineSwitch;   // a -KXin / -KXmm switch was given (the last one counts)
@@ -43,6 +53,8 @@ struct STARTUP_OPTIONS {
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
     bool flat;            // -flat: flat shading instead of outlines
+    WINDOW_GEOMETRY geometry;  // -geometry
+    bool help, version;   // --help / --version: print and exit 0, nothing else runs
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };
@@ -62,6 +74,8 @@ extern const size_t kStartupSwitchCount;
 // The command line into the record; nothing else changes. The first unknown switch or
 // switch without its argument ends the parse with opt.usage set.
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
+// Usage and every switch of kStartupSwitches with its argument and help line.
+void PrintHelp(FILE* out);
 // The record's switches into viewConfig (machine, units), lotwarden_config and the
 // toolkit's SimulateIndigo.
 void ApplySwitches(const STARTUP_OPTIONS& opt);
