@@ -222,8 +222,13 @@ int gfx_offscreenopen(int w, int h);
 // Closes the window and the display connection; queue, valuators and drawing state are
 // reset, so gfx_winopen may open a fresh window afterwards (tests do).
 void gfx_winclose();
+// Titles are UTF-8: window managers reading _NET_WM_NAME show them whole, the old
+// WM_NAME carries them in Latin-1.
 void gfx_wintitle(const char* title);
 void gfx_icontitle(const char* title);
+// The window's icon (_NET_WM_ICON): w x h pixels 0xAARRGGBB, row by row from the top;
+// kept for a window opened later. Null or a bad size takes it away.
+void gfx_winicon(const uint32_t* argb, int w, int h);
 // The window's lower-left corner in bottom-up screen coordinates, and its size; 0 before
 // gfx_winopen. Both follow moves and resizes by the X server or a window manager.
 void gfx_getorigin(int* x, int* y);

@@ -23,6 +23,7 @@
 #include "shell/uistate.h"
 #include "shell/viewdlgs.h"
 #include "shell/viewwin.h"
+#include "shell/desktop/kelmo_icon.h"
 #include "shell/loadmnu.h"
 #include "base/params.h"
 #include "document/query.h"
@@ -357,7 +358,8 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     StartFileArgumentReadAhead(opt.files);
     TK_SetLibDir(zel_lib_dir.c_str());
     InitProgramWindowPosition(opt.geometry);
-    std::string title = std::string("Kelmo, release ") + releaseNum + ", Ardenic Inc.";
+    const std::string title = ViewTitle(nullptr);
+    gfx_winicon(kKelmoIcon, kKelmoIconSize, kKelmoIconSize);
     if (InitWinMan(0x30, title.c_str()) != 0) {
         fprintf(stderr, "Kelmo: cannot open the program window (is DISPLAY set?)\n");
         return 1;
@@ -378,6 +380,7 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     }
     AddWindow(view);
     TK_SetErrorWindow(view);
+    InstallViewDesktopHandlers(view);
     MapRootWindow();
     gfx_icontitle("Kelmo");
     // Before the loads: their message dialogs are described too.

@@ -30,6 +30,7 @@ typedef void (*PRINTSCREEN_FUNC)(int x, int y);
 typedef void (*REDRAW_FUNC)(int dw, int dh);
 typedef void (*INPUTCHANGE_FUNC)(int value);
 typedef void (*QUIT_FUNC)();
+typedef int (*SHORTCUT_FUNC)(int event, const WE_KEY_REC* rec);
 
 // The functions the loop hands input to. Button functions get EM_cwp, the window the
 // routing chose; the dial function gets the window set for dials.
@@ -41,7 +42,13 @@ struct EVENT_DISPATCH {
     EVENT_FUNC EM_DialEventFunc = nullptr;
     REDRAW_FUNC EM_RedrawFunc = nullptr;
     INPUTCHANGE_FUNC EM_InputChangeFunc = nullptr;
+    // The window manager asked the program window to close (its title-bar close
+    // button): the function decides; without one the loop ends.
     QUIT_FUNC EM_QuitFunc = nullptr;
+    // Keyboard shortcuts of the application: a key with control held is offered here
+    // before the keyboard focus, any other key only when no window took it; never while
+    // a modal window is up. Non-zero when the key was a shortcut.
+    SHORTCUT_FUNC EM_ShortcutFunc = nullptr;
 };
 // The table in use; InitWinMan fills it with the root's functions, and the
 // application replaces entries afterwards.
