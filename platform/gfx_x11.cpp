@@ -17,6 +17,7 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -301,6 +302,10 @@ int gfx_winopen(const char* title) {
     X.title = title ? title : "";
     ApplyTitles();
     ApplyIcon();
+    // Which process the window belongs to, for desktops and scripts (xdotool --pid).
+    const unsigned long pid = (unsigned long)getpid();
+    XChangeProperty(d, X.win, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
 
     XMapRaised(d, X.win);
     // Wait for the map so that the origin read back and the first drawing are real. Only

@@ -372,7 +372,10 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     TKSTB_InstallProgressHook();
 
     int vx, vy, vw, vh;
-    ViewWindowFrame(XMaxScreen, YMaxScreen, &vx, &vy, &vw, &vh);
+    // The view's design place is for a program window of the screen less its margins;
+    // a window sized by -geometry lays it out as on a screen that much larger.
+    if (opt.geometry.hasSize) ViewWindowFrame(opt.geometry.w + 16, opt.geometry.h + 38, &vx, &vy, &vw, &vh);
+    else ViewWindowFrame(XMaxScreen, YMaxScreen, &vx, &vy, &vw, &vh);
     WINDOW* view = MakeViewWindow(vx, vy, vw, vh);
     if (!view) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);

@@ -425,6 +425,8 @@ static void CloseRequested() {
     if (desktopView) QuitView(desktopView);
 }
 
+static void WindowMoved(WINDOW* win) { RememberDialogMove(desktopView, win); }
+
 // The item of id in menu or any of its submenus, however deep.
 static TK_ITEM* FindMenuIdDeep(TK_MENU* menu, short id) {
     for (TK_ITEM* it = menu ? menu->first : nullptr; it; it = it->next) {
@@ -465,6 +467,7 @@ void InstallViewDesktopHandlers(WINDOW* view) {
     desktopView = view;
     WM_Dispatch().EM_QuitFunc = view ? CloseRequested : WM_RootQuit;
     WM_Dispatch().EM_ShortcutFunc = view ? ViewShortcut : nullptr;
+    WM_Dispatch().EM_MovedFunc = view ? WindowMoved : nullptr;
 }
 
 static void Clear(WINDOW* view) {

@@ -35,8 +35,9 @@ void ViewWindowFrame(int screenW, int screenH, int* x, int* y, int* w, int* h);
 WINDOW* MakeViewWindow(int x, int y, int w, int h);
 // File > Quit: asks the Quit question and ends the program on Yes.
 void QuitView(WINDOW* view);
-// The window manager's close button asks the Quit question of view, and the keyboard
-// shortcuts (Ctrl+S, Ctrl+Q, Ctrl+O, the view's keys) act on it; null undoes both.
+// The window manager's close button asks the Quit question of view, the keyboard
+// shortcuts (Ctrl+S, Ctrl+Q, Ctrl+O, the view's keys) act on it, and its dialogs the
+// user moves reopen where they were left; null undoes all three.
 void InstallViewDesktopHandlers(WINDOW* view);
 // The program window's title for the view: "Kelmo — NAME" of the current object, else
 // the start-up title ("Kelmo, release R, Ardenic Inc."). The view's change listener keeps the window's title to it.

@@ -407,6 +407,7 @@ int WM_MouseUp(int event, WE_MOUSE_REC* rec) {
             if (dx || dy || dw || dh) {
                 UpdateExposedArea(w, dx, dy, dw, dh, 1);
                 MakeTopSibling(w);
+                if (move && em.dispatch.EM_MovedFunc) em.dispatch.EM_MovedFunc(w);
             }
             return 1;
         }

@@ -31,6 +31,7 @@ typedef void (*REDRAW_FUNC)(int dw, int dh);
 typedef void (*INPUTCHANGE_FUNC)(int value);
 typedef void (*QUIT_FUNC)();
 typedef int (*SHORTCUT_FUNC)(int event, const WE_KEY_REC* rec);
+typedef void (*MOVED_FUNC)(WINDOW* win);
 
 // The functions the loop hands input to. Button functions get EM_cwp, the window the
 // routing chose; the dial function gets the window set for dials.
@@ -49,6 +50,8 @@ struct EVENT_DISPATCH {
     // before the keyboard focus, any other key only when no window took it; never while
     // a modal window is up. Non-zero when the key was a shortcut.
     SHORTCUT_FUNC EM_ShortcutFunc = nullptr;
+    // The user has just moved win by its title bar (the frame is at its new place).
+    MOVED_FUNC EM_MovedFunc = nullptr;
 };
 // The table in use; InitWinMan fills it with the root's functions, and the
 // application replaces entries afterwards.
