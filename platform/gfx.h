@@ -514,6 +514,21 @@ int gfx_writefontfile(const char* path, const GfxFontFile* f, std::string* why =
 // given) such as "Cannot open display", "Cannot load font %s" (the X11 name) or "Cannot
 // open %s" (the file); like the font file calls above it leaves the report to its caller.
 int FM_make3dfont(const char* xFontName, const char* path, std::string* why = nullptr);
+// The same into a record in memory, at another pixel size: the XLFD name's pixel size
+// field becomes the size nearest pixelSize among those the X server has as real
+// (unscaled) fonts of that family, weight, slant and resolution, so the text stays sharp;
+// pixelSize <= 0 keeps the name's own. Returns 0, or -1 with `why`.
+int gfx_rasterizexfontsized(const char* xFontName, int pixelSize, GfxFontFile* out, std::string* why = nullptr);
+// The XLFD name with its pixel size field (the 7th) set to px and the point size and
+// average width fields to "*"; the name unchanged when it has no such field.
+std::string gfx_xlfdwithsize(const std::string& xlfd, int px);
+// The pixel size field of an XLFD name, or 0.
+int gfx_xlfdpixelsize(const std::string& xlfd);
+
+// [SECTION] Screen density
+// The X resource Xft.dpi of the display (the desktop's text density setting), or 0 when
+// it is not set or there is no display.
+double gfx_screendpi();
 
 // [SECTION] Reading pixels
 // Reads the pixels x1..x2, y1..y2 (top-down window coordinates, corners inclusive) of the

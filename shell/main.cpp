@@ -152,6 +152,13 @@ const STARTUP_SWITCH kStartupSwitches[] = {
      [](STARTUP_OPTIONS* o, const char* n, const char* a) {
          if (!ParseGeometry(a, &o->geometry)) o->usage = std::string(n) + " " + a + ": not WxH, +X+Y or WxH+X+Y";
      }},
+    {"-scale", "FACTOR", "enlarge fonts and dialogs for dense screens (0.5 .. 4; else KELMO_SCALE, else Xft.dpi / 96)",
+     [](STARTUP_OPTIONS* o, const char* n, const char* a) {
+         char* end = nullptr;
+         const double f = strtod(a, &end);
+         if (end == a || *end || !(f >= 0.5 && f <= 4)) o->usage = std::string(n) + " " + a + ": not a number 0.5 .. 4";
+         else o->scale = float(f);
+     }},
     MACHINE_SWITCH("-KEin", "machine KE in inches"), MACHINE_SWITCH("-KEmm", "machine KE in millimetres"),
     MACHINE_SWITCH("-KDin", "machine KD in inches"), MACHINE_SWITCH("-KDmm", "machine KD in millimetres"),
     MACHINE_SWITCH("-KCin", "machine KC in inches"), MACHINE_SWITCH("-KCmm", "machine KC in millimetres"),
@@ -342,6 +349,20 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] The viewer
+float StartupScale(float fromSwitch, const char* env, double dpi) {
+    if (fromSwitch > 0) return fromSwitch;
+    if (env && *env) {
+        char* end = nullptr;
+        const double f = strtod(env, &end);
+        if (end != env && !*end && f >= 0.5 && f <= 4) return float(f);
+    }
+    if (dpi > 0) {
+        const double f = dpi / 96.0;
+        if (f >= 0.5 && f <= 4) return float(f);
+    }
+    return 1.0f;
+}
+
 // Today's place and size unless -geometry says otherwise; a part left out keeps its
 // default (8, 8 from the top left; the screen less its margins).
 static void InitProgramWindowPosition(const WINDOW_GEOMETRY& g) {
@@ -357,6 +378,7 @@ static void InitProgramWindowPosition(const WINDOW_GEOMETRY& g) {
 static int RunViewer(const STARTUP_OPTIONS& opt) {
     StartFileArgumentReadAhead(opt.files);
     TK_SetLibDir(zel_lib_dir.c_str());
+    WM_SetScale(StartupScale(opt.scale, getenv("KELMO_SCALE"), opt.scale > 0 ? 0 : gfx_screendpi()));
     InitProgramWindowPosition(opt.geometry);
     const std::string title = ViewTitle(nullptr);
     gfx_winicon(kKelmoIcon, kKelmoIconSize, kKelmoIconSize);

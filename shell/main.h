@@ -54,6 +54,7 @@ struct STARTUP_OPTIONS {
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
     bool flat;            // -flat: flat shading instead of outlines
     WINDOW_GEOMETRY geometry;  // -geometry
+    float scale;          // -scale FACTOR, 0 when not given
     bool help, version;   // --help / --version: print and exit 0, nothing else runs
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
@@ -74,6 +75,10 @@ extern const size_t kStartupSwitchCount;
 // The command line into the record; nothing else changes. The first unknown switch or
 // switch without its argument ends the parse with opt.usage set.
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
+// The scale for dense screens: the -scale switch's (when > 0), else KELMO_SCALE's
+// when it is a number 0.5 .. 4, else the screen's Xft.dpi / 96 when that is 0.5 .. 4,
+// else 1.
+float StartupScale(float fromSwitch, const char* env, double dpi);
 // Usage and every switch of kStartupSwitches with its argument and help line.
 void PrintHelp(FILE* out);
 // The record's switches into viewConfig (machine, units), lotwarden_config and the

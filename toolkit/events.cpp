@@ -38,6 +38,8 @@ uint16_t WM_ModifierBits() { return em.modifierBits; }
 
 void WM_SetSimulateIndigo(int on) { em.SimulateIndigo = on; }
 int WM_SimulateIndigo() { return em.SimulateIndigo; }
+void WM_SetScale(float s) { em.scale = s >= 0.5f && s <= 4.0f ? s : 1.0f; }
+float WM_Scale() { return em.scale; }
 
 WINDOW* WM_AnimateWindow() { return em.animate_window; }
 

@@ -77,6 +77,12 @@ void WM_PlaceProgramWindow(int screenW, int screenH, int* x, int* y, int* w, int
 void InitPosition(int x, int y, int w, int h);
 // Whether -i (the 1024 x 768 screen) was asked for.
 int WM_SimulateIndigo();
+// The scale for dense screens (0.5 .. 4; anything else is 1), set before InitWinMan:
+// fonts loaded afterwards are the X11 fonts nearest their pixel size times the scale,
+// and dialogs laid out in design space (1280 x 1024) are that much larger. The program
+// window and the view window keep their sizes (they follow the screen already).
+void WM_SetScale(float scale);
+float WM_Scale();
 int InitGL();
 // Palette, small blocks, the program window and its input, fonts, the root window.
 // 0, or non-zero when the program window could not be opened (reported by the layer).

@@ -174,6 +174,42 @@ TEST(Desktop, TheViewFollowsTheProgramWindowsSizeAndTheDialogsStayInside) {
     ExpectDialogsVisible(s, "at 800x600");
 }
 
+// [SECTION] Scale
+// -scale 1.5 and KELMO_SCALE=1.5 both enlarge the dialogs by half, and their text with
+// them (the menu bar, sized by its font, grows too); the view keeps its size.
+TEST(Desktop, ScaleEnlargesDialogsAndTheirText) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    struct Look {
+        Rect config, bar, view;
+    };
+    auto look = [](const std::vector<std::string>& args, const std::vector<std::string>& env, const char* name) {
+        Kelmo k(name);
+        k.env = env;
+        std::string s = StartWithPart(k, args);
+        Look l;
+        for (const Dialog& d : Dialogs(s))
+            if (d.title == " Configuration") l.config = d.frame;
+        std::istringstream in(s);
+        std::string line, prev;
+        while (std::getline(in, line)) {
+            if (line.find("mitem \" File\"") != std::string::npos) l.bar = Frame(prev);
+            if (line.rfind("W ", 0) == 0) prev = line;
+        }
+        l.view = ViewInner(s);
+        return l;
+    };
+    const Look one = look({}, {"KELMO_SCALE"}, "Desktop.Scale1");
+    const Look sw = look({"-scale", "1.5"}, {"KELMO_SCALE"}, "Desktop.Scale15");
+    const Look env = look({}, {"KELMO_SCALE=1.5"}, "Desktop.ScaleEnv");
+    ASSERT_GT(one.config.w, 0);
+    for (const Look* l : {&sw, &env}) {
+        EXPECT_NEAR(l->config.w, one.config.w * 1.5, 2);
+        EXPECT_NEAR(l->config.h, one.config.h * 1.5, 2);
+        EXPECT_GT(l->bar.h, one.bar.h * 12 / 10) << "menu bar " << one.bar.h << " -> " << l->bar.h;
+        EXPECT_EQ(l->view.w, one.view.w);
+    }
+}
+
 // [SECTION] Dialog placement
 // Every dialog of the table that its menu offers, opened one after another: all on
 // the program window, none covering another entirely. Then one moved by its title

@@ -113,3 +113,21 @@ TEST(CommandLine, GeometryTakesSizePlaceOrBoth) {
         }
     }
 }
+
+TEST(CommandLine, ScaleComesFromTheSwitchThenTheEnvironmentThenTheScreen) {
+    struct Case {
+        float fromSwitch;
+        const char* env;
+        double dpi;
+        float expect;
+    } cases[] = {
+        {0, nullptr, 0, 1.0f},     {1.5f, "2", 192, 1.5f},  {0, "2", 144, 2.0f},    {0, "", 144, 1.5f},
+        {0, "x", 144, 1.5f},       {0, "9", 0, 1.0f},       {0, "1.25x", 0, 1.0f},  {0, nullptr, 96, 1.0f},
+        {0, nullptr, 1000, 1.0f},  {0, "0.75", 192, 0.75f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(StartupScale(c.fromSwitch, c.env, c.dpi), c.expect)
+            << c.fromSwitch << " " << (c.env ? c.env : "(unset)") << " " << c.dpi;
+    EXPECT_EQ(RunKelmo("-scale 5").status, EXIT_USAGE);
+    EXPECT_EQ(RunKelmo("-scale big").status, EXIT_USAGE);
+}
