@@ -85,7 +85,7 @@ void WM_RootRedraw(int dw, int dh) {
     // again (and keeps them inside the new root).
     MakeWinRelative(rootWindow);
     RMoveWindow(rootWindow, 0, 0, dw, dh, 1);
-    MapWindow(rootWindow);
+    RemapWindow(rootWindow);
 }
 
 static void DoRootRedraw() {

@@ -149,6 +149,12 @@ TEST(Desktop, TheViewFollowsTheProgramWindowsSizeAndTheDialogsStayInside) {
     const int w0 = WaitFor([&] { const Box b = PartBox(s); return b.n ? b.x1 - b.x0 : 0; }, [](int w) { return w > 0; }, 5);
     ASSERT_GT(w0, 0) << "the part is not drawn";
     ExpectDialogsVisible(s, "at 1000x760");
+    auto titles = [](const std::string& st) {
+        std::string t;
+        for (const Dialog& d : Dialogs(st)) t += d.title + ";";
+        return t;
+    };
+    const std::string shown = titles(s);
 
     const std::string win = WindowOf(k);
     ASSERT_NE(win, "");
@@ -165,6 +171,8 @@ TEST(Desktop, TheViewFollowsTheProgramWindowsSizeAndTheDialogsStayInside) {
                            [&](int w) { return w > w0 * 11 / 10; }, 5);
     EXPECT_GT(w1, w0 * 11 / 10) << "part " << w0 << " wide at first, " << w1 << " now";
     ExpectDialogsVisible(s, "at 1270x1000");
+    // The same dialogs shown: the hidden Light Position dialog stays hidden.
+    EXPECT_EQ(titles(s), shown);
 
     // Back down below the first size: the dialogs stay in the window.
     Xdo({"windowsize", win, "800", "600"});
