@@ -210,9 +210,10 @@ static void PickObject(WINDOW* win, WE_MOUSE_REC*) {
         vd->current = nullptr;
     }
     RefreshViewDialog(win, VDLG_CROSS_SECTION);
-    // A new current object is a change of the document's selection: the view's
-    // listener redraws and names it in the window title.
-    if (vd->current != before) DocChanged(vd, DOC_CHANGED_SELECTION);
+    if (vd->current != before) {
+        Redraw(win);
+        ShowCurrentInTitle(vd);  // the pick sets the selection without the change signal
+    }
 }
 
 static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {

@@ -179,7 +179,7 @@ static void EnableForObjects(WINDOW* view, VIEW_DATA* vd) {
 // refreshes the open dialogs (which only show what the document holds). A change made while this runs (a refresh that calls
 // into the document) is folded into the pass under way instead of nesting.
 // The program window's title names the current object ("Kelmo — part.stl").
-static void ShowCurrentInTitle(const VIEW_DATA* vd) {
+void ShowCurrentInTitle(const VIEW_DATA* vd) {
     static std::string shown;
     const std::string title = ViewTitle(vd);
     if (title == shown) return;

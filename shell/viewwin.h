@@ -42,6 +42,8 @@ void InstallViewDesktopHandlers(WINDOW* view);
 // The program window's title for the view: "Kelmo — NAME" of the current object, else
 // the start-up title ("Kelmo, release R, Ardenic Inc."). The view's change listener keeps the window's title to it.
 std::string ViewTitle(const VIEW_DATA* vd);
+// Sets the program window's title to ViewTitle(vd) when it differs.
+void ShowCurrentInTitle(const VIEW_DATA* vd);
 void ResetZooms(WINDOW* view);
 // The view's menu bar window (for FindMenuId), or null.
 WINDOW* ViewMenuBar(WINDOW* view);
