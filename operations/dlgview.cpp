@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/colors.h"
+#include "toolkit/events.h"
 #include "toolkit/fontman.h"
 #include "base/smallbuf.h"
 #include "formats/scene.h"
@@ -43,8 +44,8 @@ static void ReleaseViewSlot(WINDOW* view, int slot, WINDOW* dialog) {
 // Convert ratios screen width / 1279 and height / 1023 while a dialog laid out for
 // a 1280 x 1024 screen is built; EndDesignSpace sets them back to 1.
 static void BeginDesignSpace() {
-    XConvertRatio = float(XMaxScreen) / 1279.0f;
-    YConvertRatio = float(YMaxScreen) / 1023.0f;
+    XConvertRatio = float(XMaxScreen) / 1279.0f * WM_Scale();
+    YConvertRatio = float(YMaxScreen) / 1023.0f * WM_Scale();
 }
 
 static void EndDesignSpace() { XConvertRatio = YConvertRatio = 1.0f; }

@@ -222,8 +222,13 @@ int gfx_offscreenopen(int w, int h);
 // Closes the window and the display connection; queue, valuators and drawing state are
 // reset, so gfx_winopen may open a fresh window afterwards (tests do).
 void gfx_winclose();
+// Titles are UTF-8: window managers reading _NET_WM_NAME show them whole, the old
+// WM_NAME carries them in Latin-1.
 void gfx_wintitle(const char* title);
 void gfx_icontitle(const char* title);
+// The window's icon (_NET_WM_ICON): w x h pixels 0xAARRGGBB, row by row from the top;
+// kept for a window opened later. Null or a bad size takes it away.
+void gfx_winicon(const uint32_t* argb, int w, int h);
 // The window's lower-left corner in bottom-up screen coordinates, and its size; 0 before
 // gfx_winopen. Both follow moves and resizes by the X server or a window manager.
 void gfx_getorigin(int* x, int* y);
@@ -509,6 +514,21 @@ int gfx_writefontfile(const char* path, const GfxFontFile* f, std::string* why =
 // given) such as "Cannot open display", "Cannot load font %s" (the X11 name) or "Cannot
 // open %s" (the file); like the font file calls above it leaves the report to its caller.
 int FM_make3dfont(const char* xFontName, const char* path, std::string* why = nullptr);
+// The same into a record in memory, at another pixel size: the XLFD name's pixel size
+// field becomes the size nearest pixelSize among those the X server has as real
+// (unscaled) fonts of that family, weight, slant and resolution, so the text stays sharp;
+// pixelSize <= 0 keeps the name's own. Returns 0, or -1 with `why`.
+int gfx_rasterizexfontsized(const char* xFontName, int pixelSize, GfxFontFile* out, std::string* why = nullptr);
+// The XLFD name with its pixel size field (the 7th) set to px and the point size and
+// average width fields to "*"; the name unchanged when it has no such field.
+std::string gfx_xlfdwithsize(const std::string& xlfd, int px);
+// The pixel size field of an XLFD name, or 0.
+int gfx_xlfdpixelsize(const std::string& xlfd);
+
+// [SECTION] Screen density
+// The X resource Xft.dpi of the display (the desktop's text density setting), or 0 when
+// it is not set or there is no display.
+double gfx_screendpi();
 
 // [SECTION] Reading pixels
 // Reads the pixels x1..x2, y1..y2 (top-down window coordinates, corners inclusive) of the

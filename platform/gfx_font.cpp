@@ -11,7 +11,9 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // [SECTION] Reading and writing
 static int Fail(std::string* why, const std::string& text) {
@@ -252,4 +254,89 @@ int FM_make3dfont(const char* xFontName, const char* path, std::string* why) {
     if (gfx_writefontfile(path, &f, &reason))
         return Fail(why, std::string("Cannot open ") + (path ? path : "(null)"));
     return 0;
+}
+
+// [SECTION] Sized X fonts
+// XLFD fields after the leading '-': 0 foundry, 1 family, 2 weight, 3 slant, 4 set
+// width, 5 add style, 6 pixel size, 7 point size, 8 x resolution, 9 y resolution,
+// 10 spacing, 11 average width, 12 registry, 13 encoding.
+static std::vector<std::string> XlfdFields(const std::string& xlfd) {
+    std::vector<std::string> f;
+    if (xlfd.empty() || xlfd[0] != '-') return f;
+    size_t start = 1;
+    for (;;) {
+        const size_t dash = xlfd.find('-', start);
+        f.push_back(xlfd.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
+        if (dash == std::string::npos) break;
+        start = dash + 1;
+    }
+    return f;
+}
+
+static std::string JoinXlfd(const std::vector<std::string>& f) {
+    std::string s;
+    for (const std::string& x : f) s += "-" + x;
+    return s;
+}
+
+int gfx_xlfdpixelsize(const std::string& xlfd) {
+    const std::vector<std::string> f = XlfdFields(xlfd);
+    return f.size() == 14 ? atoi(f[6].c_str()) : 0;
+}
+
+std::string gfx_xlfdwithsize(const std::string& xlfd, int px) {
+    std::vector<std::string> f = XlfdFields(xlfd);
+    if (f.size() != 14 || px <= 0) return xlfd;
+    f[6] = std::to_string(px);
+    f[7] = "*";
+    f[11] = "*";
+    return JoinXlfd(f);
+}
+
+// The real size of the font nearest px (a larger one on a tie), or 0 when the server
+// lists none: fonts named with size 0 are the server's scaled versions and are skipped.
+static int NearestRealSize(Display* d, const std::string& xlfd, int px) {
+    std::vector<std::string> f = XlfdFields(xlfd);
+    if (f.size() != 14) return 0;
+    f[6] = f[7] = f[11] = "*";
+    const std::string pattern = JoinXlfd(f);
+    int count = 0;
+    char** names = XListFonts(d, pattern.c_str(), 2000, &count);
+    int best = 0;
+    for (int i = 0; i < count; i++) {
+        const int size = gfx_xlfdpixelsize(names[i]);
+        if (size <= 0) continue;
+        if (!best || std::abs(size - px) < std::abs(best - px) || (std::abs(size - px) == std::abs(best - px) && size > best))
+            best = size;
+    }
+    if (names) XFreeFontNames(names);
+    return best;
+}
+
+int gfx_rasterizexfontsized(const char* xFontName, int pixelSize, GfxFontFile* out, std::string* why) {
+    if (!xFontName || !out) return Fail(why, "no font name");
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return Fail(why, "Cannot open display");
+    std::string name = xFontName;
+    if (pixelSize > 0) {
+        const int real = NearestRealSize(d, name, pixelSize);
+        if (real > 0) name = gfx_xlfdwithsize(name, real);
+    }
+    std::string reason;
+    const int r = gfxRasterizeXFont(d, name.c_str(), out, &reason);
+    XCloseDisplay(d);
+    return r ? Fail(why, reason) : 0;
+}
+
+double gfx_screendpi() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    double dpi = 0;
+    if (const char* rms = XResourceManagerString(d)) {
+        // Lines "name:\tvalue"; only Xft.dpi is wanted, so no resource database.
+        const char* p = strstr(rms, "Xft.dpi:");
+        if (p && (p == rms || p[-1] == '\n')) dpi = atof(p + 8);
+    }
+    XCloseDisplay(d);
+    return dpi > 0 ? dpi : 0;
 }

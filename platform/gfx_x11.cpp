@@ -8,6 +8,7 @@
 #include "platform/gfx_internal.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -16,10 +17,12 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "base/tkerrors.h"
 
@@ -51,7 +54,8 @@ struct XState {
     int prefX1 = 0, prefX2 = 0, prefY1 = 0, prefY2 = 0;
     GfxWindowGeom geom = {0, 0, 0, 0, 0};
     int focus = -1;          // last INPUTCHANGE value posted
-    std::string title, iconTitle;
+    std::string title, iconTitle;       // UTF-8
+    std::vector<unsigned long> icon;    // _NET_WM_ICON: width, height, ARGB pixels
     // input
     std::deque<QEvent> queue;
     unsigned char queued[GFX_MAXDEVICE] = {};
@@ -196,6 +200,8 @@ static void ReadGeometry() {
 
 static void ApplyCursor();
 static void FreeCursors();
+static void ApplyTitles();
+static void ApplyIcon();
 
 int gfx_offscreenopen(int w, int h) {
     if (X.win || X.offscreen) {
@@ -294,8 +300,12 @@ int gfx_winopen(const char* title) {
     X.wmDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, X.win, &X.wmDelete, 1);
     X.title = title ? title : "";
-    XStoreName(d, X.win, X.title.c_str());
-    XSetIconName(d, X.win, X.iconTitle.empty() ? X.title.c_str() : X.iconTitle.c_str());
+    ApplyTitles();
+    ApplyIcon();
+    // Which process the window belongs to, for desktops and scripts (xdotool --pid).
+    const unsigned long pid = (unsigned long)getpid();
+    XChangeProperty(d, X.win, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
 
     XMapRaised(d, X.win);
     // Wait for the map so that the origin read back and the first drawing are real. Only
@@ -348,6 +358,7 @@ void gfx_winclose() {
     X.focus = -1;
     X.title.clear();
     X.iconTitle.clear();
+    X.icon.clear();
     X.queue.clear();
     memset(X.queued, 0, sizeof X.queued);
     memset(X.state, 0, sizeof X.state);
@@ -358,14 +369,60 @@ void gfx_winclose() {
     gfxDrawReset();
 }
 
+// UTF-8 down to Latin-1 for the old STRING properties (window managers that read the
+// _NET_ ones get the text whole); characters beyond Latin-1 become '-'.
+static std::string Latin1(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = (unsigned char)utf8[i];
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + size_t(n) > utf8.size()) n = 1;
+        unsigned code = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        for (int k = 1; k < n; k++) code = (code << 6) | ((unsigned char)utf8[i + size_t(k)] & 0x3Fu);
+        out += code < 0x100 ? char(code) : '-';
+        i += size_t(n);
+    }
+    return out;
+}
+
+static void SetUtf8Property(const char* name, const std::string& text) {
+    XChangeProperty(X.dpy, X.win, XInternAtom(X.dpy, name, False), XInternAtom(X.dpy, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+}
+
+static void ApplyTitles() {
+    const std::string& icon = X.iconTitle.empty() ? X.title : X.iconTitle;
+    XStoreName(X.dpy, X.win, Latin1(X.title).c_str());
+    XSetIconName(X.dpy, X.win, Latin1(icon).c_str());
+    SetUtf8Property("_NET_WM_NAME", X.title);
+    SetUtf8Property("_NET_WM_ICON_NAME", icon);
+}
+
+static void ApplyIcon() {
+    if (X.icon.empty()) return;
+    // Format 32 properties are arrays of long, whatever the size of long.
+    XChangeProperty(X.dpy, X.win, XInternAtom(X.dpy, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(X.icon.data()), int(X.icon.size()));
+}
+
 void gfx_wintitle(const char* title) {
     X.title = title ? title : "";
-    if (X.win) XStoreName(X.dpy, X.win, X.title.c_str());
+    if (X.win) ApplyTitles();
 }
 
 void gfx_icontitle(const char* title) {
     X.iconTitle = title ? title : "";
-    if (X.win) XSetIconName(X.dpy, X.win, X.iconTitle.c_str());
+    if (X.win) ApplyTitles();
+}
+
+void gfx_winicon(const uint32_t* argb, int w, int h) {
+    X.icon.clear();
+    if (!argb || w < 1 || h < 1 || w > 1024 || h > 1024) return;
+    X.icon.reserve(size_t(w) * size_t(h) + 2);
+    X.icon.push_back((unsigned long)w);
+    X.icon.push_back((unsigned long)h);
+    for (int i = 0; i < w * h; i++) X.icon.push_back(argb[i]);
+    if (X.win) ApplyIcon();
 }
 
 void gfx_getorigin(int* x, int* y) {

@@ -8,6 +8,7 @@ packages=(
   libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   libegl-dev libegl1 libegl-mesa0
   xvfb xdotool x11-apps x11-utils imagemagick
+  openbox wmctrl
   libpng-dev libtiff-tools
   lib3mf-dev libzip-dev libassimp-dev
   xfonts-base xfonts-75dpi xfonts-100dpi xfonts-utils

@@ -55,10 +55,12 @@ const VIEW_DIALOG_ROW* ViewDialogRowOfMenu(int menuId) {
 // [SECTION] Opening
 static VIEW_DATA* ViewDataOf(WINDOW* view) { return view ? static_cast<VIEW_DATA*>(view->userData) : nullptr; }
 
-// Where each dialog was first shown (screen position, process-wide).
+// Where each dialog was first shown, or last moved by the user (screen position,
+// process-wide).
 struct DIALOG_PLACE {
     bool known;  // shown once
     int x, y;
+    bool moved;  // x, y is where the user left it: kept unless off screen or hiding one
 };
 static DIALOG_PLACE places[VIEW_DIALOGS];
 
@@ -83,7 +85,7 @@ WINDOW* OpenViewDialog(WINDOW* view, int id) {
         const int dx = place.x - dlg->frame.x, dy = place.y - dlg->frame.y;
         if (place.known && (dx || dy)) UpdateExposedArea(dlg, dx, dy, 0, 0, 1);
         MakeTopSibling(dlg);
-        PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view);
+        PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view, place.moved);
         MapWindow(dlg);
     } else {
         const int x = place.known ? place.x : row->x, y = place.known ? place.y : row->y;
@@ -92,14 +94,21 @@ WINDOW* OpenViewDialog(WINDOW* view, int id) {
         AddWindow(dlg);
         vd->dialogs[id] = dlg;
         // The usual place is the one it was made at, wherever it is shown this time.
-        if (!place.known) place = DIALOG_PLACE{true, dlg->frame.x, dlg->frame.y};
+        if (!place.known) place = DIALOG_PLACE{true, dlg->frame.x, dlg->frame.y, false};
         if (!(row->flags & VDF_UNMAPPED)) {
-            PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view);
+            PlaceDialog(dlg, vd->dialogs, VIEW_DIALOGS, view, place.moved);
             MapWindow(dlg);
         }
     }
     if ((row->flags & VDF_REDRAW_VIEW) && view->visRects) DrawWindow(view, 1, view->visRects);
     return dlg;
+}
+
+void RememberDialogMove(WINDOW* view, WINDOW* moved) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd || !moved) return;
+    for (const VIEW_DIALOG_ROW& r : viewDialogTable)
+        if (vd->dialogs[r.id] == moved) places[r.placeOf] = DIALOG_PLACE{true, moved->frame.x, moved->frame.y, true};
 }
 
 // [SECTION] Refreshing and closing

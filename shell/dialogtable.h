@@ -6,7 +6,8 @@
 // dialog is one row here plus its own module.
 //
 // Positions are process-wide: a dialog is made at its row's position the first time,
-// and later made (or moved back) at the screen position it was first made at; the
+// and later made (or moved back) at the screen position it was first made at, or where
+// the user last moved it (RememberDialogMove); the
 // modify and layer selection dialogs share one position. That usual place is kept
 // when it is free; else the dialog is shown where PlaceDialog (toolkit/placement)
 // finds room among the open dialogs. The Query menu's three
@@ -53,6 +54,10 @@ struct VIEW_DIALOG_ROW {
 
 // Every dialog once, in the order UpdateViewDialogs refreshes them.
 extern const VIEW_DIALOG_ROW viewDialogTable[VIEW_DIALOGS];
+
+// A dialog of view that the user moved: it reopens there (and is made there again
+// once freed) for the rest of the run; others are left alone.
+void RememberDialogMove(WINDOW* view, WINDOW* moved);
 
 // The row of dialog id, or of the menu entry menuId; null when there is none.
 const VIEW_DIALOG_ROW* ViewDialogRow(int id);

@@ -27,6 +27,7 @@
 #include "shell/uistate.h"
 #include "shell/viewdlgs.h"
 #include "shell/viewwin.h"
+#include "shell/desktop/kelmo_icon.h"
 #include "shell/loadmnu.h"
 #include "base/params.h"
 #include "document/query.h"
@@ -165,6 +166,17 @@ const STARTUP_SWITCH kStartupSwitches[] = {
     {"-i", nullptr, "lay windows out for a 1024 x 768 screen", [](STARTUP_OPTIONS* o, const char*, const char*) {
          o->smallScreen = true;
      }},
+    {"-geometry", "WxH+X+Y", "size and place of the program window (either part may be left out)",
+     [](STARTUP_OPTIONS* o, const char* n, const char* a) {
+         if (!ParseGeometry(a, &o->geometry)) o->usage = std::string(n) + " " + a + ": not WxH, +X+Y or WxH+X+Y";
+     }},
+    {"-scale", "FACTOR", "enlarge fonts and dialogs for dense screens (0.5 .. 4; else KELMO_SCALE, else Xft.dpi / 96)",
+     [](STARTUP_OPTIONS* o, const char* n, const char* a) {
+         char* end = nullptr;
+         const double f = strtod(a, &end);
+         if (end == a || *end || !(f >= 0.5 && f <= 4)) o->usage = std::string(n) + " " + a + ": not a number 0.5 .. 4";
+         else o->scale = float(f);
+     }},
     MACHINE_SWITCH("-KEin", "machine KE in inches"), MACHINE_SWITCH("-KEmm", "machine KE in millimetres"),
     MACHINE_SWITCH("-KDin", "machine KD in inches"), MACHINE_SWITCH("-KDmm", "machine KD in millimetres"),
     MACHINE_SWITCH("-KCin", "machine KC in inches"), MACHINE_SWITCH("-KCmm", "machine KC in millimetres"),
@@ -191,10 +203,57 @@ const STARTUP_SWITCH kStartupSwitches[] = {
 #undef MACHINE_SWITCH
 const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
 
+bool ParseGeometry(const char* s, WINDOW_GEOMETRY* g) {
+    WINDOW_GEOMETRY r = *g;
+    // Digits at p into *v; false when there are none or too many.
+    auto number = [](const char*& p, int* v) {
+        if (*p < '0' || *p > '9') return false;
+        long n = 0;
+        while (*p >= '0' && *p <= '9' && n < 100000) n = n * 10 + (*p++ - '0');
+        *v = int(n);
+        return n < 100000;
+    };
+    const char* p = s;
+    if (*p >= '0' && *p <= '9') {
+        if (!number(p, &r.w) || (*p != 'x' && *p != 'X')) return false;
+        ++p;
+        if (!number(p, &r.h) || r.w < 1 || r.h < 1) return false;
+        r.hasSize = true;
+    }
+    if (*p == '+') {
+        ++p;
+        if (!number(p, &r.x) || *p++ != '+' || !number(p, &r.y)) return false;
+        r.hasPlace = true;
+    }
+    if (*p || (!r.hasSize && !r.hasPlace)) return false;
+    *g = r;
+    return true;
+}
+
+void PrintHelp(FILE* out) {
+    fprintf(out, "usage: kelmo [switch ...] [file ...]\n\nswitches:\n");
+    for (size_t i = 0; i < kStartupSwitchCount; i++) {
+        const STARTUP_SWITCH& s = kStartupSwitches[i];
+        std::string head = std::string(s.name) + (s.argument ? std::string(" ") + s.argument : "");
+        fprintf(out, "  %-22s %s\n", head.c_str(), s.help);
+    }
+    fprintf(out, "  %-22s %s\n  %-22s %s\n", "--help", "print this and exit", "--version",
+            "print the release and exit");
+}
+
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv) {
     STARTUP_OPTIONS opt{};
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
+        // Asking for help or the release answers at once, whatever else is there.
+        if (strcmp(a, "--help") == 0 || strcmp(a, "-help") == 0 || strcmp(a, "-h") == 0) {
+            opt.help = true;
+            break;
+        }
+        if (strcmp(a, "--version") == 0) {
+            opt.version = true;
+            break;
+        }
         if (a[0] != '-') {
             opt.files.push_back(a);
             continue;
@@ -334,12 +393,39 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] The viewer
+float StartupScale(float fromSwitch, const char* env, double dpi) {
+    if (fromSwitch > 0) return fromSwitch;
+    if (env && *env) {
+        char* end = nullptr;
+        const double f = strtod(env, &end);
+        if (end != env && !*end && f >= 0.5 && f <= 4) return float(f);
+    }
+    if (dpi > 0) {
+        const double f = dpi / 96.0;
+        if (f >= 0.5 && f <= 4) return float(f);
+    }
+    return 1.0f;
+}
+
+// Today's place and size unless -geometry says otherwise; a part left out keeps its
+// default (8, 8 from the top left; the screen less its margins).
+static void InitProgramWindowPosition(const WINDOW_GEOMETRY& g) {
+    if (!g.hasSize && !g.hasPlace) {
+        InitPosition(0, 0, -1, -1);
+        return;
+    }
+    const int x = g.hasPlace ? g.x : 8, y = g.hasPlace ? g.y : 8;
+    InitPosition(x, y, g.hasSize ? g.w : -1, g.hasSize ? g.h : -1);
+}
+
 
 static int RunViewer(const STARTUP_OPTIONS& opt) {
     StartFileArgumentReadAhead(opt.files);
     TK_SetLibDir(zel_lib_dir.c_str());
-    InitPosition(0, 0, -1, -1);
-    std::string title = std::string("Kelmo, release ") + releaseNum + ", Ardenic Inc.";
+    WM_SetScale(StartupScale(opt.scale, getenv("KELMO_SCALE"), opt.scale > 0 ? 0 : gfx_screendpi()));
+    InitProgramWindowPosition(opt.geometry);
+    const std::string title = ViewTitle(nullptr);
+    gfx_winicon(kKelmoIcon, kKelmoIconSize, kKelmoIconSize);
     if (InitWinMan(0x30, title.c_str()) != 0) {
         fprintf(stderr, "Kelmo: cannot open the program window (is DISPLAY set?)\n");
         return 1;
@@ -352,7 +438,10 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     TKSTB_InstallProgressHook();
 
     int vx, vy, vw, vh;
-    ViewWindowFrame(XMaxScreen, YMaxScreen, &vx, &vy, &vw, &vh);
+    // The view's design place is for a program window of the screen less its margins;
+    // a window sized by -geometry lays it out as on a screen that much larger.
+    if (opt.geometry.hasSize) ViewWindowFrame(opt.geometry.w + 16, opt.geometry.h + 38, &vx, &vy, &vw, &vh);
+    else ViewWindowFrame(XMaxScreen, YMaxScreen, &vx, &vy, &vw, &vh);
     WINDOW* view = MakeViewWindow(vx, vy, vw, vh);
     if (!view) {
         errorFunc(ERR_VIEW_NOMEM, nullptr, "main", __LINE__);
@@ -360,6 +449,7 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     }
     AddWindow(view);
     TK_SetErrorWindow(view);
+    InstallViewDesktopHandlers(view);
     MapRootWindow();
     gfx_icontitle("Kelmo");
     // Before the loads: their message dialogs are described too.
@@ -404,6 +494,14 @@ int KelmoMain(int argc, char** argv) {
     viewConfig.snapOrigin[0] = viewConfig.snapOrigin[1] = viewConfig.snapOrigin[2] = 0.0f;
 
     STARTUP_OPTIONS opt = ParseSwitches(argc, argv);
+    if (opt.help) {
+        PrintHelp(stdout);
+        return 0;
+    }
+    if (opt.version) {
+        printf("Kelmo %s\n", releaseNum);
+        return 0;
+    }
     if (opt.usage.empty() && opt.jobs < 0) opt.usage = "-jobs needs a whole number from 1 to 1024";
     if (opt.usage.empty() && opt.tolerance < 0.0f) opt.usage = "-tolerance needs a distance of 0 or more";
     if (!opt.usage.empty()) {

@@ -4,6 +4,7 @@
 // (parameters, errors), viewdata, viewwin, loadmnu, children.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ extern std::vector<std::string> zel_lib_dirs_tried;
 // (an installation, or the build tree's link to lib/), exeDir/../../lib (a build
 // folder beside the sources), the install prefix's share/kelmo, "/usr/zel/lib".
 std::vector<std::string> DataDirCandidates(const std::string& exeDir);
+
+// -geometry WxH+X+Y: the program window's size and its top-left corner (top-down
+// screen pixels); either part may be missing.
+struct WINDOW_GEOMETRY {
+    bool hasSize, hasPlace;
+    int w, h, x, y;
+};
+// "WxH", "+X+Y" or "WxH+X+Y" into *g (only the parts given); false, *g untouched, else.
+bool ParseGeometry(const char* text, WINDOW_GEOMETRY* g);
 
 // What the command line says, parsed before anything acts on it.
 struct STARTUP_OPTIONS {
@@ -55,6 +65,9 @@ struct STARTUP_OPTIONS {
     bool layers;          // -layers: the layer report of the sliced files, no window
     std::string plot;     // -plot OUT.png with -layers: the area per layer as a picture
     double layerTolerance;  // -layer-tolerance PCT with -layers; 0: the default (1 %)
+    WINDOW_GEOMETRY geometry;  // -geometry
+    float scale;          // -scale FACTOR, 0 when not given
+    bool help, version;   // --help / --version: print and exit 0, nothing else runs
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };
@@ -74,6 +87,12 @@ extern const size_t kStartupSwitchCount;
 // The command line into the record; nothing else changes. The first unknown switch or
 // switch without its argument ends the parse with opt.usage set.
 STARTUP_OPTIONS ParseSwitches(int argc, char** argv);
+// The scale for dense screens: the -scale switch's (when > 0), else KELMO_SCALE's
+// when it is a number 0.5 .. 4, else the screen's Xft.dpi / 96 when that is 0.5 .. 4,
+// else 1.
+float StartupScale(float fromSwitch, const char* env, double dpi);
+// Usage and every switch of kStartupSwitches with its argument and help line.
+void PrintHelp(FILE* out);
 // The record's switches into viewConfig (machine, units), lotwarden_config and the
 // toolkit's SimulateIndigo.
 void ApplySwitches(const STARTUP_OPTIONS& opt);

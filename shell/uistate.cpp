@@ -63,8 +63,13 @@ static void DumpWindow(FILE* out, WINDOW* w, int depth) {
         for (TK_ITEM* it = m->first; it; it = it->next) {
             fputs("  mitem ", out);
             Quoted(out, it->text);
-            fprintf(out, " id=%d flags=0x%x at=%d,%d\n", it->id, unsigned(it->itemFlags),
+            fprintf(out, " id=%d flags=0x%x at=%d,%d", it->id, unsigned(it->itemFlags),
                     w->inner.x + it->rect.x + it->rect.w / 2, w->inner.y + it->rect.y + it->rect.h / 2);
+            if (it->shortcut[0]) {
+                fputs(" key=", out);
+                Quoted(out, it->shortcut);
+            }
+            fputc('\n', out);
         }
     }
     // Children from the bottom of the stacking order up, so later lines lie on top.
@@ -81,7 +86,8 @@ static void DumpUIState(FILE* out, WINDOW* root) {
     gfx_getorigin(&ox, &oy);
     gfx_getsize(&w, &h);
     long screenH = gfx_getgdesc(GFX_GD_YPMAX);
-    fprintf(out, "S origin=%d,%ld\n", ox, screenH - (oy + h));
+    fprintf(out, "S origin=%d,%ld size=%d,%d screen=%ld,%ld\n", ox, screenH - (oy + h), w, h,
+            gfx_getgdesc(GFX_GD_XPMAX), screenH);
     DumpWindow(out, root, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "render/drawview.h"
 #include "render/layerdraw.h"
@@ -15,6 +16,8 @@
 #include "render/trackball.h"
 #include "base/units.h"
 #include "shell/viewdata.h"
+#include "shell/viewdlgs.h"
+#include "shell/viewwin.h"
 #include "toolkit/window.h"
 #include "toolkit/windraw.h"
 
@@ -207,7 +210,10 @@ static void PickObject(WINDOW* win, WE_MOUSE_REC*) {
         vd->current = nullptr;
     }
     RefreshViewDialog(win, VDLG_CROSS_SECTION);
-    if (vd->current != before) Redraw(win);
+    if (vd->current != before) {
+        Redraw(win);
+        ShowCurrentInTitle(vd);  // the pick sets the selection without the change signal
+    }
 }
 
 static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
@@ -229,6 +235,46 @@ static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
         PickObject(win, m);
         UpdateViewDialogs(win);
     }
+}
+
+// [SECTION] Keys
+// The n-th (0-based) name of PresetViewNames, or "".
+static std::string PresetName(int n) {
+    const char* s = PresetViewNames();
+    for (int i = 0; *s; i++) {
+        const char* e = strchr(s, ' ');
+        const size_t len = e ? size_t(e - s) : strlen(s);
+        if (i == n) return std::string(s, len);
+        s += len;
+        while (*s == ' ') s++;
+    }
+    return "";
+}
+
+int ViewKey(WINDOW* view, int event, const WE_KEY_REC* k) {
+    VIEW_DATA* vd = ViewOf(view);
+    if (!vd || !k || (k->mods & (KM_CONTROL | KM_ALT))) return 0;
+    // Not in the middle of a drag: its picture is drawn from the state the drag began in.
+    if (viewDrag.rotateflag || viewDrag.translateflag) return 0;
+    if (event == WE_EDITKEY && k->key == 7) {  // Home: the start-up view
+        if (!k->value) return 1;
+        ApplyPresetView(vd, PresetName(0).c_str());
+        for (int i = 0; i < 3; i++) {
+            vd->viewTransform.scale[i] = 1.0f;
+            vd->viewTransform.translation[i] = 0.0f;
+        }
+        ResetZooms(view);
+        Redraw(view);
+        return 1;
+    }
+    if (event == WE_KEY && k->key >= '1' && k->key <= '9') {
+        const std::string name = PresetName(k->key - '1');
+        if (name.empty()) return 0;
+        ApplyPresetView(vd, name.c_str());
+        Redraw(view);
+        return 1;
+    }
+    return 0;
 }
 
 // [SECTION] Event function

@@ -21,6 +21,7 @@
 struct WINDOW;
 struct WE_MOUSE_REC;
 struct VIEW_DATA;
+struct WE_KEY_REC;
 
 // [SECTION] Drag state
 struct VIEW_DRAG {
@@ -41,3 +42,7 @@ extern VIEW_DRAG viewDrag;
 int EF_View(int event, WINDOW* win, void* data);
 // Back to idle (no drag, positions -1); used when a view goes away mid-drag.
 void ResetViewDrag();
+// The view's own keys: Home goes back to the start-up view (the first preset, scale 1,
+// no pan or zoom), 1 ... 8 turn it to the View dialog's presets in their order (Top,
+// Bottom, Front, Rear, Right, Left, Iso, Tri). 1 when the key was one of them.
+int ViewKey(WINDOW* view, int event, const WE_KEY_REC* key);

@@ -80,14 +80,16 @@ static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     for (size_t k = 0; k < kFileKindCount; k++) {
         TK_ITEM* it = Item(load, kFileKinds[k].menuLabel, 0, kFileKinds[k].menuId, MH_LoadItem, nullptr, view);
         if (!load) load = it;
+        if (kFileKinds[k].menuId == MID_COMPSTL) SetMenuItemShortcut(it, "Ctrl+O");
     }
 
     TK_ITEM* file = Item(nullptr, " Load  ", 0, 0, nullptr, load, view);
     keep[VMI_SAVE] = Item(file, " Save ", MI_DISABLED, MID_SAVE, MH_File, nullptr, view);
+    SetMenuItemShortcut(keep[VMI_SAVE], "Ctrl+S");
     keep[VMI_SAVEAS] = Item(file, " SaveAs ", MI_DISABLED, MID_SAVEAS, MH_File, nullptr, view);
     keep[VMI_CLEAR] = Item(file, " Clear ", MI_DISABLED, MID_CLEAR, MH_File, nullptr, view);
     Item(file, " Unix", 0, MID_UNIX, MH_UnixItem, nullptr, view);
-    Item(file, " Quit ", 0, MID_QUIT, MH_File, nullptr, view);
+    SetMenuItemShortcut(Item(file, " Quit ", 0, MID_QUIT, MH_File, nullptr, view), "Ctrl+Q");
 
     TK_ITEM* viewMenu = Item(nullptr, " Transformation ", 0, MID_VIEW_TRANSFORM, MH_View, nullptr, view);
     keep[VMI_VIEW_TRANSFORM] = viewMenu;
@@ -178,6 +180,21 @@ static void EnableForObjects(WINDOW* view, VIEW_DATA* vd) {
 // dialogs; every change redraws the view, and every change but one of the look alone
 // refreshes the open dialogs (which only show what the document holds). A change made while this runs (a refresh that calls
 // into the document) is folded into the pass under way instead of nesting.
+// The program window's title names the current object ("Kelmo — part.stl").
+void ShowCurrentInTitle(const VIEW_DATA* vd) {
+    static std::string shown;
+    const std::string title = ViewTitle(vd);
+    if (title == shown) return;
+    shown = title;
+    gfx_wintitle(title.c_str());
+}
+
+std::string ViewTitle(const VIEW_DATA* vd) {
+    if (!vd || !vd->current || !vd->current->name[0])
+        return std::string("Kelmo, release ") + releaseNum + ", Ardenic Inc.";
+    return std::string("Kelmo \xE2\x80\x94 ") + vd->current->name;
+}
+
 static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(user);
     static VIEW_DATA* running = nullptr;  // the view whose pass is under way
@@ -200,6 +217,7 @@ static void ViewDocChanged(DOCUMENT*, uint32_t what, void* user) {
         // The look alone (overlays, colours) changes only the picture: the dialog that
         // set it shows it already, and a refresh would reset what it is walking through.
         if (what & ~uint32_t(DOC_CHANGED_LOOK)) UpdateViewDialogs(view);
+        if (what & (DOC_CHANGED_OBJECTS | DOC_CHANGED_SELECTION)) ShowCurrentInTitle(vd);
         RedrawView(view);
         what = pending;
         pending = 0;
@@ -393,6 +411,67 @@ static void Quit(WINDOW* view) {
     }
     if (all_my_children[0] != 0) kill(all_my_children[0], SIGKILL);
     ExitWinMan(0);
+}
+
+void QuitView(WINDOW* view) {
+    // One question at a time: a second close request while it is up is dropped.
+    static bool asking = false;
+    if (asking) return;
+    asking = true;
+    Quit(view);
+    asking = false;
+}
+
+// [SECTION] Desktop: the window manager's close button and the keyboard shortcuts
+static WINDOW* desktopView = nullptr;
+
+static void CloseRequested() {
+    if (desktopView) QuitView(desktopView);
+}
+
+static void WindowMoved(WINDOW* win) { RememberDialogMove(desktopView, win); }
+
+// The item of id in menu or any of its submenus, however deep.
+static TK_ITEM* FindMenuIdDeep(TK_MENU* menu, short id) {
+    for (TK_ITEM* it = menu ? menu->first : nullptr; it; it = it->next) {
+        if (it->id == id && !it->submenu) return it;
+        if (TK_ITEM* s = FindMenuIdDeep(MenuOf(it->submenu), id)) return s;
+    }
+    return nullptr;
+}
+
+// Ctrl+S, Ctrl+Q and Ctrl+O as their menu items; the view's own keys (Home, 1 ... 8)
+// through ViewKey.
+static int ViewShortcut(int event, const WE_KEY_REC* k) {
+    WINDOW* view = desktopView;
+    if (!view || !k) return 0;
+    if (event == WE_KEY && (k->mods & KM_CONTROL)) {
+        const int c = k->key >= 1 && k->key <= 26 ? k->key + 'a' - 1 : k->key | 0x20;
+        WINDOW* bar = ViewMenuBar(view);
+        TK_MENU* menu = MenuOf(bar);
+        switch (c) {
+        case 'q': QuitView(view); return 1;
+        case 's': {
+            TK_ITEM* it = ViewDataOf(view) ? ViewDataOf(view)->menuItems[VMI_SAVE] : nullptr;
+            if (it && !(it->itemFlags & MI_DISABLED)) MH_File(MID_SAVE, bar, it);
+            return 1;
+        }
+        case 'o': {
+            TK_ITEM* it = FindMenuIdDeep(menu, MID_COMPSTL);
+            if (it && !(it->itemFlags & MI_DISABLED)) MH_Load(MID_COMPSTL, bar, it);
+            return 1;
+        }
+        default: return 0;
+        }
+    }
+    return ViewKey(view, event, k);
+}
+
+void InstallViewDesktopHandlers(WINDOW* view) {
+    desktopView = view;
+    WM_Dispatch().EM_QuitFunc = view ? CloseRequested : WM_RootQuit;
+    WM_Dispatch().EM_ShortcutFunc = view ? ViewShortcut : nullptr;
+    WM_Dispatch().EM_MovedFunc = view ? WindowMoved : nullptr;
 }
 
 static void Clear(WINDOW* view) {

@@ -9,6 +9,8 @@
 // children, operations (query, colour and light dialogs), shell dialogs (viewdlgs).
 #pragma once
 
+#include <string>
+
 #include "render/viewrec.h"
 struct WINDOW;
 struct TK_ITEM;
@@ -31,6 +33,17 @@ constexpr int VIEW_BORDER_WIDTH = 3;
 // coordinates, the design rectangle scaled to the screen).
 void ViewWindowFrame(int screenW, int screenH, int* x, int* y, int* w, int* h);
 WINDOW* MakeViewWindow(int x, int y, int w, int h);
+// File > Quit: asks the Quit question and ends the program on Yes.
+void QuitView(WINDOW* view);
+// The window manager's close button asks the Quit question of view, the keyboard
+// shortcuts (Ctrl+S, Ctrl+Q, Ctrl+O, the view's keys) act on it, and its dialogs the
+// user moves reopen where they were left; null undoes all three.
+void InstallViewDesktopHandlers(WINDOW* view);
+// The program window's title for the view: "Kelmo — NAME" of the current object, else
+// the start-up title ("Kelmo, release R, Ardenic Inc."). The view's change listener keeps the window's title to it.
+std::string ViewTitle(const VIEW_DATA* vd);
+// Sets the program window's title to ViewTitle(vd) when it differs.
+void ShowCurrentInTitle(const VIEW_DATA* vd);
 void ResetZooms(WINDOW* view);
 // The view's menu bar window (for FindMenuId), or null.
 WINDOW* ViewMenuBar(WINDOW* view);

@@ -38,6 +38,8 @@ uint16_t WM_ModifierBits() { return em.modifierBits; }
 
 void WM_SetSimulateIndigo(int on) { em.SimulateIndigo = on; }
 int WM_SimulateIndigo() { return em.SimulateIndigo; }
+void WM_SetScale(float s) { em.scale = s >= 0.5f && s <= 4.0f ? s : 1.0f; }
+float WM_Scale() { return em.scale; }
 
 WINDOW* WM_AnimateWindow() { return em.animate_window; }
 
@@ -83,7 +85,7 @@ void WM_RootRedraw(int dw, int dh) {
     // again (and keeps them inside the new root).
     MakeWinRelative(rootWindow);
     RMoveWindow(rootWindow, 0, 0, dw, dh, 1);
-    MapWindow(rootWindow);
+    RemapWindow(rootWindow);
 }
 
 static void DoRootRedraw() {
@@ -407,6 +409,7 @@ int WM_MouseUp(int event, WE_MOUSE_REC* rec) {
             if (dx || dy || dw || dh) {
                 UpdateExposedArea(w, dx, dy, dw, dh, 1);
                 MakeTopSibling(w);
+                if (move && em.dispatch.EM_MovedFunc) em.dispatch.EM_MovedFunc(w);
             }
             return 1;
         }

@@ -30,6 +30,8 @@ typedef void (*PRINTSCREEN_FUNC)(int x, int y);
 typedef void (*REDRAW_FUNC)(int dw, int dh);
 typedef void (*INPUTCHANGE_FUNC)(int value);
 typedef void (*QUIT_FUNC)();
+typedef int (*SHORTCUT_FUNC)(int event, const WE_KEY_REC* rec);
+typedef void (*MOVED_FUNC)(WINDOW* win);
 
 // The functions the loop hands input to. Button functions get EM_cwp, the window the
 // routing chose; the dial function gets the window set for dials.
@@ -41,7 +43,15 @@ struct EVENT_DISPATCH {
     EVENT_FUNC EM_DialEventFunc = nullptr;
     REDRAW_FUNC EM_RedrawFunc = nullptr;
     INPUTCHANGE_FUNC EM_InputChangeFunc = nullptr;
+    // The window manager asked the program window to close (its title-bar close
+    // button): the function decides; without one the loop ends.
     QUIT_FUNC EM_QuitFunc = nullptr;
+    // Keyboard shortcuts of the application: a key with control held is offered here
+    // before the keyboard focus, any other key only when no window took it; never while
+    // a modal window is up. Non-zero when the key was a shortcut.
+    SHORTCUT_FUNC EM_ShortcutFunc = nullptr;
+    // The user has just moved win by its title bar (the frame is at its new place).
+    MOVED_FUNC EM_MovedFunc = nullptr;
 };
 // The table in use; InitWinMan fills it with the root's functions, and the
 // application replaces entries afterwards.
@@ -67,6 +77,12 @@ void WM_PlaceProgramWindow(int screenW, int screenH, int* x, int* y, int* w, int
 void InitPosition(int x, int y, int w, int h);
 // Whether -i (the 1024 x 768 screen) was asked for.
 int WM_SimulateIndigo();
+// The scale for dense screens (0.5 .. 4; anything else is 1), set before InitWinMan:
+// fonts loaded afterwards are the X11 fonts nearest their pixel size times the scale,
+// and dialogs laid out in design space (1280 x 1024) are that much larger. The program
+// window and the view window keep their sizes (they follow the screen already).
+void WM_SetScale(float scale);
+float WM_Scale();
 int InitGL();
 // Palette, small blocks, the program window and its input, fonts, the root window.
 // 0, or non-zero when the program window could not be opened (reported by the layer).

@@ -30,6 +30,7 @@ struct EVENT_STATE {
     };
     int rootWinX = 0, rootWinY = 0, rootWinXsz = 0, rootWinYsz = 0;  // program window, bottom-up screen
     int SimulateIndigo = 0;  // pretend a 1024 x 768 screen
+    float scale = 1.0f;      // WM_SetScale: fonts and dialog layout for dense screens
     int animate_mouse = 0;
     WINDOW* animate_window = nullptr;
     int ontimer = 0;     // a redraw burst is being coalesced until redrawDeadline

@@ -16,6 +16,7 @@
 
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
+#include "toolkit/events.h"
 #include "toolkit/fontman.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/msgdlg.h"
@@ -406,9 +407,10 @@ WINDOW* MakeFileSelection(WINDOW* parent, int x, int y, const char* prompt, int 
     fs->dir = CurrentDir();
     if (pattern) fs->pattern.assign(pattern, std::min<size_t>(strlen(pattern), 20));
 
-    // Laid out for a 1279 x 1023 screen, scaled to this one while it is built.
-    XConvertRatio = float(XMaxScreen) / 1279.0f;
-    YConvertRatio = float(YMaxScreen) / 1023.0f;
+    // Laid out for a 1279 x 1023 screen, scaled to this one (and by the dense-screen
+    // scale) while it is built.
+    XConvertRatio = float(XMaxScreen) / 1279.0f * WM_Scale();
+    YConvertRatio = float(YMaxScreen) / 1023.0f * WM_Scale();
     WINDOW* win = MakeWindow(x, y, 400, 600, 0, " File Selection", 3, EF_FileSelect, fs);
     if (!win) {
         XConvertRatio = YConvertRatio = 1.0f;

@@ -126,12 +126,12 @@ static int Offer(WINDOW* w, EVENT_FUNC f, int event, WE_KEY_REC* rec) {
 
 // With a modal window only windows inside it are offered the event, and the modal
 // window itself last (once, even when it is also the focus or stacked).
-void DistributeKBEvent(int event, WE_KEY_REC* rec) {
+int DistributeKBEvent(int event, WE_KEY_REC* rec) {
     WINDOW* modal = focus.WM_eventFocus;
     bool modalOffered = false;
     if (!modal || DescendantOf(focus.EM_kbwp, modal)) {
         modalOffered = modal && focus.EM_kbwp == modal;
-        if (Offer(focus.EM_kbwp, focus.EM_KBEventFunc, event, rec)) return;
+        if (Offer(focus.EM_kbwp, focus.EM_KBEventFunc, event, rec)) return 1;
     }
     for (int i = focus.WM_kbSP - 1; i >= 0; i--) {
         WINDOW* w = focus.WM_kbStack[i];
@@ -140,9 +140,9 @@ void DistributeKBEvent(int event, WE_KEY_REC* rec) {
             if (modalOffered) continue;
             modalOffered = true;
         }
-        if (Offer(w, w->eventFunc, event, rec)) return;
+        if (Offer(w, w->eventFunc, event, rec)) return 1;
     }
-    if (modal && !modalOffered) Offer(modal, modal->eventFunc, event, rec);
+    return modal && !modalOffered && Offer(modal, modal->eventFunc, event, rec);
 }
 
 // [SECTION] Modal event focus

@@ -37,7 +37,8 @@ void SetKBFocus(WINDOW* win);
 void PushKBFocus(WINDOW* win);
 void PopKBFocus();
 void RemoveKBFocus(WINDOW* win);
-void DistributeKBEvent(int event, WE_KEY_REC* rec);
+// 1 when a window took the event (its event function returned non-zero).
+int DistributeKBEvent(int event, WE_KEY_REC* rec);
 
 // [SECTION] Modal event focus
 void PushEventFocus(WINDOW* win);

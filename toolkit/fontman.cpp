@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "toolkit/colors.h"
+#include "toolkit/events.h"
 #include "platform/gfx.h"
 #include "toolkit/libdir.h"
 #include "base/tkerrors.h"
@@ -138,23 +139,30 @@ int FM_LoadFont(const char* fontFile, const char* name) {
         EMF_REPORT(ERR_WM_FONTFULL, name);
         return 0;
     }
-    const std::string path = TK_LibDir() + FM_ResDir() + fontFile;
-    if (access(path.c_str(), R_OK) != 0) {
+    std::string path = TK_LibDir() + FM_ResDir() + fontFile;
+    GfxFontFile file;
+    const int px = gfx_xlfdpixelsize(name);
+    const float scale = WM_Scale();
+    if (scale != 1.0f && px > 0) {
+        // Scaled: the X server's font of the nearest real size, made in memory (the
+        // files hold the unscaled sizes only). Without a display, the file's size.
+        if (gfx_rasterizexfontsized(name, int(float(px) * scale + 0.5f), &file) == 0) path.clear();
+    }
+    if (!path.empty() && access(path.c_str(), R_OK) != 0) {
         MakeDirFor(path);
         if (FM_make3dfont(name, path.c_str()) != 0) {
             EMF_REPORT(ERR_WM_FONTNOTFOUND, name);
             return 0;
         }
     }
-    GfxFontFile file;
-    if (gfx_readfontfile(path.c_str(), &file) != 0) {
+    if (!path.empty() && gfx_readfontfile(path.c_str(), &file) != 0) {
         EMF_REPORT(ERR_WM_FONTNOTFOUND, path.c_str());
         return 0;
     }
     // Without a window the metrics still serve for measuring and layout; the library
     // font is defined when there is one to draw into.
     if (WindowOpen() && gfx_deffont(slot, &file) != 0) {
-        EMF_REPORT(ERR_WM_FONTNOTFOUND, path.c_str());
+        EMF_REPORT(ERR_WM_FONTNOTFOUND, name);
         return 0;
     }
     FONT_ENTRY& e = fontTable[slot];

@@ -120,7 +120,10 @@ static void DoMotion(int dev, int value) {
 
 static void SendKey(int event, int key, int value) {
     WE_KEY_REC k = {int16_t(key), int16_t(value), em.modifierBits};
-    DistributeKBEvent(event, &k);
+    SHORTCUT_FUNC shortcut = WM_EventFocus() ? nullptr : em.dispatch.EM_ShortcutFunc;
+    if (shortcut && (k.mods & KM_CONTROL) && shortcut(event, &k)) return;
+    if (DistributeKBEvent(event, &k)) return;
+    if (shortcut && !(k.mods & KM_CONTROL)) shortcut(event, &k);
 }
 
 // Arrow 1..4 and edit keys 5..10 by device.
@@ -239,8 +242,9 @@ void TranslateInput(int dev, short value) {
         return;
     }
     case GFX_WINQUIT:
+        // The application may ask first (and stay): only without one does the loop end.
         if (em.dispatch.EM_QuitFunc) em.dispatch.EM_QuitFunc();
-        em.exitRequest = 1;
+        else em.exitRequest = 1;
         return;
     case GFX_LEFTMOUSE:
     case GFX_MIDDLEMOUSE:

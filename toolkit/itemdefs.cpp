@@ -75,6 +75,9 @@ static void CheckOrder() {
 }
 
 static void ApplyTitleDefaults() {
+    // The title bar grows with its font under the dense-screen scale.
+    static const int16_t unscaledHeight = DF_title.height;
+    DF_title.height = int16_t(float(unscaledHeight) * WM_Scale() + 0.5f);
     DF_title.font = int16_t(IDEF(ID_TitleFont));
     DF_title.textColor = IDEF_COLOR(ID_TitleFgColor);
     DF_title.bgColor = IDEF_COLOR(ID_TitleBgColor);

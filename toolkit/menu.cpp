@@ -32,6 +32,16 @@ static int TextW(const TK_ITEM* item) {
     return w;
 }
 
+static int ShortcutW(const TK_ITEM* item) {
+    int w = 0;
+    if (item->shortcut[0]) FM_GetTextSize(item->shortcut, ValidFont(item->font), &w, nullptr);
+    return w;
+}
+
+void SetMenuItemShortcut(TK_ITEM* item, const char* keys) {
+    if (item) TK_CopyText(item->shortcut, sizeof item->shortcut, keys ? keys : "", sizeof item->shortcut - 1);
+}
+
 // Row height of an item in a list or pop-up: text box, descent and 2 pixels.
 static int ItemH(const TK_ITEM* item) {
     const FONT_ENTRY& f = FontOf(item);
@@ -196,6 +206,7 @@ WINDOW* MakeMenu(short type, WINDOW* parent, TK_ITEM* items, const char* title, 
         const int h = ItemH(it);
         if (type == MT_POPUP && it->markChar) w += f.charWidth + 1;
         if (type == MT_POPUP && it->submenu) w += f.charWidth + 4;  // room for the ">" mark
+        if (type == MT_POPUP && it->shortcut[0]) w += 2 * f.charWidth + ShortcutW(it);
         if (type == MT_BAR && !(it->itemFlags & MI_LABEL)) w += 2 * f.charWidth;
         maxW = std::max(maxW, w);
         maxH = std::max(maxH, h);
@@ -328,6 +339,11 @@ void DrawMenuItem(TK_ITEM* it, short look) {
     else FM_DevDrawText(it->text, font, int(text), x, it->textY);
     if (it->submenu && it->menu->menuType == MT_POPUP)
         FM_DevDrawText(">", font, int(text), r.x + r.w - f.charWidth - 2, it->textY);
+    else if (it->shortcut[0] && it->menu->menuType == MT_POPUP) {
+        const int sx = r.x + r.w - ShortcutW(it) - f.charWidth / 2 - 2;
+        if (dim) FM_DevDimText(it->shortcut, font, int(bkgd), int(text), sx, it->textY);
+        else FM_DevDrawText(it->shortcut, font, int(text), sx, it->textY);
+    }
 }
 
 void DrawMenu(WINDOW* win) {

@@ -62,6 +62,7 @@ struct TK_ITEM {
     TK_MENU* menu;          // owning menu
     WINDOW* submenu;        // its pop-up, or none
     void* itemData;
+    char shortcut[12];      // key shown right-aligned in a pop-up ("Ctrl+S"), or empty
 };
 
 struct TK_MENU {
@@ -107,6 +108,10 @@ void DisposeMenuItem(TK_ITEM* item);
 // Unlinks item from its list (and frees it with its submenu when free is nonzero).
 void DeleteMenuItem(TK_ITEM* item, int free);
 void SetMenuItemStatus(TK_ITEM* item, int flags);
+// The key that does the same as the item, shown right-aligned in its pop-up (the
+// application handles the key itself). Set before the pop-up is made: its width
+// leaves room for it.
+void SetMenuItemShortcut(TK_ITEM* item, const char* keys);
 void SetMenuItemColor(TK_ITEM* item, int color, int pattern, int bkgd);
 void SetMenuItemHilite(TK_ITEM* item, int color, int pattern, int bkgd);
 void SetMenuItemLolite(TK_ITEM* item, int color, int pattern, int bkgd);

@@ -94,8 +94,13 @@ RECT PlaceAmong(const RECT& want, const std::vector<RECT>& taken, const RECT& an
     return At(ux, uy, want);
 }
 
+RECT PlaceChosen(const RECT& want, const std::vector<RECT>& taken, const RECT& anchor, int sw, int sh) {
+    if (OnScreen(want.x, want.y, want.w, want.h, sw, sh) && !Hides(want.x, want.y, want.w, want.h, taken)) return want;
+    return PlaceAmong(want, taken, anchor, sw, sh);
+}
+
 // [SECTION] Dialogs
-void PlaceDialog(WINDOW* dialog, WINDOW* const* others, int n, WINDOW* anchor) {
+void PlaceDialog(WINDOW* dialog, WINDOW* const* others, int n, WINDOW* anchor, bool chosen) {
     if (!dialog || !rootWindow) return;
     std::vector<RECT> taken;
     for (int i = 0; i < n; i++) {
@@ -103,8 +108,8 @@ void PlaceDialog(WINDOW* dialog, WINDOW* const* others, int n, WINDOW* anchor) {
         if (o && o != dialog && (o->state & WS_MAPPED) && !WinClosed(o)) taken.push_back(o->frame);
     }
     const RECT none{};
-    const RECT to = PlaceAmong(dialog->frame, taken, anchor ? anchor->frame : none, rootWindow->frame.w,
-                               rootWindow->frame.h);
+    const RECT to = (chosen ? PlaceChosen : PlaceAmong)(dialog->frame, taken, anchor ? anchor->frame : none,
+                                                        rootWindow->frame.w, rootWindow->frame.h);
     const int dx = to.x - dialog->frame.x, dy = to.y - dialog->frame.y;
     if (dx || dy) UpdateExposedArea(dialog, dx, dy, 0, 0, 1);
 }

@@ -23,7 +23,13 @@ struct WINDOW;
 // of open dialogs), with the column beside anchor, on a screen of screenW x screenH.
 RECT PlaceAmong(const RECT& want, const std::vector<RECT>& taken, const RECT& anchor, int screenW, int screenH);
 
+// A place the user chose (a dialog moved by hand, reopened): kept as it is while it is
+// wholly on the screen and neither covers an open dialog entirely nor is covered by
+// one; else PlaceAmong's place.
+RECT PlaceChosen(const RECT& want, const std::vector<RECT>& taken, const RECT& anchor, int screenW, int screenH);
+
 // Moves dialog (inserted in the tree) to PlaceAmong's place among the frames of the
 // shown windows of others (dialog itself and null slots skipped), beside anchor, on
 // the root window. The move maps it.
-void PlaceDialog(WINDOW* dialog, WINDOW* const* others, int n, WINDOW* anchor);
+// With chosen, its frame is a place the user chose (PlaceChosen).
+void PlaceDialog(WINDOW* dialog, WINDOW* const* others, int n, WINDOW* anchor, bool chosen = false);

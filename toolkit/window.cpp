@@ -593,6 +593,25 @@ void MapWindow(WINDOW* win) {
 
 void MapRootWindow() { MapWindow(rootWindow); }
 
+// Like MapSubWindows, but windows hidden or closed (a dialog made unmapped, one shut by
+// its close box) stay so with everything inside them.
+static void MapShownWindows(WINDOW* win) {
+    FreeRectList(win->visRects);
+    win->visRects = GetVisibleRegions(win);
+    win->state |= WS_MAPPED;
+    win->state &= ~(WS_DRAWN1 | WS_DRAWN2);
+    for (WINDOW* c = win->child; c; c = c->next)
+        if ((c->state & WS_MAPPED) && !WinClosed(c)) MapShownWindows(c);
+}
+
+void RemapWindow(WINDOW* win) {
+    if (!win || (win != rootWindow && !win->parent)) return;
+    MakeWinAbsolute(win);
+    MapShownWindows(win);
+    DrawWindow(win, 1, win->visRects);
+    ReMapLowerSiblings(win);
+}
+
 // [SECTION] Moving and resizing
 
 static void RMove(WINDOW* win, int dx, int dy, int dw, int dh, int isTop, float sx, float sy) {

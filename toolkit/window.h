@@ -209,6 +209,9 @@ void SetRootWindow(WINDOW* win);
 // [SECTION] Mapping and geometry
 void MapWindow(WINDOW* win);
 void MapSubWindows(WINDOW* win);
+// After a move or resize of win's tree: absolute again, visible regions recomputed and
+// drawn, but only the windows that were shown are shown (MapWindow shows them all).
+void RemapWindow(WINDOW* win);
 void ReMapLowerSiblings(WINDOW* win);
 void MapRootWindow();
 void MakeWinAbsolute(WINDOW* win);

@@ -73,16 +73,19 @@ TEST(Switches, ParsingActsOnNothingAndStopsAtAnUnknownSwitch) {
         const char* usage;
     } bad[] = {
         {{"-bogus", "-KDmm"}, "unknown switch -bogus"},
-        {{"a.stl", "--help"}, "unknown switch --help"},
+        {{"a.stl", "--helpme"}, "unknown switch --helpme"},
         {{"a.stl", "-view"}, "-view needs an argument"},
         {{"-KDmm", "-snapshot"}, "-snapshot needs an argument"},
     };
     for (const auto& c : bad) EXPECT_EQ(Parse(c.args).usage, c.usage) << c.args[0];
-    // Every switch of the table is known to the parser, with its argument when it takes one.
+    // Every switch of the table is known to the parser, with its argument when it takes
+    // one (whether "Top" is a good value for it is the switch's own business).
     for (size_t i = 0; i < kStartupSwitchCount; i++) {
         std::vector<std::string> a{kStartupSwitches[i].name};
         if (kStartupSwitches[i].argument) a.push_back("Top");
-        EXPECT_EQ(Parse(a).usage, "") << kStartupSwitches[i].name;
+        const std::string usage = Parse(a).usage;
+        EXPECT_EQ(usage.find("unknown switch"), std::string::npos) << usage;
+        EXPECT_EQ(usage.find("needs an argument"), std::string::npos) << usage;
         EXPECT_NE(kStartupSwitches[i].help, nullptr);
     }
 }

@@ -345,14 +345,26 @@ TEST_F(Display, DialValuesAreScaledChangesClampedToTheLimits) {
 }
 
 int quits = 0;
-void CountQuit() { quits++; }
+// An application's quit function decides: this one asks for the loop to end on the
+// second request only (the first answered "No").
+void QuitOnSecond() {
+    if (++quits == 2) ExitGetEvents();
+}
 
 TEST_F(Display, WindowQuitRequestEndsTheLoop) {
-    WM_Dispatch().EM_QuitFunc = CountQuit;
+    WM_Dispatch().EM_QuitFunc = nullptr;
+    gfx_qenter(GFX_WINQUIT, 1);
+    GetEvents(0);  // returns: without a quit function the request ends the loop
+
+    WM_Dispatch().EM_QuitFunc = QuitOnSecond;
     quits = 0;
     gfx_qenter(GFX_WINQUIT, 1);
+    gfx_qenter(GFX_WINQUIT, 1);
+    gfx_qenter(GFX_KEYBD, 'a');
     GetEvents(0);
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(quits, 2);
+    short v = 0;
+    EXPECT_EQ(gfx_qread(&v), GFX_KEYBD) << "the loop ended at the second request";
 }
 
 TEST_F(Display, FontsAreMadeFromX11FontsAndDrawTitles) {

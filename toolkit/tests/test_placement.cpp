@@ -87,3 +87,31 @@ TEST(PlaceAmong, OneAfterAnotherFillTheScreenWithoutOverlap) {
         open.push_back(got);
     }
 }
+
+// A place the user chose is kept even over other dialogs and over the view, as long as
+// it is on the screen and hides nothing entirely; otherwise the usual rules apply.
+TEST(PlaceChosen, KeptWhenVisibleElsePlacedAsUsual) {
+    const std::vector<RECT> open = {R(754, 1, 210, 626), R(964, 1, 300, 460)};
+    struct Case {
+        const char* name;
+        RECT want;
+        bool kept;
+    } cases[] = {
+        {"over the view", R(200, 200, 300, 200), true},
+        {"overlapping open dialogs", R(900, 300, 300, 200), true},
+        {"inside an open dialog", R(760, 10, 100, 100), false},
+        {"covering an open dialog", R(700, 0, 600, 700), false},
+        {"off the right edge", R(1100, 600, 300, 200), false},
+        {"above the top", R(300, -5, 300, 200), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT got = PlaceChosen(c.want, open, kView, SW, SH);
+        EXPECT_EQ(got.x == c.want.x && got.y == c.want.y, c.kept);
+        EXPECT_GE(got.x, 0);
+        EXPECT_GE(got.y, 0);
+        EXPECT_LE(got.x + got.w, SW);
+        EXPECT_LE(got.y + got.h, SH);
+        for (const RECT& t : open) EXPECT_FALSE(Contains(got, t) || Contains(t, got));
+    }
+}
