@@ -111,6 +111,13 @@ void RememberDialogMove(WINDOW* view, WINDOW* moved) {
         if (vd->dialogs[r.id] == moved) places[r.placeOf] = DIALOG_PLACE{true, moved->frame.x, moved->frame.y, true};
 }
 
+void KeepViewDialogsApart(WINDOW* view) {
+    VIEW_DATA* vd = ViewDataOf(view);
+    if (!vd) return;
+    for (const VIEW_DIALOG_ROW& r : viewDialogTable)
+        if (Shown(vd->dialogs[r.id])) PlaceDialog(vd->dialogs[r.id], vd->dialogs, VIEW_DIALOGS, view);
+}
+
 // [SECTION] Refreshing and closing
 void UpdateViewDialogs(WINDOW* view) {
     VIEW_DATA* vd = ViewDataOf(view);

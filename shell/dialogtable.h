@@ -58,6 +58,10 @@ extern const VIEW_DIALOG_ROW viewDialogTable[VIEW_DIALOGS];
 // A dialog of view that the user moved: it reopens there (and is made there again
 // once freed) for the rest of the run; others are left alone.
 void RememberDialogMove(WINDOW* view, WINDOW* moved);
+// Places each shown dialog of the view, in table order, at a free place when it
+// overlaps another (after the program window's size changed); one that overlaps none
+// stays where it is.
+void KeepViewDialogsApart(WINDOW* view);
 
 // The row of dialog id, or of the menu entry menuId; null when there is none.
 const VIEW_DIALOG_ROW* ViewDialogRow(int id);

@@ -431,6 +431,13 @@ static void CloseRequested() {
 
 static void WindowMoved(WINDOW* win) { RememberDialogMove(desktopView, win); }
 
+// A resize moves every window with the program window's new size; the dialogs that
+// then overlap are placed apart again.
+static void RootResized(int dw, int dh) {
+    WM_RootRedraw(dw, dh);
+    if ((dw || dh) && desktopView) KeepViewDialogsApart(desktopView);
+}
+
 // The item of id in menu or any of its submenus, however deep.
 static TK_ITEM* FindMenuIdDeep(TK_MENU* menu, short id) {
     for (TK_ITEM* it = menu ? menu->first : nullptr; it; it = it->next) {
@@ -472,6 +479,7 @@ void InstallViewDesktopHandlers(WINDOW* view) {
     WM_Dispatch().EM_QuitFunc = view ? CloseRequested : WM_RootQuit;
     WM_Dispatch().EM_ShortcutFunc = view ? ViewShortcut : nullptr;
     WM_Dispatch().EM_MovedFunc = view ? WindowMoved : nullptr;
+    WM_Dispatch().EM_RedrawFunc = view ? RootResized : WM_RootRedraw;
 }
 
 static void Clear(WINDOW* view) {

@@ -49,7 +49,7 @@ TEST_F(ConfigFit, ShowsTheCurrentObjectOrAllAndFollowsMachineAndUnits) {
     EXPECT_EQ(FitText(), "");
 
     STL_OBJ* big = NewCube(12.0f);  // over the KB vat's 10.25 in
-    STL_OBJ* small = NewCube(5.0f);
+    STL_OBJ* small = NewCube(1.5f);  // under 2 mm: read as inches once the units are mm
     SetObjectName(&small->head, "small.stl");
     PutInView(vd, &big->head);
     PutInView(vd, &small->head);

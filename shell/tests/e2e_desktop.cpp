@@ -85,6 +85,18 @@ void ExpectDialogsVisible(const std::string& state, const std::string& when) {
     }
 }
 
+// Where there is room, no dialog overlaps another at all.
+void ExpectDialogsApart(const std::string& state, const std::string& when) {
+    const std::vector<Dialog> ds = Dialogs(state);
+    for (size_t i = 0; i < ds.size(); i++)
+        for (size_t j = i + 1; j < ds.size(); j++) {
+            const Rect& a = ds[i].frame;
+            const Rect& b = ds[j].frame;
+            EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                << when << ": " << ds[i].title << " overlaps " << ds[j].title;
+        }
+}
+
 // The program window's X id (it carries the process id).
 std::string WindowOf(const Kelmo& k) {
     std::string id;
@@ -171,12 +183,21 @@ TEST(Desktop, TheViewFollowsTheProgramWindowsSizeAndTheDialogsStayInside) {
                            [&](int w) { return w > w0 * 11 / 10; }, 5);
     EXPECT_GT(w1, w0 * 11 / 10) << "part " << w0 << " wide at first, " << w1 << " now";
     ExpectDialogsVisible(s, "at 1270x1000");
+    ExpectDialogsApart(s, "at 1270x1000");
     // The same dialogs shown: the hidden Light Position dialog stays hidden.
     EXPECT_EQ(titles(s), shown);
 
+    // A little smaller: the dialogs shrink towards each other and are placed apart.
+    Xdo({"windowsize", win, "1100", "860"});
+    s = k.StateWhen([&](const std::string& st) { return Size(st).x == 1100 && ViewInner(st).w < big.w; });
+    ASSERT_EQ(Size(s).x, 1100) << s;
+    ExpectDialogsVisible(s, "at 1100x860");
+    ExpectDialogsApart(s, "at 1100x860");
+    const Rect mid = ViewInner(s);
+
     // Back down below the first size: the dialogs stay in the window.
     Xdo({"windowsize", win, "800", "600"});
-    s = k.StateWhen([&](const std::string& st) { return Size(st).x == 800 && ViewInner(st).w < big.w; });
+    s = k.StateWhen([&](const std::string& st) { return Size(st).x == 800 && ViewInner(st).w < mid.w; });
     ASSERT_EQ(Size(s).x, 800) << s;
     EXPECT_LT(ViewInner(s).w, small.w);
     ExpectDialogsVisible(s, "at 800x600");
