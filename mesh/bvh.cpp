@@ -1,0 +1,196 @@
+// bvh.cpp - the facet tree of bvh.h: a median-split build and a nearest-hit ray cast.
+#include "mesh/bvh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "base/tkerrors.h"
+
+namespace {
+
+// [SECTION] Build
+struct BUILD {
+    const VERTEX* v;
+    std::vector<float> centre;  // 3 per facet
+    std::vector<int32_t>* order;
+    std::vector<MESH_BVH_NODE>* nodes;
+};
+
+void BoxOf(const BUILD& b, size_t lo, size_t hi, MESH_BVH_NODE* n) {
+    float l[3] = {INFINITY, INFINITY, INFINITY}, h[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (size_t i = lo; i < hi; i++) {
+        const VERTEX* c = b.v + 3 * size_t((*b.order)[i]);
+        for (int k = 0; k < 3; k++) {
+            const float p[3] = {c[k].x, c[k].y, c[k].z};
+            for (int a = 0; a < 3; a++) {
+                l[a] = std::min(l[a], p[a]);
+                h[a] = std::max(h[a], p[a]);
+            }
+        }
+    }
+    for (int a = 0; a < 3; a++) n->lo[a] = l[a], n->hi[a] = h[a];
+}
+
+// The node over order[lo, hi), its children after it.
+void BuildNode(BUILD& b, size_t lo, size_t hi) {
+    const size_t self = b.nodes->size();
+    b.nodes->push_back(MESH_BVH_NODE{});
+    BoxOf(b, lo, hi, &(*b.nodes)[self]);
+    if (hi - lo <= MESH_BVH_LEAF) {
+        (*b.nodes)[self].first = uint32_t(lo);
+        (*b.nodes)[self].count = uint32_t(hi - lo);
+        return;
+    }
+    float cl[3] = {INFINITY, INFINITY, INFINITY}, ch[3] = {-INFINITY, -INFINITY, -INFINITY};
+    int32_t* ord = b.order->data();
+    for (size_t i = lo; i < hi; i++)
+        for (int a = 0; a < 3; a++) {
+            const float c = b.centre[3 * size_t(ord[i]) + size_t(a)];
+            cl[a] = std::min(cl[a], c);
+            ch[a] = std::max(ch[a], c);
+        }
+    int axis = 0;
+    for (int a = 1; a < 3; a++)
+        if (ch[a] - cl[a] > ch[axis] - cl[axis]) axis = a;
+    const size_t mid = lo + (hi - lo) / 2;
+    const float* cen = b.centre.data();
+    // Equal centres are ordered by facet index: the tree depends on the input alone.
+    std::nth_element(ord + lo, ord + mid, ord + hi, [cen, axis](int32_t x, int32_t y) {
+        const float a = cen[3 * size_t(x) + size_t(axis)], c = cen[3 * size_t(y) + size_t(axis)];
+        return a < c || (a == c && x < y);
+    });
+    BuildNode(b, lo, mid);
+    (*b.nodes)[self].first = uint32_t(b.nodes->size());
+    (*b.nodes)[self].count = 0;
+    BuildNode(b, mid, hi);
+}
+
+bool Finite(const VERTEX& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+MESH_BVH* NewMeshBvh(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount,
+                     uint8_t skipMask) {
+    if ((!v && triangles > 0) || triangles < 0) return nullptr;
+    MESH_BVH* bvh = new (std::nothrow) MESH_BVH;
+    if (!bvh) {
+        EMF_REPORT(ERR_VIEW_NOMEM, "facet tree");
+        return nullptr;
+    }
+    try {
+        BUILD b{v, {}, &bvh->order, &bvh->nodes};
+        b.centre.resize(3 * size_t(triangles));
+        for (int32_t f = 0; f < triangles; f++) {
+            const VERTEX* c = v + 3 * size_t(f);
+            if (marks && size_t(f) < markCount && (marks[f] & skipMask)) continue;
+            if (!Finite(c[0]) || !Finite(c[1]) || !Finite(c[2])) continue;
+            bvh->order.push_back(f);
+            b.centre[3 * size_t(f)] = c[0].x + c[1].x + c[2].x;
+            b.centre[3 * size_t(f) + 1] = c[0].y + c[1].y + c[2].y;
+            b.centre[3 * size_t(f) + 2] = c[0].z + c[1].z + c[2].z;
+        }
+        if (!bvh->order.empty()) {
+            bvh->nodes.reserve(bvh->order.size() / 2 + 16);
+            BuildNode(b, 0, bvh->order.size());
+        }
+        bvh->tri.resize(9 * bvh->order.size());
+        for (size_t i = 0; i < bvh->order.size(); i++) {
+            const VERTEX* c = v + 3 * size_t(bvh->order[i]);
+            float* t = &bvh->tri[9 * i];
+            t[0] = c[0].x, t[1] = c[0].y, t[2] = c[0].z;
+            t[3] = c[1].x - c[0].x, t[4] = c[1].y - c[0].y, t[5] = c[1].z - c[0].z;
+            t[6] = c[2].x - c[0].x, t[7] = c[2].y - c[0].y, t[8] = c[2].z - c[0].z;
+        }
+    } catch (const std::bad_alloc&) {
+        delete bvh;
+        EMF_REPORT(ERR_VIEW_NOMEM, "facet tree");
+        return nullptr;
+    }
+    return bvh;
+}
+
+MESH_BVH* NewMeshBvhOfObject(const STL_OBJ* obj, uint8_t skipMask) {
+    if (!obj) return nullptr;
+    return NewMeshBvh(obj->vertices.data(), obj->triangleCount(), obj->marks.data(), obj->marks.size(), skipMask);
+}
+
+void FreeMeshBvh(MESH_BVH* bvh) { delete bvh; }
+
+// [SECTION] Casting
+namespace {
+
+// Entry distance of the ray into the node's box, or INFINITY when it misses it in
+// (tmin, tmax].
+inline float BoxEntry(const MESH_BVH_NODE& n, const float o[3], const float inv[3], float tmin, float tmax) {
+    float t0 = tmin, t1 = tmax;
+    for (int a = 0; a < 3; a++) {
+        float n0 = (n.lo[a] - o[a]) * inv[a], n1 = (n.hi[a] - o[a]) * inv[a];
+        if (n0 > n1) std::swap(n0, n1);
+        // NaN (0 * inf, the ray in the box's plane) leaves the bound as it was.
+        t0 = n0 > t0 ? n0 : t0;
+        t1 = n1 < t1 ? n1 : t1;
+    }
+    return t0 <= t1 ? t0 : INFINITY;
+}
+
+}  // namespace
+
+bool MeshBvhRayCast(const MESH_BVH* bvh, const float origin[3], const float dir[3], float tmin, float tmax,
+                    int32_t skip, MESH_HIT* hit) {
+    MESH_HIT best{-1, tmax, 0.0f, 0.0f};
+    if (bvh && !bvh->nodes.empty()) {
+        const float inv[3] = {1.0f / dir[0], 1.0f / dir[1], 1.0f / dir[2]};
+        uint32_t stack[64];
+        float entry[64];  // where the ray enters each stacked node's box
+        int top = 0;
+        const float t0 = BoxEntry(bvh->nodes[0], origin, inv, tmin, best.t);
+        if (t0 < INFINITY) stack[top] = 0, entry[top++] = t0;
+        const MESH_BVH_NODE* nodes = bvh->nodes.data();
+        const float* tri = bvh->tri.data();
+        const int32_t* order = bvh->order.data();
+        while (top > 0) {
+            --top;
+            if (entry[top] > best.t) continue;  // a nearer hit was found meanwhile
+            const MESH_BVH_NODE& n = nodes[stack[top]];
+            if (n.count) {
+                for (uint32_t i = n.first; i < n.first + n.count; i++) {
+                    const int32_t f = order[i];
+                    if (f == skip) continue;
+                    const float* t = tri + 9 * size_t(i);
+                    // Moller-Trumbore, both sides.
+                    const float px = dir[1] * t[8] - dir[2] * t[7], py = dir[2] * t[6] - dir[0] * t[8],
+                                pz = dir[0] * t[7] - dir[1] * t[6];
+                    const float det = t[3] * px + t[4] * py + t[5] * pz;
+                    if (det == 0.0f || !std::isfinite(det)) continue;
+                    const float id = 1.0f / det;
+                    const float sx = origin[0] - t[0], sy = origin[1] - t[1], sz = origin[2] - t[2];
+                    const float u = (sx * px + sy * py + sz * pz) * id;
+                    if (u < 0.0f || u > 1.0f) continue;
+                    const float qx = sy * t[5] - sz * t[4], qy = sz * t[3] - sx * t[5], qz = sx * t[4] - sy * t[3];
+                    const float w = (dir[0] * qx + dir[1] * qy + dir[2] * qz) * id;
+                    if (w < 0.0f || u + w > 1.0f) continue;
+                    const float d = (t[6] * qx + t[7] * qy + t[8] * qz) * id;
+                    if (!(d > tmin) || d > best.t) continue;
+                    if (d == best.t && (best.facet < 0 ? d >= tmax : f > best.facet)) continue;
+                    best = MESH_HIT{f, d, u, w};
+                }
+                continue;
+            }
+            // Nearer child on top of the stack.
+            const uint32_t a = uint32_t(&n - nodes) + 1, b = n.first;
+            const float ta = BoxEntry(nodes[a], origin, inv, tmin, best.t);
+            const float tb = BoxEntry(nodes[b], origin, inv, tmin, best.t);
+            if (top + 2 > 64) break;  // deeper than a median split of 2^31 facets goes
+            if (ta <= tb) {
+                if (tb < INFINITY) stack[top] = b, entry[top++] = tb;
+                if (ta < INFINITY) stack[top] = a, entry[top++] = ta;
+            } else {
+                if (ta < INFINITY) stack[top] = a, entry[top++] = ta;
+                stack[top] = b, entry[top++] = tb;
+            }
+        }
+    }
+    if (hit) *hit = best;
+    return best.facet >= 0;
+}
