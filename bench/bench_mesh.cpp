@@ -12,6 +12,12 @@
 //   BM_ReportCrossing/thr  the same on two tori of half a million triangles each, the
 //                          second moved by 60 along x, so that they cross along two
 //                          curves (crossing pairs and overlapping shells to find).
+//   BM_Thickness/threads   MeshThicknessOfObject: the facet tree and a ray per facet
+//                          (the bar: 1.5 s on 2 cores);
+//   BM_BvhBuild            NewMeshBvhOfObject alone (once per part when picking starts);
+//   BM_PickRay             one pick's cast on the built tree: a ray from a point off the
+//                          part through a random point of it, the nearest crossing (the
+//                          bar: 10 ms).
 // Memory counters, per triangle: mesh_B (the loaded object's arrays), kept_B (what the
 // join keeps for drawing once the corners are released), peak_B (the most the call
 // had allocated above what was live before it). Wall time (the work runs on threads);
@@ -21,6 +27,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +39,9 @@
 #include "base/tkerrors.h"
 #include "bench/torus.h"
 #include "formats/stlobj.h"
+#include "mesh/bvh.h"
 #include "mesh/mesh.h"
+#include "mesh/thickness.h"
 
 // [SECTION] Allocation counting
 static std::atomic<int64_t> gLive{0}, gPeak{0};
@@ -214,8 +223,63 @@ void ReportOf(benchmark::State& state, STL_OBJ* o) {
 void BM_Report(benchmark::State& state) { ReportOf(state, Part()); }
 void BM_ReportCrossing(benchmark::State& state) { ReportOf(state, CrossingPart()); }
 
+void BM_Thickness(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    std::vector<float> th;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        peak = PeakOf([&] {
+            if (MeshThicknessOfObject(o, int(state.range(0)), &th) != 0) state.SkipWithError("thickness failed");
+        });
+    }
+    float least = MESH_NO_WALL;
+    for (float t : th) least = std::min(least, t);
+    state.counters["peak_B"] = PerTri(peak, o);
+    state.counters["thinnest"] = double(least);
+}
+
+void BM_BvhBuild(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    int64_t peak = 0;
+    for (auto _ : state) {
+        MESH_BVH* b = nullptr;
+        peak = PeakOf([&] { b = NewMeshBvhOfObject(o, MARK_REMOVED); });
+        if (!b) return state.SkipWithError("build failed");
+        state.PauseTiming();
+        FreeMeshBvh(b);
+        state.ResumeTiming();
+    }
+    state.counters["peak_B"] = PerTri(peak, o);
+}
+
+void BM_PickRay(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    MESH_BVH* b = NewMeshBvhOfObject(o, MARK_REMOVED);
+    if (!b) return state.SkipWithError("build failed");
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int64_t hits = 0, rays = 0;
+    for (auto _ : state) {
+        const VERTEX& aim = o->vertices[next() % o->vertices.size()];
+        const float eye[3] = {30.0f, -200.0f, 120.0f};
+        const float d[3] = {aim.x - eye[0], aim.y - eye[1], aim.z - eye[2]};
+        MESH_HIT h;
+        hits += MeshBvhRayCast(b, eye, d, 0.0f, INFINITY, -1, &h);
+        rays++;
+        benchmark::DoNotOptimize(h);
+    }
+    state.counters["hit_share"] = double(hits) / double(rays ? rays : 1);
+    FreeMeshBvh(b);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Thickness)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BvhBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PickRay)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_JoinExact)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_JoinTolerance)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
