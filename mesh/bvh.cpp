@@ -10,60 +10,71 @@
 namespace {
 
 // [SECTION] Build
+// The facets are put in the order of their centroids' Morton codes (10 bits an axis
+// over the centroids' box, ties by facet index) and the tree halves that order at each
+// node: a sort and one pass, where a split along the longest axis at every node costs a
+// pass over the node's facets per level.
 struct BUILD {
     const VERTEX* v;
-    std::vector<float> centre;  // 3 per facet
     std::vector<int32_t>* order;
     std::vector<MESH_BVH_NODE>* nodes;
+    std::vector<uint32_t> code;  // Morton code of each entry of order
 };
 
-void BoxOf(const BUILD& b, size_t lo, size_t hi, MESH_BVH_NODE* n) {
-    float l[3] = {INFINITY, INFINITY, INFINITY}, h[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (size_t i = lo; i < hi; i++) {
-        const VERTEX* c = b.v + 3 * size_t((*b.order)[i]);
-        for (int k = 0; k < 3; k++) {
-            const float p[3] = {c[k].x, c[k].y, c[k].z};
-            for (int a = 0; a < 3; a++) {
-                l[a] = std::min(l[a], p[a]);
-                h[a] = std::max(h[a], p[a]);
-            }
-        }
-    }
-    for (int a = 0; a < 3; a++) n->lo[a] = l[a], n->hi[a] = h[a];
+// Where order[lo, hi) splits: at the first entry with the highest bit in which the
+// codes there differ (a split in space), or in the middle when they are all equal.
+size_t SplitAt(const BUILD& b, size_t lo, size_t hi) {
+    const uint32_t first = b.code[lo], last = b.code[hi - 1];
+    if (first == last) return lo + (hi - lo) / 2;
+    const uint32_t bit = 1u << (31 - __builtin_clz(first ^ last));
+    const size_t at = size_t(std::partition_point(b.code.begin() + long(lo), b.code.begin() + long(hi),
+                                                  [bit](uint32_t c) { return !(c & bit); }) -
+                             b.code.begin());
+    return at;
 }
 
-// The node over order[lo, hi), its children after it.
+// The node over order[lo, hi), its children after it; its box from theirs.
 void BuildNode(BUILD& b, size_t lo, size_t hi) {
     const size_t self = b.nodes->size();
     b.nodes->push_back(MESH_BVH_NODE{});
-    BoxOf(b, lo, hi, &(*b.nodes)[self]);
+    MESH_BVH_NODE n{};
     if (hi - lo <= MESH_BVH_LEAF) {
-        (*b.nodes)[self].first = uint32_t(lo);
-        (*b.nodes)[self].count = uint32_t(hi - lo);
+        for (int a = 0; a < 3; a++) n.lo[a] = INFINITY, n.hi[a] = -INFINITY;
+        for (size_t i = lo; i < hi; i++) {
+            const VERTEX* c = b.v + 3 * size_t((*b.order)[i]);
+            for (int k = 0; k < 3; k++) {
+                const float p[3] = {c[k].x, c[k].y, c[k].z};
+                for (int a = 0; a < 3; a++) {
+                    n.lo[a] = std::min(n.lo[a], p[a]);
+                    n.hi[a] = std::max(n.hi[a], p[a]);
+                }
+            }
+        }
+        n.first = uint32_t(lo);
+        n.count = uint32_t(hi - lo);
+        (*b.nodes)[self] = n;
         return;
     }
-    float cl[3] = {INFINITY, INFINITY, INFINITY}, ch[3] = {-INFINITY, -INFINITY, -INFINITY};
-    int32_t* ord = b.order->data();
-    for (size_t i = lo; i < hi; i++)
-        for (int a = 0; a < 3; a++) {
-            const float c = b.centre[3 * size_t(ord[i]) + size_t(a)];
-            cl[a] = std::min(cl[a], c);
-            ch[a] = std::max(ch[a], c);
-        }
-    int axis = 0;
-    for (int a = 1; a < 3; a++)
-        if (ch[a] - cl[a] > ch[axis] - cl[axis]) axis = a;
-    const size_t mid = lo + (hi - lo) / 2;
-    const float* cen = b.centre.data();
-    // Equal centres are ordered by facet index: the tree depends on the input alone.
-    std::nth_element(ord + lo, ord + mid, ord + hi, [cen, axis](int32_t x, int32_t y) {
-        const float a = cen[3 * size_t(x) + size_t(axis)], c = cen[3 * size_t(y) + size_t(axis)];
-        return a < c || (a == c && x < y);
-    });
+    const size_t mid = SplitAt(b, lo, hi);
     BuildNode(b, lo, mid);
-    (*b.nodes)[self].first = uint32_t(b.nodes->size());
-    (*b.nodes)[self].count = 0;
+    const size_t second = b.nodes->size();
     BuildNode(b, mid, hi);
+    const MESH_BVH_NODE& l = (*b.nodes)[self + 1];
+    const MESH_BVH_NODE& r = (*b.nodes)[second];
+    for (int a = 0; a < 3; a++) n.lo[a] = std::min(l.lo[a], r.lo[a]), n.hi[a] = std::max(l.hi[a], r.hi[a]);
+    n.first = uint32_t(second);
+    n.count = 0;
+    (*b.nodes)[self] = n;
+}
+
+// x's low 10 bits spread to every third bit.
+uint32_t Spread3(uint32_t x) {
+    x &= 0x3ff;
+    x = (x | (x << 16)) & 0x030000ff;
+    x = (x | (x << 8)) & 0x0300f00f;
+    x = (x | (x << 4)) & 0x030c30c3;
+    x = (x | (x << 2)) & 0x09249249;
+    return x;
 }
 
 bool Finite(const VERTEX& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -79,20 +90,41 @@ MESH_BVH* NewMeshBvh(const VERTEX* v, int32_t triangles, const uint8_t* marks, s
         return nullptr;
     }
     try {
-        BUILD b{v, {}, &bvh->order, &bvh->nodes};
-        b.centre.resize(3 * size_t(triangles));
+        BUILD b{v, &bvh->order, &bvh->nodes, {}};
+        std::vector<float> centre;  // 3 per kept facet (sums of the corners)
+        float cl[3] = {INFINITY, INFINITY, INFINITY}, ch[3] = {-INFINITY, -INFINITY, -INFINITY};
         for (int32_t f = 0; f < triangles; f++) {
             const VERTEX* c = v + 3 * size_t(f);
             if (marks && size_t(f) < markCount && (marks[f] & skipMask)) continue;
             if (!Finite(c[0]) || !Finite(c[1]) || !Finite(c[2])) continue;
             bvh->order.push_back(f);
-            b.centre[3 * size_t(f)] = c[0].x + c[1].x + c[2].x;
-            b.centre[3 * size_t(f) + 1] = c[0].y + c[1].y + c[2].y;
-            b.centre[3 * size_t(f) + 2] = c[0].z + c[1].z + c[2].z;
+            const float p[3] = {c[0].x + c[1].x + c[2].x, c[0].y + c[1].y + c[2].y, c[0].z + c[1].z + c[2].z};
+            for (int a = 0; a < 3; a++) {
+                centre.push_back(p[a]);
+                cl[a] = std::min(cl[a], p[a]);
+                ch[a] = std::max(ch[a], p[a]);
+            }
         }
-        if (!bvh->order.empty()) {
-            bvh->nodes.reserve(bvh->order.size() / 2 + 16);
-            BuildNode(b, 0, bvh->order.size());
+        const size_t kept = bvh->order.size();
+        std::vector<uint64_t> keys(kept);
+        double scale[3];
+        for (int a = 0; a < 3; a++) scale[a] = ch[a] > cl[a] ? 1023.0 / (double(ch[a]) - cl[a]) : 0.0;
+        for (size_t i = 0; i < kept; i++) {
+            uint32_t code = 0;
+            for (int a = 0; a < 3; a++) {
+                const double q = (double(centre[3 * i + size_t(a)]) - cl[a]) * scale[a];
+                code |= Spread3(uint32_t(std::min(1023.0, std::max(0.0, q)))) << a;
+            }
+            keys[i] = uint64_t(code) << 32 | uint32_t(bvh->order[i]);
+        }
+        std::vector<float>().swap(centre);
+        std::sort(keys.begin(), keys.end());
+        b.code.resize(kept);
+        for (size_t i = 0; i < kept; i++) bvh->order[i] = int32_t(uint32_t(keys[i])), b.code[i] = uint32_t(keys[i] >> 32);
+        std::vector<uint64_t>().swap(keys);
+        if (kept) {
+            bvh->nodes.reserve(2 * ((kept + MESH_BVH_LEAF - 1) / MESH_BVH_LEAF));
+            BuildNode(b, 0, kept);
         }
         bvh->tri.resize(9 * bvh->order.size());
         for (size_t i = 0; i < bvh->order.size(); i++) {
@@ -141,8 +173,8 @@ bool MeshBvhRayCast(const MESH_BVH* bvh, const float origin[3], const float dir[
     MESH_HIT best{-1, tmax, 0.0f, 0.0f};
     if (bvh && !bvh->nodes.empty()) {
         const float inv[3] = {1.0f / dir[0], 1.0f / dir[1], 1.0f / dir[2]};
-        uint32_t stack[64];
-        float entry[64];  // where the ray enters each stacked node's box
+        uint32_t stack[128];
+        float entry[128];  // where the ray enters each stacked node's box
         int top = 0;
         const float t0 = BoxEntry(bvh->nodes[0], origin, inv, tmin, best.t);
         if (t0 < INFINITY) stack[top] = 0, entry[top++] = t0;
@@ -181,7 +213,7 @@ bool MeshBvhRayCast(const MESH_BVH* bvh, const float origin[3], const float dir[
             const uint32_t a = uint32_t(&n - nodes) + 1, b = n.first;
             const float ta = BoxEntry(nodes[a], origin, inv, tmin, best.t);
             const float tb = BoxEntry(nodes[b], origin, inv, tmin, best.t);
-            if (top + 2 > 64) break;  // deeper than a median split of 2^31 facets goes
+            if (top + 2 > 128) break;  // deeper than 30 code bits and 31 halvings go
             if (ta <= tb) {
                 if (tb < INFINITY) stack[top] = b, entry[top++] = tb;
                 if (ta < INFINITY) stack[top] = a, entry[top++] = ta;

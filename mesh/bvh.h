@@ -1,13 +1,14 @@
 // bvh.h - a bounding volume hierarchy over the facets of one mesh, for casting rays:
 // the wall thickness (mesh/thickness.h) and picking points on a part.
 //
-// Build. Facets are split at the median of their centroids along the longest axis of
-// the centroids' box until a leaf holds at most MESH_BVH_LEAF facets; the build runs
-// on one thread and its result depends only on the input. Facets with a skip mark
-// (MARK_REMOVED, for instance) and facets with a non-finite corner are left out. The
-// tree keeps a copy of each facet's first corner and two edges (36 bytes per facet)
-// in leaf order, and 32 bytes per node (about half a node per facet): about 60 bytes
-// per facet in all; it does not keep the caller's vertices.
+// Build. Facets are ordered by the Morton code of their centroids (ties by index); a
+// node splits its run of that order at the highest bit in which its codes differ (in
+// the middle when they are all equal) until a leaf holds at most MESH_BVH_LEAF facets;
+// the build runs on one thread and its result depends only on the input. Facets with
+// a skip mark (MARK_REMOVED, for instance) and facets with a non-finite corner are left
+// out. The tree keeps a copy of each facet's first corner and two edges (36 bytes per
+// facet) in leaf order, and 32 bytes per node (about half a node per facet): about 56
+// bytes per facet in all; it does not keep the caller's vertices.
 //
 // Casting. MeshBvhRayCast finds the nearest facet the ray origin + t * dir crosses for
 // t in (tmin, tmax), both sides of a facet counting; ties go to the lower facet index,
