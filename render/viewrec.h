@@ -13,7 +13,7 @@ struct WINDOW;   // toolkit window (opaque here)
 struct TK_ITEM;  // toolkit menu item (opaque here)
 
 constexpr int VIEW_MENU_ITEMS = 17;
-constexpr int VIEW_DIALOGS = 13;
+constexpr int VIEW_DIALOGS = 14;
 
 enum {  // displayFlags
     DF_VECTORS = 0x1, DF_LIGHTING = 0x2, DF_HOLES_ONLY = 0x8, DF_NORMALS = 0x10,
@@ -31,6 +31,7 @@ enum {  // dialogs of the view: slots of dialogs[] (each has a row in shell/dial
     VDLG_QUERY, VDLG_CROSS_SECTION, VDLG_TRIANGLES, VDLG_MODIFY, VDLG_OBJECT_TRANSFORM,
     VDLG_LAYERS,
     VDLG_DEFECTS,
+    VDLG_MEASURE,
 };
 
 constexpr int VIEW_ZOOM_STEPS = 8;  // earlier zoom steps kept in the history

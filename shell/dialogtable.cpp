@@ -6,6 +6,7 @@
 #include "operations/csect.h"
 #include "operations/defectsdlg.h"
 #include "operations/layersdlg.h"
+#include "operations/measuredlg.h"
 #include "operations/objxform.h"
 #include "operations/queryobj.h"
 #include "operations/triangles.h"
@@ -33,6 +34,7 @@ const VIEW_DIALOG_ROW viewDialogTable[] = {
     {VDLG_VIEW_TRANSFORM,   "View",           MID_VIEW_TRANSFORM,   MakeChangeDlg,     970,  1,   VDLG_VIEW_TRANSFORM,   0,                                   -1,                    nullptr,                   VDE_KEEP},
     {VDLG_VENTS,            "Vents & Drains", MID_VENTS,            MakeVentDrainDlg,  733,  465, VDLG_VENTS,            VDF_REDRAW_VIEW,                     -1,                    nullptr,                   VDE_CLOSE_SHOWN},
     {VDLG_MODIFY,           "Modify",         MID_MODIFY,           MakeModifyDlg,     750,  530, VDLG_MODIFY,           0,                                   -1,                    nullptr,                   VDE_CLOSE},
+    {VDLG_MEASURE,          "Measure",        MID_MEASURE,          MakeMeasureDlg,    715,  560, VDLG_MEASURE,          VDF_NEEDS_OBJECTS,                   -1,                    UpdateMeasureDlg,          VDE_CLOSE},
 };
 // clang-format on
 
