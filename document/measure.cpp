@@ -10,6 +10,7 @@
 #include "document/xform.h"
 #include "formats/stlobj.h"
 #include "mesh/bvh.h"
+#include "mesh/thickness.h"
 
 namespace {
 
@@ -156,6 +157,8 @@ void MeasureDocChanged(DOCUMENT* doc, uint32_t what) {
     DOC_MEASURE* m = doc ? doc->measure : nullptr;
     if (!m) return;
     if (what & (DOC_CHANGED_GEOMETRY | DOC_CHANGED_MARKS)) DropTrees(m, nullptr);
+    if (what & (DOC_CHANGED_GEOMETRY | DOC_CHANGED_MARKS | DOC_CHANGED_TRANSFORM | DOC_CHANGED_OBJECTS))
+        m->walls.clear();
     if (!(what & DOC_CHANGED_OBJECTS)) return;
     auto gone = [doc](const MEASURE_POINT& p) { return p.obj && DocIndexOf(doc, p.obj) < 0; };
     for (size_t i = m->trees.size(); i-- > 0;)
@@ -264,6 +267,60 @@ void MeasureClear(DOCUMENT* doc) {
     m->items.clear();
     m->first = MEASURE_POINT{};
     Changed(doc);
+}
+
+// [SECTION] Wall thickness
+int MeasureShowWalls(DOCUMENT* doc, int on, float minimum, int threads) {
+    DOC_MEASURE* m = DocMeasure(doc);
+    if (!m) return 1;
+    m->wallsShown = int8_t(on != 0);
+    m->wallMin = minimum;
+    int rc = 0;
+    for (int i = 0; on && i < doc->objectCount; i++) {
+        const STL_OBJ* s = AsSTL(doc->objects[i]);
+        if (!s) continue;
+        bool have = false;
+        for (const MEASURE_WALLS& w : m->walls) have = have || w.obj == &s->head;
+        if (have) continue;
+        try {
+            // Measured as the part stands: a pending scale changes its walls.
+            float mat[4][4];
+            ObjectMatrix(doc, &s->head, mat);
+            std::vector<VERTEX> v(s->vertices.size());
+            for (size_t k = 0; k < v.size(); k++) {
+                const float p[3] = {s->vertices[k].x, s->vertices[k].y, s->vertices[k].z};
+                float q[3];
+                Xform(mat, p, q);
+                v[k] = VERTEX{q[0], q[1], q[2]};
+            }
+            MEASURE_WALLS w{&s->head, {}};
+            if (MeshThickness(v.data(), s->triangleCount(), s->marks.data(), s->marks.size(), threads, &w.thickness) != 0) {
+                rc = 1;
+                continue;
+            }
+            m->walls.push_back(std::move(w));
+        } catch (const std::bad_alloc&) {
+            EMF_REPORT(ERR_VIEW_NOMEM, "wall thickness");
+            rc = 1;
+        }
+    }
+    Changed(doc);
+    return rc;
+}
+
+void MeasureThinSummary(const DOCUMENT* doc, int64_t* facets, float* thinnest) {
+    int64_t n = 0;
+    float least = MESH_NO_WALL;
+    const DOC_MEASURE* m = doc ? doc->measure : nullptr;
+    for (size_t i = 0; m && i < m->walls.size(); i++) {
+        if (DocIndexOf(doc, m->walls[i].obj) < 0) continue;
+        for (float t : m->walls[i].thickness) {
+            n += t < m->wallMin;
+            least = std::min(least, t);
+        }
+    }
+    if (facets) *facets = n;
+    if (thinnest) *thinnest = least;
 }
 
 // [SECTION] Figures

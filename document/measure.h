@@ -50,6 +50,13 @@ struct MEASURE_RESULT {
 };
 constexpr float MEASURE_PARALLEL_DEG = 0.01f;
 
+// The wall thickness of one STL object as it stands (through its current matrix), one
+// value per facet in scene units (mesh/thickness.h; MESH_NO_WALL where none).
+struct MEASURE_WALLS {
+    const OBJ_HEADER* obj;
+    std::vector<float> thickness;
+};
+
 struct MESH_BVH;
 struct DOC_MEASURE {
     int8_t active;                    // 1 while picks measure (the dialog is open)
@@ -59,6 +66,10 @@ struct DOC_MEASURE {
     MEASURE_POINT first;              // the first pick of the next measurement; obj null: none
     std::vector<MEASURE_ITEM> items;  // the measurements, in the order made
     std::vector<std::pair<const OBJ_HEADER*, MESH_BVH*>> trees;  // facet trees by object (owned)
+    int8_t wallsShown;                // 1: facets thinner than wallMin are drawn in the warning colour
+    float wallMin;                    // scene units
+    std::vector<MEASURE_WALLS> walls; // by object; emptied when geometry, marks, transforms or
+                                      // the object list change (MeasureShowWalls makes them again)
 };
 
 // The document's measure record, made on first use; null without memory (reported).
@@ -83,6 +94,14 @@ int MeasureAddPick(DOCUMENT* doc, const MEASURE_POINT& p);
 void MeasureSetMode(DOCUMENT* doc, int mode);     // drops a held first pick
 void MeasureSetActive(DOCUMENT* doc, int active); // off: the hover and a held pick go
 void MeasureClear(DOCUMENT* doc);                 // every measurement and a held pick
+
+// [SECTION] Wall thickness
+// Shows (on) or hides the thin walls: on, the thickness of every STL object is worked out
+// where it is missing (threads 0: all cores). 0 on success.
+int MeasureShowWalls(DOCUMENT* doc, int on, float minimum, int threads);
+// Facets thinner than the minimum over the objects shown, and the least thickness
+// (MESH_NO_WALL when none has a wall).
+void MeasureThinSummary(const DOCUMENT* doc, int64_t* facets, float* thinnest);
 
 // [SECTION] Figures
 MEASURE_RESULT MeasureCompute(const DOCUMENT* doc, const MEASURE_ITEM& item);

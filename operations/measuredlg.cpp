@@ -29,6 +29,8 @@ struct MEASURE_DLG {
     WINDOW* faces;   // "Faces"
     WINDOW* list;    // one row per measurement
     WINDOW* clear;   // "Clear"
+    WINDOW* walls;   // "Thin walls" check box
+    WINDOW* legend;  // the minimum and what is below it, in ThinWallColor
 };
 
 static MEASURE_DLG* MeasureOf(WINDOW* dialog) {
@@ -36,6 +38,14 @@ static MEASURE_DLG* MeasureOf(WINDOW* dialog) {
 }
 
 static float MmPerUnit() { return viewConfig.units == UNITS_IN ? MM_PER_INCH : 1.0f; }
+
+// The configured machine's minimum wall in mm; where it is 0 (not checked by -check)
+// the dialog still shows walls under half a millimetre.
+static float MinimumWall() {
+    const int m = viewConfig.machineType;
+    const float w = m >= MACHINE_KA && m <= MACHINE_KE ? viewConfig.minWall[m] : 0.0f;
+    return w > 0.0f ? w : 0.5f;
+}
 
 // [SECTION] Filling
 static void FillMeasureDlg(MEASURE_DLG* md, VIEW_DATA* vd) {
@@ -53,10 +63,27 @@ static void FillMeasureDlg(MEASURE_DLG* md, VIEW_DATA* vd) {
     TD_SetText(md->hint, hint.c_str());
     if (m->mode == MEASURE_FACES) SetCheckboxOn(md->faces), SetCheckboxOff(md->points);
     else SetCheckboxOn(md->points), SetCheckboxOff(md->faces);
+    // The walls are worked out again after a change of the parts while shown.
+    const bool walls = IsCheckboxSet(md->walls) != 0;
+    if (walls && m->walls.empty()) MeasureShowWalls(vd, 1, MinimumWall() / MmPerUnit(), 0);
+    std::string legend;
+    if (walls) {
+        int64_t thin = 0;
+        float least = 0;
+        MeasureThinSummary(vd, &thin, &least);
+        char buf[128];
+        if (std::isfinite(least))
+            snprintf(buf, sizeof buf, "Below %g mm: %lld facets (thinnest %.4f mm)", double(MinimumWall()),
+                     static_cast<long long>(thin), double(least * MmPerUnit()));
+        else
+            snprintf(buf, sizeof buf, "Below %g mm: none (no walls found)", double(MinimumWall()));
+        legend = buf;
+    }
+    TD_SetText(md->legend, legend.c_str());
 }
 
 // [SECTION] The dialog
-static const int MD_W = 560, MD_H = 260, MD_BORDER = 3;
+static const int MD_W = 560, MD_H = 240, MD_BORDER = 3;
 static const int MD_X = 6, MD_ROW_H = 20;
 static const int MD_LIST_Y = 56, MD_LIST_H = 140;
 static const int MD_BUTTON_W = 100, MD_BUTTON_H = 28;
@@ -79,9 +106,13 @@ WINDOW* MakeMeasureDlg(WINDOW* view, int x, int y) {
     md->faces = MakeCheck(dlg, MD_X + 100, 28, 90, MD_ROW_H, "Faces", MEASURE_DLG_FACES, md, CB_Measure);
     md->list = MakeTextList(dlg, MD_X, MD_LIST_Y, textW, MD_LIST_H, 256, MD_ROW_LEN, IDEF(ID_TextFont1 + 3), 0, 0,
                             MEASURE_DLG_LIST, TL_SINGLE);
-    md->clear = MakePushButton(dlg, innerW - MD_X - MD_BUTTON_W, MD_LIST_Y + MD_LIST_H + 10, MD_BUTTON_W,
-                               MD_BUTTON_H, "Clear", MEASURE_DLG_CLEAR, md, CB_Measure);
-    WINDOW* parts[] = {md->hint, md->points, md->faces, md->list, md->clear};
+    md->clear = MakePushButton(dlg, innerW - MD_X - MD_BUTTON_W, 24, MD_BUTTON_W, MD_BUTTON_H, "Clear",
+                               MEASURE_DLG_CLEAR, md, CB_Measure);
+    md->walls = MakeCheck(dlg, MD_X, MD_LIST_Y + MD_LIST_H + 14, 120, MD_ROW_H, "Thin walls", MEASURE_DLG_WALLS, md,
+                          CB_Measure);
+    md->legend = MakeTextDsp(dlg, MD_X + 130, MD_LIST_Y + MD_LIST_H + 14, textW - 130, MD_ROW_H, "", 96, font,
+                             int(uint32_t(ThinWallColor.b) << 16 | uint32_t(ThinWallColor.g) << 8 | ThinWallColor.r), 0);
+    WINDOW* parts[] = {md->hint, md->points, md->faces, md->list, md->clear, md->walls, md->legend};
     if (!EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;
     LinkCheckbox(md->points, md->faces);
     MeasureSetActive(vd, 1);
@@ -121,6 +152,10 @@ static int CB_Measure(int id, WINDOW*, void* record) {
     case MEASURE_DLG_POINTS: MeasureSetMode(vd, MEASURE_POINTS); break;
     case MEASURE_DLG_FACES: MeasureSetMode(vd, MEASURE_FACES); break;
     case MEASURE_DLG_CLEAR: MeasureClear(vd); break;
+    case MEASURE_DLG_WALLS:
+        if (IsCheckboxSet(md->walls)) MeasureShowWalls(vd, 1, MinimumWall() / MmPerUnit(), 0);
+        else MeasureShowWalls(vd, 0, 0.0f, 0);
+        break;
     default: return 0;
     }
     UpdateMeasureDlg(md->dialog);

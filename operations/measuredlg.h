@@ -4,7 +4,9 @@
 // dY, dZ in mm and inches) or "Faces" (the angle between the two facets, and their
 // distance when parallel). Holding the right button and moving shows the snap
 // candidate under the pointer; the pick is taken where the button is released. The
-// measurements are listed here and drawn in the view until "Clear".
+// measurements are listed here and drawn in the view until "Clear". "Thin walls" fills
+// the facets thinner than the configured machine's minimum wall (0.5 mm where it is 0)
+// in ThinWallColor, with a legend of the minimum, their count and the thinnest wall.
 // The state lives in the document (document/measure.h); the dialog turns picking on
 // when it opens and off when it goes, and the list follows the document's changes
 // (UpdateMeasureDlg from the dialog table). The view's clicks come through
@@ -16,7 +18,7 @@
 
 struct WINDOW;
 
-enum { MEASURE_DLG_POINTS = 1, MEASURE_DLG_FACES = 2, MEASURE_DLG_CLEAR = 3, MEASURE_DLG_LIST = 4 };
+enum { MEASURE_DLG_POINTS = 1, MEASURE_DLG_FACES = 2, MEASURE_DLG_CLEAR = 3, MEASURE_DLG_LIST = 4, MEASURE_DLG_WALLS = 5 };
 
 constexpr int MEASURE_SNAP_PIXELS = 8;  // a corner or edge this close to the pointer takes the pick
 

@@ -193,6 +193,7 @@ void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj) {
 // [SECTION] Measurements
 const VIEW_COLOR MeasureColor = {255, 220, 0, "Measure"};
 const VIEW_COLOR MeasureHoverColor = {0, 230, 255, "MeasureHover"};
+const VIEW_COLOR ThinWallColor = {255, 120, 0, "ThinWall"};
 
 namespace {
 
@@ -278,9 +279,28 @@ void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd) {
         measureView.h = win->inner.h;
     }
     const DOC_MEASURE* m = vd->measure;
-    if (!m || (m->items.empty() && !m->first.obj && !m->hoverShown)) return;
+    if (!m || (m->items.empty() && !m->first.obj && !m->hoverShown && !m->wallsShown)) return;
     const float mmPerUnit = viewConfig.units == UNITS_IN ? MM_PER_INCH : 1.0f;
     gfx_lmbind(GFX_LMODEL, 0);
+    if (m->wallsShown) {
+        // The thin facets filled over the shaded part, through their object's matrix.
+        SETcolor(ThinWallColor.r, ThinWallColor.g, ThinWallColor.b, 1);
+        for (const MEASURE_WALLS& w : m->walls) {
+            const STL_OBJ* s = DocIndexOf(vd, w.obj) >= 0 ? AsSTL(const_cast<OBJ_HEADER*>(w.obj)) : nullptr;
+            if (!s || w.thickness.size() != size_t(s->triangleCount())) continue;
+            float mat[4][4];
+            ObjectMatrix(vd, w.obj, mat);
+            for (size_t f = 0; f < w.thickness.size(); f++) {
+                if (!(w.thickness[f] < m->wallMin)) continue;
+                float c[3][3];
+                for (int k = 0; k < 3; k++) {
+                    const VERTEX& v = s->vertices[3 * f + size_t(k)];
+                    for (int j = 0; j < 3; j++) c[k][j] = mat[0][j] * v.x + mat[1][j] * v.y + mat[2][j] * v.z + mat[3][j];
+                }
+                gfx_polf(3, c);
+            }
+        }
+    }
     SETcolor(MeasureColor.r, MeasureColor.g, MeasureColor.b, 1);
     gfx_linewidth(2);
     for (const MEASURE_ITEM& it : m->items) {

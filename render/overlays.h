@@ -54,9 +54,11 @@ void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj);
 // [SECTION] Measurements
 extern const VIEW_COLOR MeasureColor;  // lines, labels and the picked points
 extern const VIEW_COLOR MeasureHoverColor;  // the snap candidate and a held first pick
+extern const VIEW_COLOR ThinWallColor;  // facets thinner than the minimum wall
 // The document's measurements (document/measure.h) in scene coordinates: a line and a
 // label each, the held first pick ("1") and the snap candidate ("+" a corner, "-" an
-// edge, "o" a face point) as glyphs over their points. Called in the
+// edge, "o" a face point) as glyphs over their points; when the thin walls are shown,
+// the facets thinner than the minimum filled in ThinWallColor. Called in the
 // display pass after the objects with the view's projection and viewing matrices set;
 // it keeps them (and the interior's size) for MeasureViewRay.
 void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd);

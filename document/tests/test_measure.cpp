@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/measure.h"
 #include "document/xform.h"
+#include "mesh/thickness.h"
 #include "formats/stlobj.h"
 #include "formats/tests/cube.h"
 
@@ -109,6 +110,22 @@ TEST_F(MeasureDoc, MeasurementsGoWithTheirObject) {
     EXPECT_FALSE(MeasurePick(doc, o, d, 0.0f, &p));
     EXPECT_EQ(p.obj, nullptr);
     cube = nullptr;
+}
+
+TEST_F(MeasureDoc, ThinWallsAreMeasuredAsThePartStands) {
+    int64_t thin = -1;
+    float least = 0;
+    ASSERT_EQ(MeasureShowWalls(doc, 1, 0.5f, 1), 0);
+    MeasureThinSummary(doc, &thin, &least);
+    EXPECT_EQ(thin, 0);
+    EXPECT_NEAR(least, 4.0f, 1e-5f);
+    // A pending scale of a tenth: walls of 0.4, all twelve facets below the minimum.
+    for (int k = 0; k < 3; k++) DocSetTransformValue(doc, XF_SCALE, k, 0.1f);
+    EXPECT_TRUE(doc->measure->walls.empty()) << "a transform drops the walls measured before";
+    ASSERT_EQ(MeasureShowWalls(doc, 1, 0.5f, 1), 0);
+    MeasureThinSummary(doc, &thin, &least);
+    EXPECT_EQ(thin, 12);
+    EXPECT_NEAR(least, 0.4f, 1e-5f);
 }
 
 }  // namespace
