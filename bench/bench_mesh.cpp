@@ -16,8 +16,10 @@
 //                          (the bar: 1.5 s on 2 cores);
 //   BM_BvhBuild            NewMeshBvhOfObject alone (once per part when picking starts);
 //   BM_PickRay             one pick's cast on the built tree: a ray from a point off the
-//                          part through a random point of it, the nearest crossing (the
-//                          bar: 10 ms).
+//                          part through a random point of it, the nearest crossing;
+//   BM_MeasurePick         the same ray through the document's MeasurePick: the ray into
+//                          the object through its transform, the cast and the snap (the
+//                          bar: 10 ms; the tree is built when picking is turned on).
 // Memory counters, per triangle: mesh_B (the loaded object's arrays), kept_B (what the
 // join keeps for drawing once the corners are released), peak_B (the most the call
 // had allocated above what was live before it). Wall time (the work runs on threads);
@@ -39,6 +41,9 @@
 #include "base/tkerrors.h"
 #include "bench/torus.h"
 #include "formats/stlobj.h"
+#include "document/document.h"
+#include "document/measure.h"
+#include "document/xform.h"
 #include "mesh/bvh.h"
 #include "mesh/mesh.h"
 #include "mesh/thickness.h"
@@ -275,8 +280,37 @@ void BM_PickRay(benchmark::State& state) {
     FreeMeshBvh(b);
 }
 
+void BM_MeasurePick(benchmark::State& state) {
+    DOCUMENT* doc = DocNew();
+    STL_OBJ* o = doc ? Load() : nullptr;
+    if (!o || DocAppendObject(doc, &o->head) != 0) {
+        if (o) FreeSTLObj(o);
+        DocFree(doc);
+        return state.SkipWithError("no part");
+    }
+    DocSelect(doc, &o->head);
+    DocSetTransformValue(doc, XF_TRANSLATE, 0, 25.0f);  // a pending move: the ray goes through it
+    MeasureSetActive(doc, 1);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int64_t snapped = 0, picks = 0;
+    for (auto _ : state) {
+        const VERTEX& aim = o->vertices[next() % o->vertices.size()];
+        const float eye[3] = {30.0f, -200.0f, 120.0f};
+        const float d[3] = {aim.x + 25.0f - eye[0], aim.y - eye[1], aim.z - eye[2]};
+        MEASURE_POINT p;
+        MeasurePick(doc, eye, d, 0.2f, &p);
+        snapped += p.snap != MEASURE_SNAP_FACE;
+        picks++;
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["snapped_share"] = double(snapped) / double(picks ? picks : 1);
+    DocFree(doc);
+}
+
 }  // namespace
 
+BENCHMARK(BM_MeasurePick)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Thickness)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BvhBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PickRay)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);

@@ -252,6 +252,9 @@ void MeasureSetActive(DOCUMENT* doc, int active) {
     DOC_MEASURE* m = DocMeasure(doc);
     if (!m) return;
     m->active = int8_t(active != 0);
+    // The trees now, so that the first pick does not wait for its part's tree.
+    for (int i = 0; active && i < doc->objectCount; i++)
+        if (const STL_OBJ* s = AsSTL(doc->objects[i])) TreeOf(m, s);
     if (!active) {
         m->first = MEASURE_POINT{};
         m->hover = MEASURE_POINT{};

@@ -92,7 +92,9 @@ void MeasureSetHover(DOCUMENT* doc, const MEASURE_POINT& p);
 // current mode. Returns 1 when a measurement was added.
 int MeasureAddPick(DOCUMENT* doc, const MEASURE_POINT& p);
 void MeasureSetMode(DOCUMENT* doc, int mode);     // drops a held first pick
-void MeasureSetActive(DOCUMENT* doc, int active); // off: the hover and a held pick go
+// On: the facet trees of the STL objects are built now; off: they, the hover and a
+// held pick go.
+void MeasureSetActive(DOCUMENT* doc, int active);
 void MeasureClear(DOCUMENT* doc);                 // every measurement and a held pick
 
 // [SECTION] Wall thickness
