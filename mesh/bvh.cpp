@@ -33,38 +33,45 @@ size_t SplitAt(const BUILD& b, size_t lo, size_t hi) {
     return at;
 }
 
-// The node over order[lo, hi), its children after it; its box from theirs.
-void BuildNode(BUILD& b, size_t lo, size_t hi) {
-    const size_t self = b.nodes->size();
-    b.nodes->push_back(MESH_BVH_NODE{});
-    MESH_BVH_NODE n{};
+struct CHILD {
+    float lo[3], hi[3];
+    uint32_t ref, count;
+};
+
+// The subtree over order[lo, hi): a leaf, or a node appended (its children after it).
+CHILD BuildNode(BUILD& b, size_t lo, size_t hi) {
+    CHILD c{};
     if (hi - lo <= MESH_BVH_LEAF) {
-        for (int a = 0; a < 3; a++) n.lo[a] = INFINITY, n.hi[a] = -INFINITY;
+        for (int a = 0; a < 3; a++) c.lo[a] = INFINITY, c.hi[a] = -INFINITY;
         for (size_t i = lo; i < hi; i++) {
-            const VERTEX* c = b.v + 3 * size_t((*b.order)[i]);
+            const VERTEX* v = b.v + 3 * size_t((*b.order)[i]);
             for (int k = 0; k < 3; k++) {
-                const float p[3] = {c[k].x, c[k].y, c[k].z};
+                const float p[3] = {v[k].x, v[k].y, v[k].z};
                 for (int a = 0; a < 3; a++) {
-                    n.lo[a] = std::min(n.lo[a], p[a]);
-                    n.hi[a] = std::max(n.hi[a], p[a]);
+                    c.lo[a] = std::min(c.lo[a], p[a]);
+                    c.hi[a] = std::max(c.hi[a], p[a]);
                 }
             }
         }
-        n.first = uint32_t(lo);
-        n.count = uint32_t(hi - lo);
-        (*b.nodes)[self] = n;
-        return;
+        c.ref = uint32_t(lo);
+        c.count = uint32_t(hi - lo);
+        return c;
     }
+    const size_t self = b.nodes->size();
+    b.nodes->push_back(MESH_BVH_NODE{});
     const size_t mid = SplitAt(b, lo, hi);
-    BuildNode(b, lo, mid);
-    const size_t second = b.nodes->size();
-    BuildNode(b, mid, hi);
-    const MESH_BVH_NODE& l = (*b.nodes)[self + 1];
-    const MESH_BVH_NODE& r = (*b.nodes)[second];
-    for (int a = 0; a < 3; a++) n.lo[a] = std::min(l.lo[a], r.lo[a]), n.hi[a] = std::max(l.hi[a], r.hi[a]);
-    n.first = uint32_t(second);
-    n.count = 0;
-    (*b.nodes)[self] = n;
+    const CHILD l = BuildNode(b, lo, mid);
+    const CHILD r = BuildNode(b, mid, hi);
+    MESH_BVH_NODE& n = (*b.nodes)[self];
+    for (int a = 0; a < 3; a++) {
+        n.lo[0][a] = l.lo[a], n.hi[0][a] = l.hi[a], n.lo[1][a] = r.lo[a], n.hi[1][a] = r.hi[a];
+        c.lo[a] = std::min(l.lo[a], r.lo[a]);
+        c.hi[a] = std::max(l.hi[a], r.hi[a]);
+    }
+    n.ref[0] = l.ref, n.count[0] = l.count, n.ref[1] = r.ref, n.count[1] = r.count;
+    c.ref = uint32_t(self);
+    c.count = 0;
+    return c;
 }
 
 // x's low 10 bits spread to every third bit.
@@ -122,9 +129,11 @@ MESH_BVH* NewMeshBvh(const VERTEX* v, int32_t triangles, const uint8_t* marks, s
         b.code.resize(kept);
         for (size_t i = 0; i < kept; i++) bvh->order[i] = int32_t(uint32_t(keys[i])), b.code[i] = uint32_t(keys[i] >> 32);
         std::vector<uint64_t>().swap(keys);
+        for (int a = 0; a < 3; a++) bvh->lo[a] = INFINITY, bvh->hi[a] = -INFINITY;
         if (kept) {
-            bvh->nodes.reserve(2 * ((kept + MESH_BVH_LEAF - 1) / MESH_BVH_LEAF));
-            BuildNode(b, 0, kept);
+            bvh->nodes.reserve(kept / 2 + 1);
+            const CHILD root = BuildNode(b, 0, kept);
+            for (int a = 0; a < 3; a++) bvh->lo[a] = root.lo[a], bvh->hi[a] = root.hi[a];
         }
         bvh->tri.resize(9 * bvh->order.size());
         for (size_t i = 0; i < bvh->order.size(); i++) {
@@ -152,12 +161,13 @@ void FreeMeshBvh(MESH_BVH* bvh) { delete bvh; }
 // [SECTION] Casting
 namespace {
 
-// Entry distance of the ray into the node's box, or INFINITY when it misses it in
+// Entry distance of the ray into the box, or INFINITY when it misses it in
 // (tmin, tmax].
-inline float BoxEntry(const MESH_BVH_NODE& n, const float o[3], const float inv[3], float tmin, float tmax) {
+inline float BoxEntry(const float lo[3], const float hi[3], const float o[3], const float inv[3], float tmin,
+                      float tmax) {
     float t0 = tmin, t1 = tmax;
     for (int a = 0; a < 3; a++) {
-        float n0 = (n.lo[a] - o[a]) * inv[a], n1 = (n.hi[a] - o[a]) * inv[a];
+        float n0 = (lo[a] - o[a]) * inv[a], n1 = (hi[a] - o[a]) * inv[a];
         if (n0 > n1) std::swap(n0, n1);
         // NaN (0 * inf, the ray in the box's plane) leaves the bound as it was.
         t0 = n0 > t0 ? n0 : t0;
@@ -166,60 +176,66 @@ inline float BoxEntry(const MESH_BVH_NODE& n, const float o[3], const float inv[
     return t0 <= t1 ? t0 : INFINITY;
 }
 
+// Moller-Trumbore on leaf entries [first, first + count), both sides; best is kept.
+inline void LeafCast(const MESH_BVH* bvh, uint32_t first, uint32_t count, const float origin[3],
+                     const float dir[3], float tmin, float tmax, int32_t skip, MESH_HIT* best) {
+    const float* tri = bvh->tri.data();
+    const int32_t* order = bvh->order.data();
+    for (uint32_t i = first; i < first + count; i++) {
+        const int32_t f = order[i];
+        if (f == skip) continue;
+        const float* t = tri + 9 * size_t(i);
+        const float px = dir[1] * t[8] - dir[2] * t[7], py = dir[2] * t[6] - dir[0] * t[8],
+                    pz = dir[0] * t[7] - dir[1] * t[6];
+        const float det = t[3] * px + t[4] * py + t[5] * pz;
+        if (det == 0.0f || !std::isfinite(det)) continue;
+        const float id = 1.0f / det;
+        const float sx = origin[0] - t[0], sy = origin[1] - t[1], sz = origin[2] - t[2];
+        const float u = (sx * px + sy * py + sz * pz) * id;
+        if (u < 0.0f || u > 1.0f) continue;
+        const float qx = sy * t[5] - sz * t[4], qy = sz * t[3] - sx * t[5], qz = sx * t[4] - sy * t[3];
+        const float w = (dir[0] * qx + dir[1] * qy + dir[2] * qz) * id;
+        if (w < 0.0f || u + w > 1.0f) continue;
+        const float d = (t[6] * qx + t[7] * qy + t[8] * qz) * id;
+        if (!(d > tmin) || d > best->t) continue;
+        if (d == best->t && (best->facet < 0 ? d >= tmax : f > best->facet)) continue;
+        *best = MESH_HIT{f, d, u, w};
+    }
+}
+
 }  // namespace
 
 bool MeshBvhRayCast(const MESH_BVH* bvh, const float origin[3], const float dir[3], float tmin, float tmax,
                     int32_t skip, MESH_HIT* hit) {
     MESH_HIT best{-1, tmax, 0.0f, 0.0f};
-    if (bvh && !bvh->nodes.empty()) {
+    if (bvh && !bvh->order.empty()) {
         const float inv[3] = {1.0f / dir[0], 1.0f / dir[1], 1.0f / dir[2]};
-        uint32_t stack[128];
-        float entry[128];  // where the ray enters each stacked node's box
-        int top = 0;
-        const float t0 = BoxEntry(bvh->nodes[0], origin, inv, tmin, best.t);
-        if (t0 < INFINITY) stack[top] = 0, entry[top++] = t0;
-        const MESH_BVH_NODE* nodes = bvh->nodes.data();
-        const float* tri = bvh->tri.data();
-        const int32_t* order = bvh->order.data();
-        while (top > 0) {
-            --top;
-            if (entry[top] > best.t) continue;  // a nearer hit was found meanwhile
-            const MESH_BVH_NODE& n = nodes[stack[top]];
-            if (n.count) {
-                for (uint32_t i = n.first; i < n.first + n.count; i++) {
-                    const int32_t f = order[i];
-                    if (f == skip) continue;
-                    const float* t = tri + 9 * size_t(i);
-                    // Moller-Trumbore, both sides.
-                    const float px = dir[1] * t[8] - dir[2] * t[7], py = dir[2] * t[6] - dir[0] * t[8],
-                                pz = dir[0] * t[7] - dir[1] * t[6];
-                    const float det = t[3] * px + t[4] * py + t[5] * pz;
-                    if (det == 0.0f || !std::isfinite(det)) continue;
-                    const float id = 1.0f / det;
-                    const float sx = origin[0] - t[0], sy = origin[1] - t[1], sz = origin[2] - t[2];
-                    const float u = (sx * px + sy * py + sz * pz) * id;
-                    if (u < 0.0f || u > 1.0f) continue;
-                    const float qx = sy * t[5] - sz * t[4], qy = sz * t[3] - sx * t[5], qz = sx * t[4] - sy * t[3];
-                    const float w = (dir[0] * qx + dir[1] * qy + dir[2] * qz) * id;
-                    if (w < 0.0f || u + w > 1.0f) continue;
-                    const float d = (t[6] * qx + t[7] * qy + t[8] * qz) * id;
-                    if (!(d > tmin) || d > best.t) continue;
-                    if (d == best.t && (best.facet < 0 ? d >= tmax : f > best.facet)) continue;
-                    best = MESH_HIT{f, d, u, w};
+        if (bvh->nodes.empty()) {
+            LeafCast(bvh, 0, uint32_t(bvh->order.size()), origin, dir, tmin, tmax, skip, &best);
+        } else if (BoxEntry(bvh->lo, bvh->hi, origin, inv, tmin, tmax) < INFINITY) {
+            uint32_t stack[128];
+            float entry[128];  // where the ray enters each stacked node's box
+            int top = 0;
+            stack[top] = 0, entry[top++] = tmin;
+            const MESH_BVH_NODE* nodes = bvh->nodes.data();
+            while (top > 0) {
+                --top;
+                if (entry[top] > best.t) continue;  // a nearer hit was found meanwhile
+                const MESH_BVH_NODE& n = nodes[stack[top]];
+                float t[2];
+                for (int c = 0; c < 2; c++) {
+                    t[c] = BoxEntry(n.lo[c], n.hi[c], origin, inv, tmin, best.t);
+                    // Leaves are tried at once; nodes go on the stack.
+                    if (t[c] < INFINITY && n.count[c]) {
+                        LeafCast(bvh, n.ref[c], n.count[c], origin, dir, tmin, tmax, skip, &best);
+                        t[c] = INFINITY;
+                    }
                 }
-                continue;
-            }
-            // Nearer child on top of the stack.
-            const uint32_t a = uint32_t(&n - nodes) + 1, b = n.first;
-            const float ta = BoxEntry(nodes[a], origin, inv, tmin, best.t);
-            const float tb = BoxEntry(nodes[b], origin, inv, tmin, best.t);
-            if (top + 2 > 128) break;  // deeper than 30 code bits and 31 halvings go
-            if (ta <= tb) {
-                if (tb < INFINITY) stack[top] = b, entry[top++] = tb;
-                if (ta < INFINITY) stack[top] = a, entry[top++] = ta;
-            } else {
-                if (ta < INFINITY) stack[top] = a, entry[top++] = ta;
-                stack[top] = b, entry[top++] = tb;
+                if (top + 2 > 128) break;  // deeper than 30 code bits and 31 halvings go
+                // The nearer child on top of the stack.
+                const int nearer = t[1] < t[0] ? 1 : 0, farther = 1 - nearer;
+                if (t[farther] < INFINITY) stack[top] = n.ref[farther], entry[top++] = t[farther];
+                if (t[nearer] < INFINITY) stack[top] = n.ref[nearer], entry[top++] = t[nearer];
             }
         }
     }

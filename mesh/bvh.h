@@ -7,8 +7,8 @@
 // the build runs on one thread and its result depends only on the input. Facets with
 // a skip mark (MARK_REMOVED, for instance) and facets with a non-finite corner are left
 // out. The tree keeps a copy of each facet's first corner and two edges (36 bytes per
-// facet) in leaf order, and 32 bytes per node (about half a node per facet): about 56
-// bytes per facet in all; it does not keep the caller's vertices.
+// facet) in leaf order, and 64 bytes per inner node (about a quarter of a node per
+// facet): about 56 bytes per facet in all; it does not keep the caller's vertices.
 //
 // Casting. MeshBvhRayCast finds the nearest facet the ray origin + t * dir crosses for
 // t in (tmin, tmax), both sides of a facet counting; ties go to the lower facet index,
@@ -26,17 +26,21 @@
 
 constexpr uint32_t MESH_BVH_LEAF = 4;  // most facets in a leaf
 
+// An inner node holds both children's boxes, so that one step of a walk reads one
+// 64-byte line. A child is a node (count 0: ref is its index) or a leaf (count facets
+// from entry ref of `order`).
 struct MESH_BVH_NODE {
-    float lo[3], hi[3];  // box of its facets' corners
-    uint32_t first;      // leaf: first entry in `order`; inner: index of the second child
-                         // (the first child follows the node)
-    uint32_t count;      // leaf: its facets (1 .. MESH_BVH_LEAF); inner: 0
+    float lo[2][3], hi[2][3];  // the children's boxes (of their facets' corners)
+    uint32_t ref[2];
+    uint32_t count[2];
 };
 
 struct MESH_BVH {
-    std::vector<MESH_BVH_NODE> nodes;  // node 0 is the root; empty when no facet is kept
+    std::vector<MESH_BVH_NODE> nodes;  // node 0 is the root when there are more than
+                                       // MESH_BVH_LEAF facets; else the root is one leaf
     std::vector<int32_t> order;        // facet index of each leaf entry
     std::vector<float> tri;            // 9 per leaf entry: corner 0, edge 0->1, edge 0->2
+    float lo[3], hi[3];                // box of every facet kept (lo > hi: none)
 };
 
 struct MESH_HIT {

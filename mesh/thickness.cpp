@@ -17,9 +17,8 @@ struct BvhFree {
 
 // The facets' size: the largest extent of their corners (finite ones).
 float SizeOf(const MESH_BVH& bvh) {
-    if (bvh.nodes.empty()) return 0.0f;
-    const MESH_BVH_NODE& r = bvh.nodes[0];
-    return std::max({r.hi[0] - r.lo[0], r.hi[1] - r.lo[1], r.hi[2] - r.lo[2]});
+    if (bvh.order.empty()) return 0.0f;
+    return std::max({bvh.hi[0] - bvh.lo[0], bvh.hi[1] - bvh.lo[1], bvh.hi[2] - bvh.lo[2]});
 }
 
 }  // namespace
