@@ -24,6 +24,7 @@ struct VIEW_CONFIG {
     int32_t vatDisplay;    // nonzero: vat outline drawn
     int32_t snapToOrigin;  // nonzero: new STL/SLC objects are moved to snapOrigin
     float snapOrigin[3];   // each -10000 ... 10000
+    float minWall[6];      // by MACHINE_ code: the thinnest wall -check passes, mm; 0: not checked
 };
 
 extern VIEW_CONFIG viewConfig;

@@ -12,6 +12,14 @@
 //   BM_ReportCrossing/thr  the same on two tori of half a million triangles each, the
 //                          second moved by 60 along x, so that they cross along two
 //                          curves (crossing pairs and overlapping shells to find).
+//   BM_Thickness/threads   MeshThicknessOfObject: the facet tree and a ray per facet
+//                          (the bar: 1.5 s on 2 cores);
+//   BM_BvhBuild            NewMeshBvhOfObject alone (once per part when picking starts);
+//   BM_PickRay             one pick's cast on the built tree: a ray from a point off the
+//                          part through a random point of it, the nearest crossing;
+//   BM_MeasurePick         the same ray through the document's MeasurePick: the ray into
+//                          the object through its transform, the cast and the snap (the
+//                          bar: 10 ms; the tree is built when picking is turned on).
 // Memory counters, per triangle: mesh_B (the loaded object's arrays), kept_B (what the
 // join keeps for drawing once the corners are released), peak_B (the most the call
 // had allocated above what was live before it). Wall time (the work runs on threads);
@@ -21,6 +29,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +41,12 @@
 #include "base/tkerrors.h"
 #include "bench/torus.h"
 #include "formats/stlobj.h"
+#include "document/document.h"
+#include "document/measure.h"
+#include "document/xform.h"
+#include "mesh/bvh.h"
 #include "mesh/mesh.h"
+#include "mesh/thickness.h"
 
 // [SECTION] Allocation counting
 static std::atomic<int64_t> gLive{0}, gPeak{0};
@@ -214,8 +228,92 @@ void ReportOf(benchmark::State& state, STL_OBJ* o) {
 void BM_Report(benchmark::State& state) { ReportOf(state, Part()); }
 void BM_ReportCrossing(benchmark::State& state) { ReportOf(state, CrossingPart()); }
 
+void BM_Thickness(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    std::vector<float> th;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        peak = PeakOf([&] {
+            if (MeshThicknessOfObject(o, int(state.range(0)), &th) != 0) state.SkipWithError("thickness failed");
+        });
+    }
+    float least = MESH_NO_WALL;
+    for (float t : th) least = std::min(least, t);
+    state.counters["peak_B"] = PerTri(peak, o);
+    state.counters["thinnest"] = double(least);
+}
+
+void BM_BvhBuild(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    int64_t peak = 0;
+    for (auto _ : state) {
+        MESH_BVH* b = nullptr;
+        peak = PeakOf([&] { b = NewMeshBvhOfObject(o, MARK_REMOVED); });
+        if (!b) return state.SkipWithError("build failed");
+        state.PauseTiming();
+        FreeMeshBvh(b);
+        state.ResumeTiming();
+    }
+    state.counters["peak_B"] = PerTri(peak, o);
+}
+
+void BM_PickRay(benchmark::State& state) {
+    STL_OBJ* o = Part();
+    if (!o) return state.SkipWithError("no part");
+    MESH_BVH* b = NewMeshBvhOfObject(o, MARK_REMOVED);
+    if (!b) return state.SkipWithError("build failed");
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int64_t hits = 0, rays = 0;
+    for (auto _ : state) {
+        const VERTEX& aim = o->vertices[next() % o->vertices.size()];
+        const float eye[3] = {30.0f, -200.0f, 120.0f};
+        const float d[3] = {aim.x - eye[0], aim.y - eye[1], aim.z - eye[2]};
+        MESH_HIT h;
+        hits += MeshBvhRayCast(b, eye, d, 0.0f, INFINITY, -1, &h);
+        rays++;
+        benchmark::DoNotOptimize(h);
+    }
+    state.counters["hit_share"] = double(hits) / double(rays ? rays : 1);
+    FreeMeshBvh(b);
+}
+
+void BM_MeasurePick(benchmark::State& state) {
+    DOCUMENT* doc = DocNew();
+    STL_OBJ* o = doc ? Load() : nullptr;
+    if (!o || DocAppendObject(doc, &o->head) != 0) {
+        if (o) FreeSTLObj(o);
+        DocFree(doc);
+        return state.SkipWithError("no part");
+    }
+    DocSelect(doc, &o->head);
+    DocSetTransformValue(doc, XF_TRANSLATE, 0, 25.0f);  // a pending move: the ray goes through it
+    MeasureSetActive(doc, 1);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int64_t snapped = 0, picks = 0;
+    for (auto _ : state) {
+        const VERTEX& aim = o->vertices[next() % o->vertices.size()];
+        const float eye[3] = {30.0f, -200.0f, 120.0f};
+        const float d[3] = {aim.x + 25.0f - eye[0], aim.y - eye[1], aim.z - eye[2]};
+        MEASURE_POINT p;
+        MeasurePick(doc, eye, d, 0.2f, &p);
+        snapped += p.snap != MEASURE_SNAP_FACE;
+        picks++;
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["snapped_share"] = double(snapped) / double(picks ? picks : 1);
+    DocFree(doc);
+}
+
 }  // namespace
 
+BENCHMARK(BM_MeasurePick)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Thickness)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BvhBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PickRay)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_JoinExact)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_JoinTolerance)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/smallbuf.h"
+#include "document/measure.h"
 
 // [SECTION] Life
 int DocInit(DOCUMENT* doc) {
@@ -21,6 +22,7 @@ int DocInit(DOCUMENT* doc) {
 }
 
 void DocRelease(DOCUMENT* doc) {
+    FreeDocMeasure(doc);
     if (!doc || !doc->objects) return;
     for (int i = 0; i < doc->objectCount; i++) FreeObject(doc->objects[i]);
     free(doc->objects);
@@ -48,6 +50,7 @@ void DocFree(DOCUMENT* doc) {
 void DocChanged(DOCUMENT* doc, uint32_t what) {
     if (!doc || !what) return;
     doc->changed |= what;
+    if (doc->measure) MeasureDocChanged(doc, what);
     if (doc->listener) doc->listener(doc, what, doc->listenerData);
 }
 

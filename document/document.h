@@ -35,6 +35,7 @@ enum : uint32_t {
 };
 
 struct DOCUMENT;
+struct DOC_MEASURE;
 // Called by DocChanged with the bits of that change.
 typedef void (*DOC_LISTENER)(DOCUMENT* doc, uint32_t what, void* user);
 
@@ -57,6 +58,8 @@ struct DOCUMENT {
     DOC_SECTION section;              // the section plane shown over the scene
     DOC_DRAIN_VIEW drainView;         // how vents and drains are shown
     DOC_DEFECT_MARKS defectMarks;     // the defect places marked over one object
+    DOC_MEASURE* measure;             // picked measurements (document/measure.h), owned; null
+                                      // until the first use
 };
 
 // [SECTION] Life

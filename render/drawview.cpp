@@ -359,6 +359,10 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
     // Marks show through the part and are not covered by objects drawn later: unlit,
     // with the z-buffer off, after the whole scene.
     if (vd->defectMarks.obj) DrawObjectMarks(vd, p, projection);
+    gfx_mmode(GFX_MPROJECTION);
+    gfx_loadmatrix(projection);
+    gfx_mmode(GFX_MVIEWING);
+    DrawMeasureMarks(win, vd);
     // The hit triangle is shown for one display draw, also when its object has left the
     // list since the pick (the mode must not outlive it).
     if (p.hitMode) {

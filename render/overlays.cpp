@@ -1,14 +1,19 @@
-// overlays.cpp - the section plane, vents and drains, and defect marks over the scene.
+// overlays.cpp - the section plane, vents and drains, defect marks and measurements over
+// the scene.
 #include "render/overlays.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "base/machine.h"
 #include "document/drains.h"
+#include "document/measure.h"
+#include "document/xform.h"
 #include "mesh/mesh.h"
 #include "platform/gfx.h"
 #include "render/refgeom.h"
 #include "toolkit/colors.h"
+#include "toolkit/window.h"
 
 // [SECTION] Section plane
 static float Lo(float mn, float mx, float s) { return mn - (s - (mx - mn)) / 2; }
@@ -183,4 +188,150 @@ void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj) {
         if (int(i) != m->shownIndex) DrawItem(stl, m->kind, l->items[i], false);
     SETcolor(DefectItemColor.r, DefectItemColor.g, DefectItemColor.b, 1);
     DrawItem(stl, m->kind, l->items[size_t(m->shownIndex)], true);
+}
+
+// [SECTION] Measurements
+const VIEW_COLOR MeasureColor = {255, 220, 0, "Measure"};
+const VIEW_COLOR MeasureHoverColor = {0, 230, 255, "MeasureHover"};
+const VIEW_COLOR ThinWallColor = {255, 120, 0, "ThinWall"};
+
+namespace {
+
+// The scene-to-clip matrix of the last display draw and its interior.
+struct MEASURE_VIEW {
+    const VIEW_DATA* vd;
+    float inverse[4][4];  // clip to scene
+    int w, h;
+};
+MEASURE_VIEW measureView{};
+
+// a * b in the row-vector convention (a acts first).
+void MatMul(const float a[4][4], const float b[4][4], float out[4][4]) {
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            double s = 0;
+            for (int k = 0; k < 4; k++) s += double(a[i][k]) * b[k][j];
+            out[i][j] = float(s);
+        }
+}
+
+// General 4 x 4 inverse (cofactors); false when singular.
+bool Invert4(const float m[4][4], float out[4][4]) {
+    double a[16], inv[16];
+    for (int i = 0; i < 16; i++) a[i] = m[i / 4][i % 4];
+    inv[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] + a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
+    inv[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] - a[12] * a[6] * a[11] + a[12] * a[7] * a[10];
+    inv[8] = a[4] * a[9] * a[15] - a[4] * a[11] * a[13] - a[8] * a[5] * a[15] + a[8] * a[7] * a[13] + a[12] * a[5] * a[11] - a[12] * a[7] * a[9];
+    inv[12] = -a[4] * a[9] * a[14] + a[4] * a[10] * a[13] + a[8] * a[5] * a[14] - a[8] * a[6] * a[13] - a[12] * a[5] * a[10] + a[12] * a[6] * a[9];
+    inv[1] = -a[1] * a[10] * a[15] + a[1] * a[11] * a[14] + a[9] * a[2] * a[15] - a[9] * a[3] * a[14] - a[13] * a[2] * a[11] + a[13] * a[3] * a[10];
+    inv[5] = a[0] * a[10] * a[15] - a[0] * a[11] * a[14] - a[8] * a[2] * a[15] + a[8] * a[3] * a[14] + a[12] * a[2] * a[11] - a[12] * a[3] * a[10];
+    inv[9] = -a[0] * a[9] * a[15] + a[0] * a[11] * a[13] + a[8] * a[1] * a[15] - a[8] * a[3] * a[13] - a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
+    inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] + a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
+    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] + a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+    inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] - a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
+    inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] + a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
+    inv[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] - a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
+    inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] - a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
+    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] + a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
+    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    const double det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+    for (int i = 0; i < 16; i++) out[i / 4][i % 4] = float(inv[i] / det);
+    return true;
+}
+
+// The clip point (x, y, z, 1) back in the scene.
+bool Unproject(const float inv[4][4], float x, float y, float z, float out[3]) {
+    const float p[4] = {x, y, z, 1.0f};
+    float r[4];
+    for (int j = 0; j < 4; j++) r[j] = p[0] * inv[0][j] + p[1] * inv[1][j] + p[2] * inv[2][j] + p[3] * inv[3][j];
+    if (!(std::fabs(r[3]) > 0.0f)) return false;
+    for (int k = 0; k < 3; k++) out[k] = r[k] / r[3];
+    return true;
+}
+
+// A marker glyph at p (the character box starts there: the glyph sits just above and
+// to the right of the point).
+void Marker(const float p[3], const char* glyph) {
+    gfx_bgnpoint();
+    gfx_v3f(p);
+    gfx_endpoint();
+    gfx_cmov(p[0], p[1], p[2]);
+    gfx_charstr(glyph);
+}
+
+}  // namespace
+
+void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd) {
+    if (!vd || !win) return;
+    float projection[4][4], viewing[4][4], whole[4][4];
+    const int mode = gfx_getmmode();
+    gfx_mmode(GFX_MPROJECTION);
+    gfx_getmatrix(projection);
+    gfx_mmode(GFX_MVIEWING);
+    gfx_getmatrix(viewing);
+    gfx_mmode(mode);
+    MatMul(viewing, projection, whole);
+    if (Invert4(whole, measureView.inverse)) {
+        measureView.vd = vd;
+        measureView.w = win->inner.w;
+        measureView.h = win->inner.h;
+    }
+    const DOC_MEASURE* m = vd->measure;
+    if (!m || (m->items.empty() && !m->first.obj && !m->hoverShown && !m->wallsShown)) return;
+    const float mmPerUnit = viewConfig.units == UNITS_IN ? MM_PER_INCH : 1.0f;
+    gfx_lmbind(GFX_LMODEL, 0);
+    if (m->wallsShown) {
+        // The thin facets filled over the shaded part, through their object's matrix.
+        SETcolor(ThinWallColor.r, ThinWallColor.g, ThinWallColor.b, 1);
+        for (const MEASURE_WALLS& w : m->walls) {
+            const STL_OBJ* s = DocIndexOf(vd, w.obj) >= 0 ? AsSTL(const_cast<OBJ_HEADER*>(w.obj)) : nullptr;
+            if (!s || w.thickness.size() != size_t(s->triangleCount())) continue;
+            float mat[4][4];
+            ObjectMatrix(vd, w.obj, mat);
+            for (size_t f = 0; f < w.thickness.size(); f++) {
+                if (!(w.thickness[f] < m->wallMin)) continue;
+                float c[3][3];
+                for (int k = 0; k < 3; k++) {
+                    const VERTEX& v = s->vertices[3 * f + size_t(k)];
+                    for (int j = 0; j < 3; j++) c[k][j] = mat[0][j] * v.x + mat[1][j] * v.y + mat[2][j] * v.z + mat[3][j];
+                }
+                gfx_polf(3, c);
+            }
+        }
+    }
+    SETcolor(MeasureColor.r, MeasureColor.g, MeasureColor.b, 1);
+    gfx_linewidth(2);
+    for (const MEASURE_ITEM& it : m->items) {
+        const MEASURE_RESULT r = MeasureCompute(vd, it);
+        if (!r.valid) continue;
+        gfx_bgnline();
+        gfx_v3f(r.a);
+        gfx_v3f(r.b);
+        gfx_endline();
+        Marker(r.a, "+");
+        Marker(r.b, "+");
+        const std::string label = MeasureLabel(r, it.kind, mmPerUnit);
+        gfx_cmov((r.a[0] + r.b[0]) / 2, (r.a[1] + r.b[1]) / 2, (r.a[2] + r.b[2]) / 2);
+        gfx_charstr(label.c_str());
+    }
+    SETcolor(MeasureHoverColor.r, MeasureHoverColor.g, MeasureHoverColor.b, 1);
+    float p[3];
+    if (m->first.obj && MeasurePointScene(vd, m->first, p)) Marker(p, "1");
+    static const char* const snapGlyph[] = {"o", "-", "+"};  // face, edge, corner
+    if (m->hoverShown && MeasurePointScene(vd, m->hover, p)) Marker(p, snapGlyph[m->hover.snap % 3]);
+    gfx_linewidth(1);
+}
+
+bool MeasureViewRay(const VIEW_DATA* vd, int x, int y, float origin[3], float dir[3]) {
+    if (!vd || measureView.vd != vd || measureView.w <= 0 || measureView.h <= 0) return false;
+    // Interior pixels are y down; clip coordinates y up.
+    const float cx = 2.0f * (float(x) + 0.5f) / float(measureView.w) - 1.0f;
+    const float cy = 1.0f - 2.0f * (float(y) + 0.5f) / float(measureView.h);
+    float farPoint[3];
+    if (!Unproject(measureView.inverse, cx, cy, -1.0f, origin) || !Unproject(measureView.inverse, cx, cy, 1.0f, farPoint))
+        return false;
+    for (int k = 0; k < 3; k++) dir[k] = farPoint[k] - origin[k];
+    return true;
 }

@@ -50,3 +50,19 @@ extern const VIEW_COLOR DefectKindColor;  // the other places of its kind
 // transformation: edges as segments, facets as outlines, the one shown thicker (and a
 // facet filled) in DefectItemColor, the others in DefectKindColor.
 void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj);
+
+// [SECTION] Measurements
+extern const VIEW_COLOR MeasureColor;  // lines, labels and the picked points
+extern const VIEW_COLOR MeasureHoverColor;  // the snap candidate and a held first pick
+extern const VIEW_COLOR ThinWallColor;  // facets thinner than the minimum wall
+// The document's measurements (document/measure.h) in scene coordinates: a line and a
+// label each, the held first pick ("1") and the snap candidate ("+" a corner, "-" an
+// edge, "o" a face point) as glyphs over their points; when the thin walls are shown,
+// the facets thinner than the minimum filled in ThinWallColor. Called in the
+// display pass after the objects with the view's projection and viewing matrices set;
+// it keeps them (and the interior's size) for MeasureViewRay.
+void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd);
+// The ray through pixel (x, y) of the view's interior (top-left, y down) as the last
+// display draw projected the scene: origin on the near plane, dir to the far plane
+// (scene coordinates). False before the first draw.
+bool MeasureViewRay(const VIEW_DATA* vd, int x, int y, float origin[3], float dir[3]);

@@ -33,6 +33,7 @@ enum {  // dialogs of the view: slots of dialogs[] (each has a row in shell/dial
     VDLG_LAYERS,
     VDLG_DEFECTS, VDLG_REPAIR,
     VDLG_LAYER_REPORT,
+    VDLG_MEASURE,
     VDLG_COUNT_  // how many; keep last
 };
 constexpr int VIEW_DIALOGS = VDLG_COUNT_;

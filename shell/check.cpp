@@ -14,6 +14,7 @@
 #include "base/units.h"
 #include "formats/byteorder.h"
 #include "mesh/mesh.h"
+#include "mesh/thickness.h"
 #include "mesh/vatfit.h"
 #include "document/query.h"
 #include "shell/batch.h"
@@ -44,7 +45,15 @@ struct CHECKED {
     bool reportFailed;      // the analysis could not run (out of memory)
     bool fitApplies;        // STL and SLC geometry is in model units; slice files are not
     VATFIT fit;
+    // The wall thickness (STL objects, with a minimum set).
+    bool wallsChecked = false;
+    float minWall = 0.0f;   // mm
+    float mmPerUnit = 1.0f; // of the model units
+    MESH_THIN thin{};       // in model units
 };
+
+// mm in model units: the units the user works in.
+float MmPerUnit() { return viewConfig.units == UNITS_IN ? 25.4f : 1.0f; }
 
 nlohmann::json Triple(const float v[3]) { return nlohmann::json::array({v[0], v[1], v[2]}); }
 
@@ -143,6 +152,17 @@ nlohmann::json ObjectJson(const CHECKED& c) {
     } else if (c.kind == OBJ_STL) {
         j["defects"] = nullptr;  // the analysis could not run; reported on standard error
     }
+    if (c.wallsChecked) {
+        const bool any = c.thin.facet >= 0;
+        j["thinWalls"] = {
+            {"minimum", c.minWall},
+            {"facets", c.thin.facets},
+            {"thinnest", any ? nlohmann::json(c.thin.thinnest * c.mmPerUnit) : nlohmann::json(nullptr)},
+            {"at", any ? PointJson(c.thin.at) : nlohmann::json(nullptr)},
+        };
+    } else if (c.kind == OBJ_STL) {
+        j["thinWalls"] = nullptr;
+    }
     return j;
 }
 
@@ -167,6 +187,10 @@ void PrintText(const CHECKED& c, FILE* out) {
     } else if (c.kind == OBJ_STL) {
         fprintf(out, "Defects: not checked\n");
     }
+    if (c.wallsChecked && c.thin.facets > 0)
+        fprintf(out, "Thin walls: %lld facets below %g mm (thinnest %.4f mm at %.4f, %.4f, %.4f)\n",
+                static_cast<long long>(c.thin.facets), double(c.minWall), double(c.thin.thinnest * c.mmPerUnit),
+                double(c.thin.at.x), double(c.thin.at.y), double(c.thin.at.z));
     if (!c.fitApplies) {
         fprintf(out, "Fits: not checked (slice units)\n");
         return;
@@ -178,12 +202,13 @@ void PrintText(const CHECKED& c, FILE* out) {
 
 bool HasFindings(const CHECKED& c) {
     if (c.kind == OBJ_STL && (!c.report || c.report->defectTotal() > 0)) return true;
+    if (c.wallsChecked && c.thin.facets > 0) return true;
     if (!c.fitApplies) return false;
     return c.fit.configured ? !c.fit.fitsConfigured : c.fit.smallest == 0;
 }
 
 // The objects of a loaded document, checked.
-std::vector<CHECKED> CheckObjects(DOCUMENT* doc, float tolerance, int meshThreads) {
+std::vector<CHECKED> CheckObjects(DOCUMENT* doc, float tolerance, float minWall, int meshThreads) {
     std::vector<CHECKED> checked;
     checked.reserve(size_t(doc->objectCount));
     const MESH_OPTIONS mesh{tolerance, meshThreads, 0};
@@ -193,6 +218,13 @@ std::vector<CHECKED> CheckObjects(DOCUMENT* doc, float tolerance, int meshThread
         if (obj->kind == OBJ_STL) {
             c.report.reset(NewMeshReportOfObject(AsSTL(obj), &mesh));
             c.reportFailed = !c.report;
+            std::vector<float> thickness;
+            if (minWall > 0.0f && MeshThicknessOfObject(AsSTL(obj), meshThreads, &thickness) == 0) {
+                c.wallsChecked = true;
+                c.minWall = minWall;
+                c.mmPerUnit = MmPerUnit();
+                c.thin = MeshThinWalls(thickness, AsSTL(obj)->vertices.data(), minWall / c.mmPerUnit);
+            }
         }
         c.fit = ComputeVatFit(obj->extents, viewConfig);
         checked.push_back(std::move(c));
@@ -243,8 +275,9 @@ void Widen(EXTENTS* b, const EXTENTS& e) {
 }
 
 // The objects of doc into f.
-void Summarise(DOCUMENT* doc, float tolerance, int meshThreads, CHECK_FORMAT format, FILE_CHECK* f) {
-    for (const CHECKED& c : CheckObjects(doc, tolerance, meshThreads)) {
+void Summarise(DOCUMENT* doc, float tolerance, float minWall, int meshThreads, CHECK_FORMAT format,
+               FILE_CHECK* f) {
+    for (const CHECKED& c : CheckObjects(doc, tolerance, minWall, meshThreads)) {
         if (HasFindings(c)) f->findings = true;
         if (format == CHECK_TEXT) f->text += TextOf(c) + "\n";
         else f->objects.push_back(ObjectJson(c));
@@ -283,7 +316,7 @@ FILE_CHECK CheckFile(const std::string& given, const CHECK_OPTIONS& o, int meshT
         f.reason = loaded.failures.empty() ? "" : loaded.failures[0].reason;
         if (f.reason.empty()) f.reason = "could not be read";
     }
-    Summarise(doc, o.tolerance, meshThreads, o.format, &f);
+    Summarise(doc, o.tolerance, o.minWall, meshThreads, o.format, &f);
     DocFree(doc);
     return f;
 }
@@ -405,7 +438,9 @@ int RunBatchCheck(const std::vector<std::string>& files, const CHECK_OPTIONS& op
 
 int RunPreflightCheck(DOCUMENT* doc, int loadFailures, bool json, FILE* out) {
     FILE_CHECK f;
-    Summarise(doc, 0.0f, 0, json ? CHECK_JSON : CHECK_TEXT, &f);
+    const int m = viewConfig.machineType;
+    const float minWall = m >= MACHINE_KA && m <= MACHINE_KE ? viewConfig.minWall[m] : 0.0f;
+    Summarise(doc, 0.0f, minWall, 0, json ? CHECK_JSON : CHECK_TEXT, &f);
     TOTALS totals;
     totals.Add(f);
     totals.failures = loadFailures;

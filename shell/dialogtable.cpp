@@ -7,6 +7,7 @@
 #include "operations/defectsdlg.h"
 #include "operations/layerreport.h"
 #include "operations/layersdlg.h"
+#include "operations/measuredlg.h"
 #include "operations/objxform.h"
 #include "operations/queryobj.h"
 #include "operations/repairdlg.h"
@@ -37,6 +38,7 @@ const VIEW_DIALOG_ROW viewDialogTable[] = {
     {VDLG_MODIFY,           "Modify",         MID_MODIFY,           MakeModifyDlg,     750,  530, VDLG_MODIFY,           0,                                   -1,                    nullptr,                   VDE_CLOSE},
     {VDLG_REPAIR,           "Repair",         MID_REPAIR,           MakeRepairDlg,     735,  300, VDLG_REPAIR,           VDF_NEEDS_OBJECTS,                   -1,                    UpdateRepairDlg,           VDE_CLOSE},
     {VDLG_LAYER_REPORT,     "Layer Report",   MID_LAYER_REPORT,     MakeLayerReportDlg, 740, 420, VDLG_LAYER_REPORT,     VDF_NEEDS_OBJECTS,                   -1,                    UpdateLayerReportDlg,      VDE_CLOSE},
+    {VDLG_MEASURE,          "Measure",        MID_MEASURE,          MakeMeasureDlg,    715,  560, VDLG_MEASURE,          VDF_NEEDS_OBJECTS,                   -1,                    UpdateMeasureDlg,          VDE_CLOSE},
 };
 // clang-format on
 

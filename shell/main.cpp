@@ -199,6 +199,13 @@ const STARTUP_SWITCH kStartupSwitches[] = {
      [](STARTUP_OPTIONS* o, const char*, const char* a) { o->plot = a; }},
     {"-layer-tolerance", "PCT", "with -layers: cross-check tolerance in % of a layer's area (1)",
      [](STARTUP_OPTIONS* o, const char*, const char* a) { o->layerTolerance = atof(a); }},
+    {"-min-wall", "D", "with -check: the thinnest wall passed, mm (0: walls not checked)",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
+         char* end = nullptr;
+         const float d = strtof(a, &end);
+         o->minWallSet = true;
+         o->minWall = *a == 0 || *end != 0 || !(d >= 0.0f) || !std::isfinite(d) ? -1.0f : d;
+     }},
 };
 #undef MACHINE_SWITCH
 const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
@@ -326,6 +333,18 @@ void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt) {
         MachineVat(&viewConfig, k.machine)[k.index] = v;
     }
     ApplyLayerConfiguration(params);
+    // The thinnest wall a machine builds reliably; a key of 0 turns the check off.
+    static const struct {
+        const char* key;
+        int machine;
+    } wallKeys[] = {{"minWallKE", MACHINE_KE}, {"minWallKD", MACHINE_KD}, {"minWallKC", MACHINE_KC},
+                    {"minWallKB", MACHINE_KB}, {"minWallKA", MACHINE_KA}};
+    for (const auto& k : wallKeys) {
+        float v = MIN_WALL_DEFAULT;
+        if (!GetParameter(params, k.key, &v, PARAM_FLOAT, nullptr) || !(v >= 0.0f) || !std::isfinite(v))
+            v = MIN_WALL_DEFAULT;
+        viewConfig.minWall[k.machine] = v;
+    }
 }
 
 // Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
@@ -370,6 +389,8 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
         check.format = opt.jsonl ? CHECK_JSONL : opt.json ? CHECK_JSON : CHECK_TEXT;
         check.jobs = opt.jobs;
         check.tolerance = opt.tolerance;
+        const int m = viewConfig.machineType;
+        check.minWall = opt.minWallSet ? opt.minWall : m >= MACHINE_KA && m <= MACHINE_KE ? viewConfig.minWall[m] : 0.0f;
         check.load = options;
         return RunBatchCheck(opt.files, check, stdout);
     }
@@ -504,6 +525,7 @@ int KelmoMain(int argc, char** argv) {
     }
     if (opt.usage.empty() && opt.jobs < 0) opt.usage = "-jobs needs a whole number from 1 to 1024";
     if (opt.usage.empty() && opt.tolerance < 0.0f) opt.usage = "-tolerance needs a distance of 0 or more";
+    if (opt.usage.empty() && opt.minWall < 0.0f) opt.usage = "-min-wall needs a distance of 0 or more";
     if (!opt.usage.empty()) {
         fprintf(stderr, "Kelmo: %s\nusage: kelmo [switch ...] [file ...]\n", opt.usage.c_str());
         return EXIT_USAGE;

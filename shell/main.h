@@ -54,6 +54,9 @@ struct STARTUP_OPTIONS {
                           // -1 = not a whole number from 1 to 1024 (a usage error)
     float tolerance;      // -tolerance D with -check or -repair: corner join distance, model units;
                           // negative when D is not a distance (a usage error)
+    bool minWallSet;      // -min-wall D with -check: the thinnest wall passed, mm, in place
+    float minWall;        // of the configured one (0: walls not checked); negative when D
+                          // is not a distance (a usage error)
     std::vector<std::string> files;  // arguments not starting with '-', in order
     std::string snapshot; // -snapshot OUT: draw the view into OUT (.tif/.tiff/.png) and exit
     std::string view;     // -view NAME: a preset orientation of the Viewing Transformation dialog
@@ -73,6 +76,9 @@ struct STARTUP_OPTIONS {
 };
 
 enum { EXIT_USAGE = 2 };  // the command line cannot be run
+
+// The minimum wall of a machine without a minWallK? key, mm.
+constexpr float MIN_WALL_DEFAULT = 0.5f;
 
 // The switches the parser knows, in the order help lists them.
 struct STARTUP_SWITCH {
@@ -97,7 +103,7 @@ void PrintHelp(FILE* out);
 // toolkit's SimulateIndigo.
 void ApplySwitches(const STARTUP_OPTIONS& opt);
 // Applies a parameters buffer to viewConfig (units and machine only without a
-// machine switch; vat maxima always).
+// machine switch; vat maxima and minimum walls always).
 void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt);
 
 

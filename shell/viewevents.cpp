@@ -8,6 +8,7 @@
 #include "render/drawview.h"
 #include "render/layerdraw.h"
 #include "render/stldraw.h"
+#include "operations/measuredlg.h"
 #include "operations/vents.h"
 #include "shell/dialogtable.h"
 #include "toolkit/events.h"
@@ -216,7 +217,11 @@ static void PickObject(WINDOW* win, WE_MOUSE_REC*) {
     }
 }
 
-static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
+// True when the press is taken for measuring: the view then follows the button until
+// it is released.
+static bool RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
+    // While Query > Measure is open a plain right click picks a point to measure.
+    if (!(m->mods & (KM_CONTROL | KM_SHIFT)) && MeasureViewPress(vd, m->x, m->y)) return true;
     if (m->mods & KM_CONTROL) {
         DrawView(win, vd, nullptr, VIEW_DRAW_PICK_TRIANGLE);
         // A layer pick of a sliced object changes its marks: the picture follows (the
@@ -235,6 +240,7 @@ static void RightDown(WINDOW* win, VIEW_DATA* vd, WE_MOUSE_REC* m) {
         PickObject(win, m);
         UpdateViewDialogs(win);
     }
+    return false;
 }
 
 // [SECTION] Keys
@@ -326,7 +332,15 @@ int EF_View(int event, WINDOW* win, void* data) {
         EndDrag(win, vd, &viewDrag.translateflag, &viewDrag.rotateflag);
         break;
     case WE_RIGHT_DOWN:
-        if (m) RightDown(win, vd, m);
+        if (m && RightDown(win, vd, m)) return 1;
+        break;
+    case WE_RIGHT_TRACK:
+        if (m && !(m->mods & (KM_CONTROL | KM_SHIFT))) MeasureViewPress(vd, m->x, m->y);
+        break;
+    case WE_RIGHT_UP:
+        // A pick changes only the look: the Measure dialog's list is refreshed here.
+        if (m && !(m->mods & (KM_CONTROL | KM_SHIFT)) && MeasureViewRelease(vd, m->x, m->y))
+            RefreshViewDialog(win, VDLG_MEASURE);
         break;
     case WE_WHEEL:
         // Not during a drag: the drag's double-buffered bounding-box picture would be

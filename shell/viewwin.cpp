@@ -68,6 +68,10 @@ static int MH_QueryItem(int id, WINDOW* menuWin, TK_ITEM* item) {
         OpenViewDialog(ViewOfItem(item), VDLG_DEFECTS);
         return 1;
     }
+    if (id == MID_MEASURE) {
+        OpenViewDialog(ViewOfItem(item), VDLG_MEASURE);
+        return 1;
+    }
     return MH_Query(id, menuWin, item);
 }
 
@@ -113,6 +117,7 @@ static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     keep[VMI_LAYERS] = Item(query, " Layers ", MI_DISABLED, MID_LAYERS, MH_Object, nullptr, view);
     keep[VMI_DEFECTS] = Item(query, " Defects ", MI_DISABLED, MID_DEFECTS, MH_QueryItem, nullptr, view);
     keep[VMI_LAYER_REPORT] = Item(query, " Layer Report ", MI_DISABLED, MID_LAYER_REPORT, MH_Object, nullptr, view);
+    Item(query, " Measure ", 0, MID_MEASURE, MH_QueryItem, nullptr, view);
 
     TK_ITEM* bar = Item(nullptr, " File", MI_MAINFONT, 0, nullptr, file, view);
     Item(bar, " View", MI_MAINFONT, 0, nullptr, viewMenu, view);

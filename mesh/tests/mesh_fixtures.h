@@ -81,6 +81,18 @@ struct TEST_MESH {
         };
         for (int i = 0; i < count; i++) Add(VERTEX{200, 0, cz}, R(i), R(i + 1 == count ? 0 : i + 1));
     }
+    // A closed tube about the z axis, wall from radius r to R, height h, of `n` segments:
+    // facets 2n outer wall, 2n inner wall, 2n top cap, 2n bottom cap, all wound outwards.
+    void Tube(int n, double R, double r, double h) {
+        auto P = [&](double rad, int i, double z) {
+            const double a = 2 * M_PI * double(i % n) / n;
+            return VERTEX{float(rad * std::cos(a)), float(rad * std::sin(a)), float(z)};
+        };
+        for (int i = 0; i < n; i++) Add(P(R, i, 0), P(R, i + 1, 0), P(R, i + 1, h)), Add(P(R, i, 0), P(R, i + 1, h), P(R, i, h));
+        for (int i = 0; i < n; i++) Add(P(r, i, 0), P(r, i + 1, h), P(r, i + 1, 0)), Add(P(r, i, 0), P(r, i, h), P(r, i + 1, h));
+        for (int i = 0; i < n; i++) Add(P(R, i, h), P(R, i + 1, h), P(r, i + 1, h)), Add(P(R, i, h), P(r, i + 1, h), P(r, i, h));
+        for (int i = 0; i < n; i++) Add(P(R, i, 0), P(r, i + 1, 0), P(R, i + 1, 0)), Add(P(R, i, 0), P(r, i, 0), P(r, i + 1, 0));
+    }
 };
 
 // Reference join: points by first corner through a std::map of coordinate bits

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -360,4 +361,63 @@ TEST_F(BatchCheck, JsonLinesGiveOneObjectPerFile) {
     EXPECT_EQ(missing["status"], "failed");
     EXPECT_NE(missing["reason"].get<std::string>().find("batch_missing.stl"), std::string::npos);
     EXPECT_TRUE(missing["objects"].empty());
+}
+
+namespace {
+
+// A closed tube about z of n segments, wall from radius r to R, height h, wound outwards.
+std::vector<Tri> Tube(int n, float R, float r, float h) {
+    auto p = [&](float rad, int i, float z) {
+        const double a = 2 * M_PI * (i % n) / n;
+        return P{float(rad * std::cos(a)), float(rad * std::sin(a)), z};
+    };
+    std::vector<Tri> t;
+    for (int i = 0; i < n; i++) {
+        t.push_back({p(R, i, 0), p(R, i + 1, 0), p(R, i + 1, h)}), t.push_back({p(R, i, 0), p(R, i + 1, h), p(R, i, h)});
+        t.push_back({p(r, i, 0), p(r, i + 1, h), p(r, i + 1, 0)}), t.push_back({p(r, i, 0), p(r, i, h), p(r, i + 1, h)});
+        t.push_back({p(R, i, h), p(R, i + 1, h), p(r, i + 1, h)}), t.push_back({p(R, i, h), p(r, i + 1, h), p(r, i, h)});
+        t.push_back({p(R, i, 0), p(r, i + 1, 0), p(R, i + 1, 0)}), t.push_back({p(R, i, 0), p(r, i, 0), p(r, i + 1, 0)});
+    }
+    return t;
+}
+
+}  // namespace
+
+// A tube of 1 mm wall (outer radius 10, inner 9) against minimum walls around it: from
+// the switch, and from the machine's configuration key.
+TEST(PreflightCheck, ThinWallsBelowTheMinimumAreFindings) {
+    WriteStl("tube.stl", Tube(64, 10, 9, 20));
+    const RunResult byDefault = Check("tube.stl");  // the default minimum: 0.5 mm
+    EXPECT_EQ(byDefault.status, 0) << byDefault.out;
+    EXPECT_EQ(byDefault.out.find("Thin walls"), std::string::npos) << byDefault.out;
+    EXPECT_EQ(Check("-min-wall 0.9 tube.stl").status, 0);
+    const RunResult thin = Check("-min-wall 1.2 tube.stl");
+    EXPECT_EQ(thin.status, 2) << thin.out;
+    EXPECT_NE(thin.out.find("\nThin walls: 256 facets below 1.2 mm (thinnest 0.99"), std::string::npos) << thin.out;
+    EXPECT_EQ(Check("-min-wall 0 -min-wall 1.2 tube.stl").status, 2);  // the last one counts
+    EXPECT_EQ(Check("-min-wall 1.2 -min-wall 0 tube.stl").status, 0);  // 0: not checked
+    EXPECT_EQ(Check("-min-wall x tube.stl").status, 2);               // usage
+    EXPECT_EQ(Check("-min-wall -1 tube.stl").out, "");
+
+    const RunResult json = Check("-json -min-wall 1.2 tube.stl");
+    const nlohmann::json walls = nlohmann::json::parse(json.out)["objects"][0]["thinWalls"];
+    EXPECT_FLOAT_EQ(walls["minimum"].get<float>(), 1.2f);
+    EXPECT_EQ(walls["facets"], 256);
+    EXPECT_NEAR(walls["thinnest"].get<double>(), 1.0, 0.01);
+    const nlohmann::json at = walls["at"];
+    ASSERT_EQ(at.size(), 3u);
+    const double radius = std::hypot(at[0].get<double>(), at[1].get<double>());
+    EXPECT_TRUE(radius > 8.9 && radius < 10.0) << at;  // on the wall
+    EXPECT_EQ(nlohmann::json::parse(Check("-json -min-wall 0 tube.stl").out)["objects"][0]["thinWalls"], nullptr);
+
+    // The configured machine's key, in a configuration file of the current directory.
+    const std::string dir = Dir() + "/walls";
+    mkdir(dir.c_str(), 0755);
+    std::ofstream(dir + "/lotwarden.cnf") << "MachineType = 2\nunits = \"mm\"\nminWallKB = 1.2\nminWallKA = 0\n";
+    WriteStl("walls/tube.stl", Tube(64, 10, 9, 20));
+    const std::string run = "cd '" + dir + "' && '" KELMO_BIN "' -check ";
+    EXPECT_EQ(Exec(run + "tube.stl 2>/dev/null").status, 2);
+    EXPECT_EQ(Exec(run + "-min-wall 0.9 tube.stl 2>/dev/null").status, 0);
+    std::ofstream(dir + "/lotwarden.cnf") << "MachineType = 1\nunits = \"mm\"\nminWallKB = 1.2\nminWallKA = 0\n";
+    EXPECT_EQ(Exec(run + "tube.stl 2>/dev/null").status, 0);  // KA: not checked
 }
