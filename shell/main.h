@@ -52,6 +52,7 @@ struct STARTUP_OPTIONS {
     std::string output;   // -o OUT: where -repair writes (a file, or a folder for several)
     int dropShellsUnder;  // -drop-shells-under N: -repair drops shells of fewer facets;
                           // -1 when N is not a count >= 0 (refused likewise)
+    int drawWhileMoving;  // -draw-while-moving: 1 on, 2 off, 0 not given, -1 neither word
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };

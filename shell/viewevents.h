@@ -4,7 +4,10 @@
 // picking with the right button: an object, a triangle (control) or a vent/drain
 // hole (shift).
 //
-// While a drag is in progress the scene is drawn as bounding boxes (DF_EXTENTS) and,
+// While a drag is in progress the scene is drawn as bounding boxes (DF_EXTENTS) or, with
+// the view's dragParts ("Draw parts while moving"), as its parts at the level that keeps
+// a frame within its budget (DF_MOVING, render/coarse.h; motion already queued skips the
+// frame), and,
 // when the view dialog's "Double Buffer" box is set, into the back buffer with a swap
 // per step. The drag state is process-wide: one view can be dragged at a time.
 // The "Double Buffer" and "Extents" boxes of the view dialog are read from the view's
