@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // Occupied cells: open addressing on the packed cell number, each with its corners' sum.
@@ -64,8 +65,7 @@ bool Finite(const VERTEX& p) { return std::isfinite(p.x) && std::isfinite(p.y) &
 
 void ClusterMesh(const VERTEX* v, const uint8_t* marks, uint8_t skipMask, int32_t n, int resolution,
                  COARSE_MESH* out) {
-    out->vertices.clear();
-    out->normals.clear();
+    *out = COARSE_MESH{};
     if (!v || n < 1) return;
     resolution = std::clamp(resolution, 1, COARSE_MAX_RESOLUTION);
     auto skipped = [&](int32_t t) { return marks && (marks[t] & skipMask); };
@@ -86,20 +86,28 @@ void ClusterMesh(const VERTEX* v, const uint8_t* marks, uint8_t skipMask, int32_
     }
     if (!(lo[0] <= hi[0])) return;
     const double side = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-    const double inv = side > 0 ? resolution / side : 0.0;
+    const float inv = side > 0 ? float(resolution / side) : 0.0f;
+    const float o[3] = {float(lo[0]), float(lo[1]), float(lo[2])};
+    const int top = resolution - 1;
     auto cellOf = [&](const VERTEX& p) -> uint32_t {
-        const double c[3] = {p.x, p.y, p.z};
-        uint32_t key = 0;
-        for (int i = 0; i < 3; i++) {
-            int q = int((c[i] - lo[i]) * inv);
-            q = std::clamp(q, 0, resolution - 1);
-            key = key * 1024u + uint32_t(q);
-        }
-        return key + 1;
+        int q[3] = {int((p.x - o[0]) * inv), int((p.y - o[1]) * inv), int((p.z - o[2]) * inv)};
+        for (int& k : q) k = k < 0 ? 0 : k > top ? top : k;
+        return (uint32_t(q[0]) << 20 | uint32_t(q[1]) << 10 | uint32_t(q[2])) + 1;
     };
-
     CellTable cells;
     cells.Init(size_t(resolution) * size_t(resolution) * 4);
+    // Neighbouring facets mostly come one after another in a file: their corners hit the
+    // same few cells, which a small direct-mapped cache answers without the table.
+    uint32_t cacheKey[256] = {};
+    int32_t cacheId[256];
+    auto idOf = [&](uint32_t key) {
+        const uint32_t slot = (key * 0x9E3779B1u) >> 24;
+        if (cacheKey[slot] != key) {
+            cacheKey[slot] = key;
+            cacheId[slot] = cells.Find(key);
+        }
+        return cacheId[slot];
+    };
     std::vector<Tri> tris;
     for (int32_t t = 0; t < n; t++) {
         if (skipped(t)) continue;
@@ -107,7 +115,7 @@ void ClusterMesh(const VERTEX* v, const uint8_t* marks, uint8_t skipMask, int32_
         if (!Finite(c[0]) || !Finite(c[1]) || !Finite(c[2])) continue;
         int32_t id[3];
         for (int k = 0; k < 3; k++) {
-            id[k] = cells.Find(cellOf(c[k]));
+            id[k] = idOf(cellOf(c[k]));
             double* s = &cells.sums[3 * size_t(id[k])];
             s[0] += c[k].x;
             s[1] += c[k].y;
@@ -129,6 +137,36 @@ void ClusterMesh(const VERTEX* v, const uint8_t* marks, uint8_t skipMask, int32_
         const double k = 1.0 / double(cells.counts[size_t(id)]);
         return VERTEX{float(s[0] * k), float(s[1] * k), float(s[2] * k)};
     };
+    // Points renumbered in the order the facets use them; sides as (low, high) pairs.
+    std::vector<int32_t> number(cells.counts.size(), -1);
+    auto use = [&](int32_t id) {
+        if (number[size_t(id)] < 0) {
+            number[size_t(id)] = int32_t(out->points.size());
+            out->points.push_back(point(id));
+        }
+        return uint32_t(number[size_t(id)]);
+    };
+    std::vector<uint64_t> sides;
+    sides.reserve(tris.size() * 3);
+    for (const Tri& t : tris) {
+        const uint32_t p[3] = {use(t.a), use(t.b), use(t.c)};
+        for (int k = 0; k < 3; k++) {
+            const uint32_t u = p[k], w = p[(k + 1) % 3];
+            sides.push_back(u < w ? uint64_t(u) << 32 | w : uint64_t(w) << 32 | u);
+        }
+    }
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+    out->edges.reserve(sides.size() * 2);
+    for (uint64_t e : sides) {
+        uint32_t u = uint32_t(e >> 32), w = uint32_t(e);
+        const VERTEX& pu = out->points[u];
+        const VERTEX& pw = out->points[w];
+        const bool lower = pu.x < pw.x || (pu.x == pw.x && (pu.y < pw.y || (pu.y == pw.y && pu.z < pw.z)));
+        if (!lower) std::swap(u, w);
+        out->edges.push_back(u);
+        out->edges.push_back(w);
+    }
     for (const Tri& t : tris) {
         const VERTEX a = point(t.a), b = point(t.b), c = point(t.c);
         out->vertices.push_back(a);

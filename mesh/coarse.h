@@ -11,7 +11,9 @@
 // facets with a corner that is not finite, are left out (of the grid's bounds too).
 // A facet grid finer than the mesh keeps about every facet: the facets left are about
 // twice the occupied cells (a sphere over a grid of r cells: about 2 pi r^2).
-// Normals are the facets' own (cross product, unit length; 0 for a sliver).
+// Normals are the facets' own (cross product, unit length; 0 for a sliver). The edge
+// list gives the outline with each side that facets share drawn once, lower point
+// first (gfx_lowerpoint), as the outline display's edge buffers do.
 // No threads of its own: callers run it where they like (the view runs it on a worker
 // while the part is shown). Time and memory: one pass over the corners with a hash of
 // the occupied cells (16 bytes each) and one sort of the surviving facets.
@@ -26,6 +28,8 @@
 struct COARSE_MESH {
     std::vector<VERTEX> vertices;  // 3 per facet
     std::vector<NORMAL> normals;   // 1 per facet
+    std::vector<VERTEX> points;    // the clusters the facets use, each once
+    std::vector<uint32_t> edges;   // pairs of points: each side of the facets once
     int32_t triangleCount() const { return int32_t(vertices.size() / 3); }
 };
 

@@ -2,11 +2,8 @@
 // level.
 #include "render/coarse.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -22,7 +19,8 @@ int drawWhileMovingDefault = 1;
 double MovingFrameBudgetMs = 30.0;
 
 namespace {
-const int kResolutions[COARSE_LEVELS] = {128, 64, 32};
+const int kResolutions[COARSE_LEVELS] = {128, 64, 32, 16};
+const int kBuildDelayMs = 1000;
 
 struct CoarseKey {
     size_t count = 0;
@@ -46,6 +44,7 @@ struct CoarseJob {
 struct ObjCoarse {
     CoarseKey built;
     COARSE_MESH levels[COARSE_LEVELS];
+    int lineBuffers[COARSE_LEVELS] = {};  // the levels' edges on the graphics side, 0: none
     int levelCount = -1;  // -1: none built
     std::unique_ptr<CoarseJob> job;
 };
@@ -57,8 +56,8 @@ bool hookInstalled = false;
 
 struct {
     int level = 0;
-    double perTriangleMs = -1;  // measured cost, -1 before a frame was timed
-    int64_t drawn = 0;          // facets drawn in the current frame
+    double levelMs[COARSE_LEVELS + 1];  // last frame time at each level, -1: none yet
+    int64_t drawn = 0;                  // facets drawn in the current frame
 } moving;
 
 inline uint64_t Mix(uint64_t h, uint64_t w) {
@@ -107,8 +106,12 @@ static CoarseKey KeyOf(const STL_OBJ* obj) {
 }
 
 static void RunJob(CoarseJob* job, const VERTEX* v, int32_t n) {
-    // Low priority: the draws of the main thread come first.
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+    // The build is started by the object's first draw: the picture that draw asks for
+    // is finished by the rasteriser's threads, which this would slow down. Later it
+    // runs at the program's own priority: at the lowest one, on a machine kept busy by
+    // other programs, it would be starved for many seconds and the first drags would
+    // show boxes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBuildDelayMs));
     const uint8_t* marks = job->marks.empty() ? nullptr : job->marks.data();
     int32_t before = n;
     for (int l = 0; l < COARSE_LEVELS; l++) {
@@ -142,10 +145,18 @@ static void FreeHook(OBJ_HEADER* obj) {
     if (chainedFreeHook) chainedFreeHook(obj);
 }
 
+static void FreeLineBuffers(ObjCoarse& c) {
+    for (int& h : c.lineBuffers) {
+        gfx_freelinebuffer(h);
+        h = 0;
+    }
+}
+
 void ForgetSTLCoarse(STL_OBJ* obj) {
     auto it = coarseTable.find(obj);
     if (it == coarseTable.end()) return;
     WaitJob(it->second);
+    FreeLineBuffers(it->second);
     coarseTable.erase(it);
 }
 
@@ -161,13 +172,28 @@ static ObjCoarse* Update(STL_OBJ* obj) {
     if (c.job && c.job->done.load(std::memory_order_acquire)) {
         if (c.job->thread.joinable()) c.job->thread.join();
         if (c.job->key == want) {
-            for (int l = 0; l < COARSE_LEVELS; l++) c.levels[l] = std::move(c.job->levels[l]);
+            FreeLineBuffers(c);
+            for (int l = 0; l < COARSE_LEVELS; l++) {
+                c.levels[l] = std::move(c.job->levels[l]);
+                COARSE_MESH& m = c.levels[l];
+                if (l < c.job->levelCount && !m.edges.empty()) {
+                    // 0 (reported) when the graphics side cannot hold them: the level's
+                    // outlines are drawn per facet then.
+                    c.lineBuffers[l] = gfx_newlinebuffer(reinterpret_cast<const float(*)[3]>(m.points.data()),
+                                                         m.points.size(), m.edges.data(), m.edges.size());
+                }
+                if (c.lineBuffers[l]) {
+                    m.points = std::vector<VERTEX>();
+                    m.edges = std::vector<uint32_t>();
+                }
+            }
             c.levelCount = c.job->levelCount;
             c.built = c.job->key;
         }
         c.job.reset();
     }
     if (c.levelCount >= 0 && !(c.built == want)) {
+        FreeLineBuffers(c);
         for (COARSE_MESH& m : c.levels) m = COARSE_MESH{};
         c.levelCount = -1;
     }
@@ -212,7 +238,10 @@ static int64_t FacetsAt(STL_OBJ* obj, int l) {
     return c.levels[std::min(l, c.levelCount) - 1].triangleCount();
 }
 
-void BeginMovingDrag() { moving.perTriangleMs = -1; }
+void BeginMovingDrag() {
+    for (double& t : moving.levelMs) t = -1;
+    moving.level = -1;
+}
 
 void BeginMovingFrame(VIEW_DATA* vd) {
     int64_t facets[COARSE_LEVELS + 1] = {};
@@ -222,26 +251,33 @@ void BeginMovingFrame(VIEW_DATA* vd) {
         Update(AsSTL(obj));
         for (int l = 0; l <= COARSE_LEVELS; l++) facets[l] += std::max<int64_t>(0, FacetsAt(AsSTL(obj), l));
     }
-    // A few milliseconds of every frame do not depend on the facets (clearing, showing).
-    const double fixedMs = 4.0;
-    int level = COARSE_LEVELS;
-    for (int l = 0; l <= COARSE_LEVELS; l++) {
-        const bool fits = moving.perTriangleMs < 0
-                              ? facets[l] <= COARSE_FIRST_GUESS
-                              : fixedMs + moving.perTriangleMs * double(facets[l]) <= MovingFrameBudgetMs;
-        if (fits) {
-            level = l;
-            break;
+    if (moving.level < 0) {
+        // The drag's first frame: a guess from the facets alone.
+        moving.level = COARSE_LEVELS;
+        for (int l = 0; l <= COARSE_LEVELS; l++)
+            if (facets[l] <= COARSE_FIRST_GUESS) {
+                moving.level = l;
+                break;
+            }
+    } else {
+        // From the frames measured: one level coarser while over the budget; one finer
+        // when well under it and that level, when it was drawn in this drag, fitted.
+        const int l = moving.level;
+        const double ms = moving.levelMs[l];
+        if (ms > MovingFrameBudgetMs && l < COARSE_LEVELS && facets[l + 1] < facets[l]) {
+            moving.level = l + 1;
+        } else if (ms >= 0 && ms < 0.6 * MovingFrameBudgetMs && l > 0 &&
+                   (moving.levelMs[l - 1] < 0 || moving.levelMs[l - 1] <= MovingFrameBudgetMs)) {
+            moving.level = l - 1;
         }
     }
-    moving.level = level;
     moving.drawn = 0;
 }
 
 void NoteMovingFrame(double ms) {
-    if (moving.drawn <= 0) return;
-    const double per = std::max(0.0, ms - 4.0) / double(moving.drawn);
-    moving.perTriangleMs = moving.perTriangleMs < 0 ? per : 0.5 * moving.perTriangleMs + 0.5 * per;
+    if (moving.level < 0 || moving.level > COARSE_LEVELS) return;
+    double& t = moving.levelMs[moving.level];
+    t = t < 0 ? ms : 0.5 * t + 0.5 * ms;
 }
 
 int MovingLevel() { return moving.level; }
@@ -267,7 +303,9 @@ bool DrawSTLObjMoving(WINDOW* win, VIEW_DATA* vd, STL_OBJ* obj) {
     SetViewColor(obj->color < 0 ? 0 : obj->color, (obj->head.flags & OBJF_HILITE) ? 1 : 0);
     if (f & DF_VECTORS) {
         gfx_lmbind(GFX_LMODEL, 0);
-        gfx_triangleoutlines(m.triangleCount(), v, nullptr, 0, 1);
+        const int l = std::min(moving.level, c.levelCount) - 1;
+        if (!c.lineBuffers[l] || gfx_drawlinebuffer(c.lineBuffers[l]) != 0)
+            gfx_triangleoutlines(m.triangleCount(), v, nullptr, 0, 1);
     } else {
         gfx_zbuffer(1);
         gfx_shademodel(GFX_FLAT);

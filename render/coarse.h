@@ -1,31 +1,37 @@
 // coarse.h - parts drawn while the view moves: coarse levels of each STL object and the
 // choice of level that keeps a moving frame within its time budget.
 //
-// Levels. An STL object of COARSE_MIN_TRIANGLES facets and more gets up to three
-// coarse levels (mesh/coarse.h, grids of 128, 64 and 32 cells), each kept only when it
+// Levels. An STL object of COARSE_MIN_TRIANGLES facets and more gets up to four
+// coarse levels (mesh/coarse.h, grids of 128, 64, 32 and 16 cells), each kept only when it
 // has fewer than half the facets of the one before. They are built on a worker thread
 // of their own, started by the first display draw of the object that finds them
 // missing or out of date (the same key as the outline's edge buffers: vertex count,
 // address and a sample of the vertices, and the removed and blanked marks), so that
-// they are usually ready before the first drag. Until then a moving frame shows the
-// object's box. The worker only reads the vertex array: ForgetSTLOutlineEdges (which
+// they are usually ready before the first drag (the worker waits a second before it
+// starts, leaving the cores to the first picture; five million facets take about
+// another second). Until then a moving frame shows the
+// object's box. A level's outline edges go to a line buffer on the graphics side when
+// the build is taken in (main thread); its facets stay for flat shading. The worker only reads the vertex array: ForgetSTLOutlineEdges (which
 // code resizing or rewriting the vertices calls, and freeing the object does) forgets
 // the levels too, waiting for a running build.
 //
 // Budget. Level 0 is the object itself; level L > 0 the L-th coarse level, or the
 // coarsest the object has. One level holds for the whole scene in a frame. A drag's
 // first frame takes the finest level whose facets, over all objects, stay under
-// COARSE_FIRST_GUESS; every frame's measured time (NoteMovingFrame) then gives a cost
-// per facet, and the next frame takes the finest level predicted to fit
-// MovingFrameBudgetMs.
+// COARSE_FIRST_GUESS; then each frame's measured time (NoteMovingFrame, drawing and
+// showing) steers: over MovingFrameBudgetMs the next frame is one level coarser, under
+// 0.6 of it one level finer unless that level was measured over the budget in this
+// drag. Much of a frame's time does not depend on the facets (clearing and showing the
+// window: about 18 ms of 1280 x 1024 on the software rasteriser with the machine
+// loaded), so a level count per frame would not predict it.
 // Depends on: mesh/coarse.h, platform/gfx.h, formats/scene.h, render/viewrec.h.
 #pragma once
 
 #include "render/viewrec.h"
 
 constexpr int32_t COARSE_MIN_TRIANGLES = 60000;
-constexpr int32_t COARSE_FIRST_GUESS = 150000;
-constexpr int COARSE_LEVELS = 3;
+constexpr int32_t COARSE_FIRST_GUESS = 8000;
+constexpr int COARSE_LEVELS = 4;
 
 // The process-wide default for new views (the view record's dragParts); 1 unless the
 // configuration or a start-up switch says otherwise.

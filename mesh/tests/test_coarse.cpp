@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "formats/tests/icosphere.h"
 #include "mesh/coarse.h"
@@ -45,6 +46,15 @@ TEST(Coarse, SphereKeepsItsShapeToACellAndFacesOutward) {
         }
         EXPECT_GT(reach, r - cell);  // the silhouette reaches out to the sphere
         EXPECT_GE(outward, 0.99 * m.triangleCount());
+        // Nearly closed still (clustering leaves a few sides shared by one facet or by
+        // more than two): about 3/2 edges per facet, each between two of the facets'
+        // points and listed once.
+        EXPECT_NEAR(double(m.edges.size()) / (3.0 * m.triangleCount()), 1.0, 0.02);
+        std::set<std::pair<uint32_t, uint32_t>> seen;
+        for (size_t e = 0; e + 1 < m.edges.size(); e += 2) {
+            ASSERT_LT(std::max(m.edges[e], m.edges[e + 1]), m.points.size());
+            EXPECT_TRUE(seen.insert({std::min(m.edges[e], m.edges[e + 1]), std::max(m.edges[e], m.edges[e + 1])}).second);
+        }
     }
 }
 
