@@ -38,6 +38,7 @@ struct CoarseJob {
     COARSE_MESH levels[COARSE_LEVELS];
     int levelCount = 0;
     std::atomic<int> done{0};
+    std::atomic<int> cancel{0};  // set by ForgetSTLCoarse: the wait before the build ends
     std::thread thread;
 };
 
@@ -111,7 +112,12 @@ static void RunJob(CoarseJob* job, const VERTEX* v, int32_t n) {
     // runs at the program's own priority: at the lowest one, on a machine kept busy by
     // other programs, it would be starved for many seconds and the first drags would
     // show boxes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBuildDelayMs));
+    for (int waited = 0; waited < kBuildDelayMs && !job->cancel.load(std::memory_order_relaxed); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (job->cancel.load(std::memory_order_relaxed)) {
+        job->done.store(1, std::memory_order_release);
+        return;
+    }
     const uint8_t* marks = job->marks.empty() ? nullptr : job->marks.data();
     int32_t before = n;
     for (int l = 0; l < COARSE_LEVELS; l++) {
@@ -135,8 +141,10 @@ static void RunJob(CoarseJob* job, const VERTEX* v, int32_t n) {
     job->done.store(1, std::memory_order_release);
 }
 
-static void WaitJob(ObjCoarse& c) {
+// cancel: the build is not wanted any more (it ends at once if still waiting).
+static void WaitJob(ObjCoarse& c, bool cancel) {
     if (!c.job) return;
+    if (cancel) c.job->cancel.store(1, std::memory_order_relaxed);
     if (c.job->thread.joinable()) c.job->thread.join();
 }
 
@@ -155,7 +163,7 @@ static void FreeLineBuffers(ObjCoarse& c) {
 void ForgetSTLCoarse(STL_OBJ* obj) {
     auto it = coarseTable.find(obj);
     if (it == coarseTable.end()) return;
-    WaitJob(it->second);
+    WaitJob(it->second, true);
     FreeLineBuffers(it->second);
     coarseTable.erase(it);
 }
@@ -219,7 +227,7 @@ int WaitSTLCoarse(STL_OBJ* obj, int level, int32_t* triangles) {
     ObjCoarse* c = Update(obj);
     if (!c) return 0;
     if (c->job) {
-        WaitJob(*c);
+        WaitJob(*c, false);
         c = Update(obj);
     }
     const int n = c->levelCount < 0 ? 0 : c->levelCount;

@@ -202,6 +202,19 @@ TEST_F(ViewEvents, DragWithPartsDrawsThemCoarseThenTheFullPictureOnRelease) {
                 for (int dx = -3; dx <= 3; dx++) parts += InteriorPixel(cx + dx, cy + dy) != 0;
             EXPECT_GT(parts, 0) << "step " << step;
         }
+        // Motion already waiting in the queue: the step turns the view but draws nothing
+        // (the frame would be stale); the next step draws.
+        const std::vector<uint32_t> shown = interior();
+        const float turned = vd->rotationQuat[3];
+        gfx_qreset();  // nothing else ahead of the motion
+        gfx_qdevice(GFX_MOUSEX);
+        Send(WE_LEFT_TRACK, cx + 60, cy + 12);  // its motion is queued as it is handled
+        EXPECT_NE(vd->rotationQuat[3], turned);
+        EXPECT_TRUE(interior() == shown) << "no frame for a position already passed";
+        gfx_qreset();
+        gfx_unqdevice(GFX_MOUSEX);
+        Send(WE_LEFT_TRACK, cx + 45, cy + 12);
+        EXPECT_FALSE(interior() == shown);
         Send(WE_LEFT_UP, cx + 45, cy + 12);
         EXPECT_FALSE(vd->displayFlags & (DF_MOVING | DF_EXTENTS));
         const std::vector<uint32_t> released = interior();
