@@ -213,9 +213,9 @@ TEST_F(ViewEvents, DragWithPartsDrawsThemCoarseThenTheFullPictureOnRelease) {
         EXPECT_TRUE(interior() == shown) << "no frame for a position already passed";
         gfx_qreset();
         gfx_unqdevice(GFX_MOUSEX);
-        Send(WE_LEFT_TRACK, cx + 45, cy + 12);
+        Send(WE_LEFT_TRACK, cx + 100, cy + 40);  // further on (not back where it was shown)
         EXPECT_FALSE(interior() == shown);
-        Send(WE_LEFT_UP, cx + 45, cy + 12);
+        Send(WE_LEFT_UP, cx + 100, cy + 40);
         EXPECT_FALSE(vd->displayFlags & (DF_MOVING | DF_EXTENTS));
         const std::vector<uint32_t> released = interior();
         DrawWindow(win, 1, win->visRects);
