@@ -2,6 +2,8 @@
 // level.
 #include "render/coarse.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -199,6 +201,9 @@ static ObjCoarse* Update(STL_OBJ* obj) {
             c.built = c.job->key;
         }
         c.job.reset();
+        // The build's own tables (tens of megabytes for millions of facets) were freed in
+        // the worker's heap arena, which keeps them resident unless asked.
+        malloc_trim(0);
     }
     if (c.levelCount >= 0 && !(c.built == want)) {
         FreeLineBuffers(c);
