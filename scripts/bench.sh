@@ -132,6 +132,8 @@ PY
   for n in 1000000 5000000; do
     f="torus_${n}_binary.stl"
     echo "== first frame beside fstl, $n triangles"
+    # fstl shows a still "Loading" picture for seconds at 5M: not the finished one.
+    export FRAMEPROBE_QUIET_MS=3000; [ "$n" = 5000000 ] && FRAMEPROBE_QUIET_MS=15000
     k=(); s=()
     for round in 1 2 3; do
       k+=("$("$work/frameprobe" 1 100 100 600 500 -- "$kelmo" "$f" | awk '/median/ {print $2}')")
@@ -164,6 +166,7 @@ PY
     done
     unset drag
   done
+  unset FRAMEPROBE_QUIET_MS
 fi
 # Many small files over the batch check's jobs.
 mkdir -p "$work/many"
