@@ -3,7 +3,8 @@
 //   frameprobe RUNS X Y W H -- COMMAND ARGS...
 //
 // Starts COMMAND once and waits until the screen rectangle (X, Y, W, H) has stopped
-// changing for three seconds: that picture is the finished one. Then starts it RUNS more
+// changing for three seconds ($FRAMEPROBE_QUIET_MS milliseconds when set: a program that
+// shows a still "loading" picture for longer needs more): that picture is the finished one. Then starts it RUNS more
 // times and prints, for each, the milliseconds from fork() to the first poll at which the
 // rectangle shows exactly that picture (polled with XGetImage every 2 ms; a run that does
 // not get there within 60 s counts as failed). Each run is ended with SIGTERM before the
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const uint64_t empty = Snap(d, x, y, w, h);
+    const char* q = getenv("FRAMEPROBE_QUIET_MS");
+    const double quiet = q ? atof(q) : 3000;
     pid_t pid = Start(cmd);
     uint64_t last = empty, target = 0;
     double since = NowMs();
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
         if (s != last) {
             last = s;
             since = NowMs();
-        } else if (s != empty && NowMs() - since > 3000) {
+        } else if (s != empty && NowMs() - since > quiet) {
             target = s;
             break;
         }

@@ -11,6 +11,7 @@
 #include "render/overlays.h"
 #include "render/refgeom.h"
 #include "formats/sliced.h"
+#include "render/coarse.h"
 #include "render/stldraw.h"
 #include "render/viewcolor.h"
 #include "toolkit/window.h"
@@ -201,6 +202,7 @@ struct VIEW_PASS {
     OBJ_HEADER* hitObj;
     int hitTri;
     bool fast;
+    bool moving;   // a drag with parts drawn: STL objects at the frame's level
     bool section;  // the document's section plane is shown
 };
 
@@ -234,7 +236,8 @@ static bool BeginViewPass(WINDOW* win, VIEW_DATA* vd, const RECT_LIST* clip, VIE
     p->hitMode = (vd->displayFlags & DF_HIT_TRIANGLE) != 0;
     p->hitObj = vd->hitObject;
     p->hitTri = vd->hitTriangle;
-    p->fast = (vd->displayFlags & DF_EXTENTS) != 0;
+    p->moving = (vd->displayFlags & DF_MOVING) != 0;
+    p->fast = (vd->displayFlags & DF_EXTENTS) != 0 || p->moving;
     p->section = vd->section.shown != 0;
     return true;
 }
@@ -314,11 +317,12 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
     gfx_mmode(GFX_MVIEWING);
     TransformMatrix1(vd);
     if (viewConfig.vatDisplay) DrawVat();
+    if (p.moving) BeginMovingFrame(vd);
 
     for (int i = 0; i < vd->objectCount; i++) {
         OBJ_HEADER* obj = vd->objects[i];
         if (SkipObject(p, obj)) continue;
-        const bool lit = (vd->displayFlags & DF_LIGHTING) && !p.fast && obj->kind == OBJ_STL;
+        const bool lit = (vd->displayFlags & DF_LIGHTING) && (!p.fast || p.moving) && obj->kind == OBJ_STL;
         gfx_mmode(GFX_MPROJECTION);
         gfx_loadmatrix(projection);
         gfx_mmode(GFX_MVIEWING);
@@ -346,7 +350,10 @@ static void DrawDisplayPass(WINDOW* win, VIEW_DATA* vd, const VIEW_PASS& p) {
                 if (lit) gfx_lmbind(GFX_LMODEL, 1);
             }
             DrawObjectDisplay(win, vd, obj, p.hitMode, p.hitObj, p.hitTri);
-        } else {
+            // The coarse levels for drags to come are built meanwhile.
+            if (vd->dragParts && obj->kind == OBJ_STL) PrepareSTLCoarse(AsSTL(obj));
+        } else if (!(p.moving && obj->kind == OBJ_STL && DrawSTLObjMoving(win, vd, AsSTL(obj)))) {
+            if (lit) gfx_lmbind(GFX_LMODEL, 0);
             SetViewColor(FastDrawColor(obj), (obj->flags & OBJF_HILITE) ? 1 : 0);
             DrawBoundingVolume(win, BoxOf(obj));
         }

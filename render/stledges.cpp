@@ -16,6 +16,7 @@
 
 #include "mesh/mesh.h"
 #include "platform/gfx.h"
+#include "render/coarse.h"
 #include "render/stldraw.h"
 
 namespace {
@@ -149,6 +150,7 @@ static void WaitJob(ObjEdges& e) {
 }
 
 void ForgetSTLOutlineEdges(STL_OBJ* obj) {
+    ForgetSTLCoarse(obj);  // built from the same vertices, under the same rule
     auto it = edgeTable.find(obj);
     if (it == edgeTable.end()) return;
     WaitJob(it->second);

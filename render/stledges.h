@@ -37,7 +37,8 @@ enum {  // STLOutlineEdgesState
 // (yet) there or the layer cannot draw them (picking, line style): the caller draws
 // per triangle.
 int DrawSTLOutlineEdges(STL_OBJ* obj, int step);
-// Waits for a running join and frees the object's buffers (null allowed).
+// Waits for a running join and frees the object's buffers (null allowed), and the
+// object's coarse levels (render/coarse.h), built from the same vertices.
 void ForgetSTLOutlineEdges(STL_OBJ* obj);
 // Where obj stands, for tests and benchmarks; picks up a finished join as a draw
 // would (uploading its buffers) when upload is non-zero.

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/smallbuf.h"
+#include "render/coarse.h"
 
 
 static void BuildRotationMatrix(VIEW_DATA* vd) {
@@ -65,6 +66,7 @@ VIEW_DATA* AllocViewData() {
     SetLightNormal(vd, 10.0f, 10.0f, 10.0f);
     vd->normalScale = 1.0f;
     vd->dragDoubleBuffer = 1;  // the view dialog's "Double Buffer" starts set
+    vd->dragParts = int8_t(drawWhileMovingDefault ? 1 : 0);
     return vd;
 }
 

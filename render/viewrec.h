@@ -17,6 +17,7 @@ enum {  // displayFlags
     DF_VECTORS = 0x1, DF_LIGHTING = 0x2, DF_HOLES_ONLY = 0x8, DF_NORMALS = 0x10,
     DF_NO_ZBUFFER = 0x80, DF_BACKFACE = 0x100, DF_STEP = 0x400, DF_EXTENTS = 0x800,
     DF_HATCH = 0x1000, DF_FILL = 0x2000, DF_LAYER_PER_OBJECT = 0x4000, DF_HIT_TRIANGLE = 0x8000,
+    DF_MOVING = 0x10000,  // a drag is under way with parts drawn (render/coarse.h)
 };
 enum {  // menu items of the view that follow the scene's content
     VMI_LIGHT, VMI_COLORS, VMI_VIEW_TRANSFORM, VMI_CONFIG, VMI_SELECT, VMI_LAYERS,
@@ -70,6 +71,7 @@ struct VIEW_DATA : DOCUMENT {
     int32_t hitTriangle;
     int8_t dragDoubleBuffer;          // 1: drags draw into the back buffer ("Double Buffer")
     int8_t dragExtents;               // 1: boxes stay after a drag ("Extents")
+    int8_t dragParts;                 // 1: drags draw the parts, coarse as needed, not boxes
 };
 
 // Scene-record basics without windows; the shell wraps them (viewdata).

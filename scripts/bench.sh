@@ -19,7 +19,8 @@
 # finished picture. Then it is started RUNS more times, the rectangle is read with
 # XGetImage every 2 ms, and the time from fork() to the first read that shows exactly
 # the finished picture counts. Runs of the two programs alternate; medians and the
-# ratio Kelmo / f3d are printed (goals: 0.6 at 1M, 0.8 at 5M).
+# ratio Kelmo / f3d are printed (goals: 0.6 at 1M, 0.8 at 5M). Then the same beside fstl,
+# and the frame time of a drag (bench/dragprobe.cpp): see the end of the display part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/kelmo-bench}
@@ -81,7 +82,8 @@ if [ -n "${DISPLAY:-}" ]; then
     KELMO_BENCH_STL="$work/torus_${n}_binary.stl" "$root/build/bin/bench_viewload" 2>/dev/null | grep BM_
   done
   # Memory: the viewer's resident size with the 5M part shown in outlines (edge
-  # buffers built) less the empty viewer's, per triangle (goal: at most 90 bytes).
+  # buffers and the coarse levels for drawing while moving built) less the empty
+  # viewer's, per triangle (goal: at most 90 bytes).
   rss_settled() {  # resident kB of a started viewer once it stops changing
     "$kelmo" "$@" >/dev/null 2>&1 &
     local pid=$! last=-1 now=0
@@ -116,6 +118,55 @@ mk, mg = statistics.median(k), statistics.median(g)
 print(f"kelmo {k} median {mk:.0f} ms; f3d {g} median {mg:.0f} ms; ratio {mk / mg:.2f}")
 PY
   done
+
+  # The same first frame beside fstl (the Debian package; goals: 0.6 x at 1M, 0.5 x at
+  # 5M), then the drag: dragprobe (bench/dragprobe.cpp) presses the left button in the
+  # middle of the same rectangle with XTest, moves the pointer 6 pixels 20 times and
+  # times each move until the rectangle changes; Kelmo with parts drawn while moving
+  # (its default) and with boxes, f3d and fstl (goals for Kelmo with parts: median
+  # frame at most 40 ms at 1M, 60 ms at 5M). Runs of the programs alternate; the
+  # medians of three runs each are printed. DRAGPROBE_QUIET_MS: how long the picture
+  # must stay still before the drag (a 5M load sits behind a still progress dialog).
+  command -v fstl >/dev/null || apt-get install -y -qq fstl >/dev/null
+  g++ -O2 -o "$work/dragprobe" "$root/bench/dragprobe.cpp" -lX11 -ldl
+  for n in 1000000 5000000; do
+    f="torus_${n}_binary.stl"
+    echo "== first frame beside fstl, $n triangles"
+    # fstl shows a still "Loading" picture for seconds at 5M: not the finished one.
+    export FRAMEPROBE_QUIET_MS=3000; [ "$n" = 5000000 ] && FRAMEPROBE_QUIET_MS=15000
+    k=(); s=()
+    for round in 1 2 3; do
+      k+=("$("$work/frameprobe" 1 100 100 600 500 -- "$kelmo" "$f" | awk '/median/ {print $2}')")
+      s+=("$("$work/frameprobe" 1 100 100 600 500 -- fstl "$f" | awk '/median/ {print $2}')")
+    done
+    python3 - "${k[*]}" "${s[*]}" <<'PY'
+import statistics, sys
+k = [float(x) for x in sys.argv[1].split()]
+s = [float(x) for x in sys.argv[2].split()]
+mk, ms = statistics.median(k), statistics.median(s)
+print(f"kelmo {k} median {mk:.0f} ms; fstl {s} median {ms:.0f} ms; ratio {mk / ms:.2f}")
+PY
+    echo "== drag frames, $n triangles (median ms of each run)"
+    quiet=3000; [ "$n" = 5000000 ] && quiet=10000
+    declare -A drag=()
+    for round in 1 2 3; do
+      for prog in kelmo kelmo-boxes f3d fstl; do
+        case $prog in
+          kelmo) cmd=("$kelmo" "$f") ;;
+          kelmo-boxes) cmd=("$kelmo" -draw-while-moving off "$f") ;;
+          *) cmd=("$prog" "$f") ;;
+        esac
+        drag[$prog]+="$(DRAGPROBE_QUIET_MS=$quiet "$work/dragprobe" 20 100 100 600 500 -- "${cmd[@]}" |
+          awk '/median/ {print $2}') "
+      done
+    done
+    for prog in kelmo kelmo-boxes f3d fstl; do
+      python3 -c "import statistics, sys; v = [float(x) for x in sys.argv[2].split()]; print(f'{sys.argv[1]}: {v} median {statistics.median(v):.1f} ms')" \
+        "$prog" "${drag[$prog]}"
+    done
+    unset drag
+  done
+  unset FRAMEPROBE_QUIET_MS
 fi
 # Many small files over the batch check's jobs.
 mkdir -p "$work/many"

@@ -33,6 +33,7 @@
 #include "document/query.h"
 #include "base/tkerrors.h"
 #include "shell/viewdata.h"
+#include "render/coarse.h"
 #include "document/load.h"
 
 const char* const releaseNum = "1.9.1";
@@ -206,6 +207,10 @@ const STARTUP_SWITCH kStartupSwitches[] = {
          o->minWallSet = true;
          o->minWall = *a == 0 || *end != 0 || !(d >= 0.0f) || !std::isfinite(d) ? -1.0f : d;
      }},
+    {"-draw-while-moving", "on|off", "parts (coarse as needed) instead of boxes while the view is dragged",
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
+         o->drawWhileMoving = strcmp(a, "on") == 0 ? 1 : strcmp(a, "off") == 0 ? 2 : -1;
+     }},
 };
 #undef MACHINE_SWITCH
 const size_t kStartupSwitchCount = sizeof kStartupSwitches / sizeof kStartupSwitches[0];
@@ -296,6 +301,7 @@ void ApplySwitches(const STARTUP_OPTIONS& opt) {
     } else if (opt.units) {
         viewConfig.units = int16_t(opt.units);
     }
+    if (opt.drawWhileMoving > 0) drawWhileMovingDefault = opt.drawWhileMoving == 1 ? 1 : 0;
 }
 
 // [SECTION] Configuration
@@ -345,6 +351,10 @@ void ApplyConfiguration(const char* params, const STARTUP_OPTIONS& opt) {
             v = MIN_WALL_DEFAULT;
         viewConfig.minWall[k.machine] = v;
     }
+    // Parts drawn while dragging unless the file says 0; the switch outranks the file.
+    int16_t moving = 1;
+    if (opt.drawWhileMoving <= 0 && GetParameter(params, "drawWhileMoving", &moving, PARAM_INT16, nullptr))
+        drawWhileMovingDefault = moving != 0 ? 1 : 0;
 }
 
 // Configuration file (current directory, then zel_lib_dir) into viewConfig; 0 on
@@ -526,6 +536,7 @@ int KelmoMain(int argc, char** argv) {
     if (opt.usage.empty() && opt.jobs < 0) opt.usage = "-jobs needs a whole number from 1 to 1024";
     if (opt.usage.empty() && opt.tolerance < 0.0f) opt.usage = "-tolerance needs a distance of 0 or more";
     if (opt.usage.empty() && opt.minWall < 0.0f) opt.usage = "-min-wall needs a distance of 0 or more";
+    if (opt.usage.empty() && opt.drawWhileMoving < 0) opt.usage = "-draw-while-moving needs on or off";
     if (!opt.usage.empty()) {
         fprintf(stderr, "Kelmo: %s\nusage: kelmo [switch ...] [file ...]\n", opt.usage.c_str());
         return EXIT_USAGE;

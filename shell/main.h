@@ -71,6 +71,7 @@ struct STARTUP_OPTIONS {
     WINDOW_GEOMETRY geometry;  // -geometry
     float scale;          // -scale FACTOR, 0 when not given
     bool help, version;   // --help / --version: print and exit 0, nothing else runs
+    int drawWhileMoving;  // -draw-while-moving: 1 on, 2 off, 0 not given, -1 neither word
     std::string usage;    // an unknown switch or one without its argument: what to say
                           // (nothing runs then; the exit status is EXIT_USAGE)
 };

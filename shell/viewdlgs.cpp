@@ -49,7 +49,7 @@ static void SetFlag(VIEW_DATA* vd, uint32_t bits, bool on) {
 
 // [SECTION] Viewing transformation
 
-static const int VT_W = 300, VT_H = 460;
+static const int VT_W = 300, VT_H = 494;
 static const int VT_COL1 = 12, VT_COL2 = 152;  // the two columns of check boxes and buttons
 static const int VT_BUTTON_W = 128, VT_BUTTON_H = 30;
 
@@ -131,6 +131,9 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
     row += ROW_H + 10;
     cd->doubleBuffer = CheckBox(dlg, VT_COL1, row, "Double Buffer", VD_DOUBLEBUF, cd, CB_ChangeView, true);
     vd->dragDoubleBuffer = 1;
+    row += ROW_H + 10;
+    cd->movingParts = CheckBox(dlg, VT_COL1, row, "Draw parts while moving", VD_MOVING_PARTS, cd, CB_ChangeView,
+                               vd->dragParts);
     row += ROW_H + 18;
     WINDOW* kbka = Label(dlg, VT_COL1, row, 140, "KB/KA Only:");
     row += ROW_H + 4;
@@ -138,10 +141,10 @@ WINDOW* MakeChangeDlg(WINDOW* view, int x, int y) {
     cd->fill = CheckBox(dlg, VT_COL2, row, "Fill", VD_FILL, cd, CB_ChangeView, df & DF_FILL);
     row += ROW_H + 22;
 
-    WINDOW* parts[10 + PRESET_COUNT + 1];
+    WINDOW* parts[11 + PRESET_COUNT + 1];
     int n = 0;
     for (WINDOW* w : {cd->resolution, cd->step, cd->extents, cd->perspective, cd->normals, cd->flat,
-                      cd->doubleBuffer, kbka, cd->hatch, cd->fill})
+                      cd->doubleBuffer, cd->movingParts, kbka, cd->hatch, cd->fill})
         parts[n++] = w;
     for (int i = 0; i < PRESET_COUNT; i++) {
         const int bx = (i % 2) ? VT_COL2 : VT_COL1, by = row + (i / 2) * (VT_BUTTON_H + 8);
@@ -190,6 +193,9 @@ static int CB_ChangeView(int id, WINDOW*, void* record) {
     case VD_DOUBLEBUF:
         vd->dragDoubleBuffer = IsCheckboxSet(cd->doubleBuffer) ? 1 : 0;
         return 0;  // the next drag reads it; nothing to draw now
+    case VD_MOVING_PARTS:
+        vd->dragParts = IsCheckboxSet(cd->movingParts) ? 1 : 0;
+        return 0;  // likewise
     case VD_RESET:
         vd->viewTransform = vd->savedTransform;
         for (int i = 0; i < 3; i++) {

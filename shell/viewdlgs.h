@@ -25,7 +25,7 @@ struct WINDOW;
 enum {
     VD_RESET = 8, VD_HATCH = 11, VD_FILL = 12, VD_FLAT = 13, VD_PERSPECTIVE = 14, VD_FRONT = 15, VD_REAR = 16,
     VD_TOP = 17, VD_BOTTOM = 18, VD_LEFT = 19, VD_RIGHT = 20, VD_ISO = 21, VD_TRI = 22, VD_STEP = 23,
-    VD_EXTENTS = 24, VD_RESOLUTION = 25, VD_NORMALS = 26, VD_DOUBLEBUF = 29,
+    VD_EXTENTS = 24, VD_RESOLUTION = 25, VD_NORMALS = 26, VD_DOUBLEBUF = 29, VD_MOVING_PARTS = 30,
 };
 
 struct CHANGE_DLG {
@@ -40,9 +40,10 @@ struct CHANGE_DLG {
     WINDOW* doubleBuffer;  // "Double Buffer", read by the view's drags
     WINDOW* hatch;         // "Hatch"
     WINDOW* fill;          // "Fill"
+    WINDOW* movingParts;   // "Draw parts while moving": the view's dragParts
 };
 
-// " Viewing Transformation", 300 x 460 at (x, y) in the design space, or null.
+// " Viewing Transformation", 300 x 494 at (x, y) in the design space, or null.
 WINDOW* MakeChangeDlg(WINDOW* view, int x, int y);
 
 // What the dialog's preset buttons and "Flat shade" box do to a view, for callers

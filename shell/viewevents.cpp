@@ -1,10 +1,12 @@
 // viewevents.cpp - EF_View: drawing, trackball, pan, zoom and picking in the view.
 #include "shell/viewevents.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "render/coarse.h"
 #include "render/drawview.h"
 #include "render/layerdraw.h"
 #include "render/stldraw.h"
@@ -61,9 +63,28 @@ static bool Moved() {
     return std::abs(viewDrag.curX - viewDrag.lastX) >= 1 || std::abs(viewDrag.curY - viewDrag.lastY) >= 1;
 }
 
+// More pointer motion already waiting: the frame would be stale before it is shown.
+static bool MotionQueued() {
+    const int d = gfx_qtest();
+    return d == GFX_MOUSEX || d == GFX_MOUSEY;
+}
+
 static void FinishStep(WINDOW* win) {
-    Redraw(win);
-    if (DoubleBuffer(win)) gfx_swapbuffers();
+    VIEW_DATA* vd = ViewOf(win);
+    if (vd && (vd->displayFlags & DF_MOVING)) {
+        // Parts drawn while moving: only the latest pointer position is drawn, and each
+        // frame is timed (until it is on the screen) for the next one's level.
+        if (!MotionQueued()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Redraw(win);
+            if (DoubleBuffer(win)) gfx_swapbuffers();
+            gfx_finish();
+            NoteMovingFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    } else {
+        Redraw(win);
+        if (DoubleBuffer(win)) gfx_swapbuffers();
+    }
     viewDrag.lastX = viewDrag.curX;
     viewDrag.lastY = viewDrag.curY;
 }
@@ -72,13 +93,18 @@ static void FinishStep(WINDOW* win) {
 static void StartDrag(WINDOW* win, VIEW_DATA* vd, const WE_MOUSE_REC* m, char* mine, const char* other) {
     if (!*other) {
         set_animate_mouse(1, win);
-        vd->displayFlags |= DF_EXTENTS;
+        if (vd->dragParts) {
+            vd->displayFlags |= DF_MOVING;
+            BeginMovingDrag();
+        } else {
+            vd->displayFlags |= DF_EXTENTS;
+        }
         viewDrag.curX = m->x;
         viewDrag.curY = m->y;
         if (viewDrag.lastX == -1) viewDrag.lastX = m->x;
         if (viewDrag.lastY == -1) viewDrag.lastY = m->y;
         if (DoubleBuffer(win)) {
-            // Both buffers get the bounding-box picture before the first swap.
+            // Both buffers get the drag's picture before the first swap.
             gfx_frontbuffer(0);
             gfx_backbuffer(1);
             RedrawRoot();
@@ -96,6 +122,7 @@ static void EndDrag(WINDOW* win, VIEW_DATA* vd, char* mine, const char* other) {
         set_animate_mouse(0, nullptr);
         viewDrag.zoomflag = 0;
         *mine = 0;
+        vd->displayFlags &= ~uint32_t(DF_MOVING);
         if (vd->dragExtents)
             vd->displayFlags |= DF_EXTENTS;
         else

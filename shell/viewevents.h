@@ -4,9 +4,11 @@
 // picking with the right button: an object, a triangle (control) or a vent/drain
 // hole (shift).
 //
-// While a drag is in progress the scene is drawn as bounding boxes (DF_EXTENTS) and,
-// when the view dialog's "Double Buffer" box is set, into the back buffer with a swap
-// per step. The drag state is process-wide: one view can be dragged at a time.
+// While a drag is in progress the scene is drawn as bounding boxes (DF_EXTENTS) or, with
+// the view's dragParts ("Draw parts while moving"), as its parts at the level that keeps
+// a frame within its budget (DF_MOVING, render/coarse.h; a step with more motion already
+// queued turns the view without drawing). When the view dialog's "Double Buffer" box is
+// set, the drag draws into the back buffer with a swap per step. The drag state is process-wide: one view can be dragged at a time.
 // The "Double Buffer" and "Extents" boxes of the view dialog are read from the view's
 // record (dragDoubleBuffer, dragExtents), which the dialog writes; after a pick the
 // dialogs showing what was picked are refreshed through the dialog table.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/tests/icosphere.h"
+#include "render/coarse.h"
 #include "render/drawview.h"
 #include "render/viewrec.h"
 #include "toolkit/colors.h"
@@ -44,6 +46,7 @@ protected:
         MapWindow(win);
         vd->dragDoubleBuffer = 0;
         vd->dragExtents = 0;
+        vd->dragParts = 0;  // boxes while dragging; the parts' own test sets it
         ResetViewDrag();
         cube = NewBox(0, 0, 0, 10, 10, 10, 0);
         ASSERT_EQ(AddViewObject(vd, &cube->head), 0);
@@ -161,6 +164,63 @@ TEST_F(ViewEvents, LeftDragRotatesAndShowsOnlyBoxesMeanwhile) {
     EXPECT_EQ(InteriorPixel(ix, iy), 0u);  // inside the box: empty while dragging
     Send(WE_LEFT_UP, cx + 3, cy);
     EXPECT_NE(InteriorPixel(ix, iy), 0u);  // full drawing again
+}
+
+TEST_F(ViewEvents, DragWithPartsDrawsThemCoarseThenTheFullPictureOnRelease) {
+    // A sphere big enough for coarse levels, round the cube, drawn flat.
+    STL_OBJ* ball = NewSTLObj();
+    for (const VERTEX& p : Icosphere(7, 7.0)) ball->vertices.push_back(VERTEX{p.x + 5, p.y + 5, p.z + 5});
+    ball->normals.resize(ball->vertices.size() / 3, NORMAL{0, 0, 1});
+    ball->marks.resize(ball->vertices.size() / 3, 0);
+    FinishObject(ball, 3);
+    ASSERT_EQ(AddViewObject(vd, &ball->head), 0);
+    ASSERT_GE(ball->triangleCount(), 300000);
+    vd->dragParts = 1;
+    ASSERT_GT(WaitSTLCoarse(ball, 1, nullptr), 1);
+    auto interior = [&] {
+        gfx_finish();
+        std::vector<uint32_t> px(size_t(win->inner.w + 1) * size_t(win->inner.h + 1));
+        gfx_lrectread(win->inner.x, win->inner.y, win->inner.x + win->inner.w, win->inner.y + win->inner.h,
+                      px.data());
+        for (uint32_t& p : px) p &= 0xFFFFFF;
+        return px;
+    };
+    const int cx = win->inner.w / 2, cy = win->inner.h / 2;
+    for (uint32_t mode : {uint32_t(DF_LIGHTING), uint32_t(DF_VECTORS)}) {
+        SCOPED_TRACE(mode);
+        vd->displayFlags = mode;
+        Send(WE_LEFT_DOWN, cx, cy);
+        EXPECT_TRUE(vd->displayFlags & DF_MOVING);
+        EXPECT_FALSE(vd->displayFlags & DF_EXTENTS);
+        for (int step = 1; step <= 3; step++) {
+            Send(WE_LEFT_TRACK, cx + 15 * step, cy + 4 * step);
+            EXPECT_GT(MovingLevel(), 0) << "a coarse level for a part this big";
+            // The part, not its box (whose middle is empty).
+            // Outlines leave gaps between their lines, so a small patch is looked at.
+            int parts = 0;
+            for (int dy = -3; dy <= 3; dy++)
+                for (int dx = -3; dx <= 3; dx++) parts += InteriorPixel(cx + dx, cy + dy) != 0;
+            EXPECT_GT(parts, 0) << "step " << step;
+        }
+        // Motion already waiting in the queue: the step turns the view but draws nothing
+        // (the frame would be stale); the next step draws.
+        const std::vector<uint32_t> shown = interior();
+        const float turned = vd->rotationQuat[3];
+        gfx_qreset();  // nothing else ahead of the motion
+        gfx_qdevice(GFX_MOUSEX);
+        Send(WE_LEFT_TRACK, cx + 60, cy + 12);  // its motion is queued as it is handled
+        EXPECT_NE(vd->rotationQuat[3], turned);
+        EXPECT_TRUE(interior() == shown) << "no frame for a position already passed";
+        gfx_qreset();
+        gfx_unqdevice(GFX_MOUSEX);
+        Send(WE_LEFT_TRACK, cx + 100, cy + 40);  // further on (not back where it was shown)
+        EXPECT_FALSE(interior() == shown);
+        Send(WE_LEFT_UP, cx + 100, cy + 40);
+        EXPECT_FALSE(vd->displayFlags & (DF_MOVING | DF_EXTENTS));
+        const std::vector<uint32_t> released = interior();
+        DrawWindow(win, 1, win->visRects);
+        EXPECT_TRUE(released == interior()) << "the picture on release is the still one";
+    }
 }
 
 TEST_F(ViewEvents, MiddleButtonDuringRotationZoomsUntilReleased) {

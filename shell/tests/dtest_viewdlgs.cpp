@@ -99,6 +99,15 @@ TEST_F(ViewDialog, TheViewsDragsReadTheExtentsAndDoubleBufferBoxes) {
     EXPECT_EQ(viewDraws, draws) << "the box alone changes nothing on the screen";
     Toggle(cd->extents);
     EXPECT_EQ(vd->dragExtents, 1) << "remembered by the view";
+    // "Draw parts while moving" starts from the view's setting and writes it back.
+    EXPECT_EQ(IsCheckboxSet(cd->movingParts), vd->dragParts != 0);
+    const int8_t parts = vd->dragParts;
+    const int before = viewDraws;
+    Toggle(cd->movingParts);
+    EXPECT_EQ(vd->dragParts, parts ? 0 : 1);
+    EXPECT_EQ(viewDraws, before);
+    Toggle(cd->movingParts);
+    EXPECT_EQ(vd->dragParts, parts);
 }
 
 TEST_F(ViewDialog, ResetRestoresTheSavedTransformationAndZoomButNotTheRotation) {

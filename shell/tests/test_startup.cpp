@@ -12,6 +12,7 @@
 
 #include "base/machine.h"
 #include "shell/main.h"
+#include "render/coarse.h"
 
 // [SECTION] Switches and configuration
 namespace {
@@ -104,6 +105,24 @@ TEST(Configuration, ParametersApplyOnlyWithoutAMachineSwitch) {
     ApplyConfiguration(cnf, o);
     EXPECT_EQ(viewConfig.machineType, MACHINE_KA);
     EXPECT_EQ(viewConfig.units, UNITS_MM);
+
+    // Parts drawn while moving: on unless the file or the switch says otherwise; the
+    // switch outranks the file.
+    struct {
+        std::vector<std::string> args;
+        const char* file;
+        int want;
+    } moving[] = {{{}, "", 1}, {{}, "drawWhileMoving = 0\n", 0}, {{}, "drawWhileMoving = 1\n", 1},
+                  {{"-draw-while-moving", "on"}, "drawWhileMoving = 0\n", 1},
+                  {{"-draw-while-moving", "off"}, "drawWhileMoving = 1\n", 0}};
+    for (const auto& c : moving) {
+        drawWhileMovingDefault = 1;
+        o = Parse(c.args);
+        ApplyConfiguration(c.file, o);
+        EXPECT_EQ(drawWhileMovingDefault, c.want) << c.file;
+    }
+    EXPECT_EQ(Parse({"-draw-while-moving", "sometimes"}).drawWhileMoving, -1);
+    drawWhileMovingDefault = 1;
 
     o = Parse({});
     ApplyConfiguration("MachineType = 77\nunits = \"furlongs\"\n", o);
