@@ -48,9 +48,17 @@ static double MillimetresPerUnit(int unit) {
 
 static int ConfiguredUnit() { return viewConfig.units == UNITS_IN ? MODELUNIT_INCH : MODELUNIT_MILLIMETER; }
 
-static void Report(int code, const char* path, const std::string& why) {
+// Where a report comes from: the reader that failed, not the code that words the report.
+// Helpers below a reader take the reader's place and report under it.
+struct SOURCE {
+    const char* function;
+    int line;
+};
+#define HERE (SOURCE{__func__, __LINE__})
+
+static void Report(const SOURCE& from, int code, const char* path, const std::string& why) {
     const std::string detail = why.empty() ? std::string(path) : std::string(path) + ": " + why;
-    EMF_REPORT(code, detail.c_str());
+    EMF_Raise(code, detail.c_str(), from.function, from.line);
 }
 
 // [SECTION] Building objects
@@ -87,16 +95,16 @@ AFFINE Compose(const AFFINE& outer, const AFFINE& inner) {
 }  // namespace
 
 // The object of a part, finished as an STL object; null after reporting.
-static STL_OBJ* BuildObject(PART& part, const char* path, const char* directory, const char* header,
-                            const LOAD_OPTIONS* options) {
+static STL_OBJ* BuildObject(const SOURCE& from, PART& part, const char* path, const char* directory,
+                            const char* header, const LOAD_OPTIONS* options) {
     const size_t triangles = part.vertices.size() / 3;
     if (triangles > size_t(std::numeric_limits<int32_t>::max() / 3)) {
-        Report(ERR_MESH_TOOBIG, path, "");
+        Report(from, ERR_MESH_TOOBIG, path, "");
         return nullptr;
     }
     STL_OBJ* obj = NewSTLObj();
     if (!obj) {
-        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        Report(from, ERR_VIEW_NOMEM, path, "");
         return nullptr;
     }
     SetObjectName(&obj->head, path);
@@ -115,25 +123,25 @@ static STL_OBJ* BuildObject(PART& part, const char* path, const char* directory,
 static bool Finite(const VERTEX& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Builds one object per part, all or none.
-static int BuildObjects(std::vector<PART>& parts, const char* path, const char* directory, const char* header,
-                        const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
+static int BuildObjects(const SOURCE& from, std::vector<PART>& parts, const char* path, const char* directory,
+                        const char* header, const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
     size_t total = 0;
     for (const PART& p : parts) {
         total += p.vertices.size();
         for (size_t i = 0; i < p.vertices.size(); i++)
             if (!Finite(p.vertices[i])) {
-                Report(ERR_MESH_NONFINITE, path, "triangle " + std::to_string(i / 3 + 1));
+                Report(from, ERR_MESH_NONFINITE, path, "triangle " + std::to_string(i / 3 + 1));
                 return 1;
             }
     }
     if (total == 0) {
-        Report(ERR_MESH_EMPTY, path, "");
+        Report(from, ERR_MESH_EMPTY, path, "");
         return 1;
     }
     std::vector<STL_OBJ*> made;
     for (PART& p : parts) {
         if (p.vertices.empty()) continue;
-        STL_OBJ* obj = BuildObject(p, path, directory, header, options);
+        STL_OBJ* obj = BuildObject(from, p, path, directory, header, options);
         if (!obj) {
             for (STL_OBJ* o : made) FreeSTLObj(o);
             return 1;
@@ -245,13 +253,13 @@ int Read3MF(const unsigned char* data, size_t len, const char* path, const char*
             const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
     HELD model, reader, items;
     if (lib3mf_createmodel(&model.p) != LIB3MF_OK || lib3mf_model_queryreader(model.p, "3mf", &reader.p) != LIB3MF_OK) {
-        Report(ERR_MESH_PARSE, path, LastError(model.p));
+        Report(HERE, ERR_MESH_PARSE, path, LastError(model.p));
         return 1;
     }
     lib3mf_reader_setstrictmodeactive(reader.p, false);
     std::vector<BYTE> bytes(data, data + len);  // the library takes a writable buffer
     if (lib3mf_reader_readfrombuffer(reader.p, bytes.data(), bytes.size()) != LIB3MF_OK) {
-        Report(ERR_MESH_PARSE, path, LastError(reader.p));
+        Report(HERE, ERR_MESH_PARSE, path, LastError(reader.p));
         return 1;
     }
     DWORD unit = MODELUNIT_MILLIMETER;
@@ -260,7 +268,7 @@ int Read3MF(const unsigned char* data, size_t len, const char* path, const char*
     const double scale = int(unit) == target ? 1.0 : MillimetresPerUnit(int(unit)) / MillimetresPerUnit(target);
     std::vector<PART> parts;
     if (lib3mf_model_getbuilditems(model.p, &items.p) != LIB3MF_OK) {
-        Report(ERR_MESH_PARSE, path, LastError(model.p));
+        Report(HERE, ERR_MESH_PARSE, path, LastError(model.p));
         return 1;
     }
     for (;;) {
@@ -272,17 +280,17 @@ int Read3MF(const unsigned char* data, size_t len, const char* path, const char*
         if (lib3mf_builditemiterator_getcurrent(items.p, &item.p) != LIB3MF_OK ||
             lib3mf_builditem_getobjectresource(item.p, &res.p) != LIB3MF_OK ||
             lib3mf_builditem_getobjecttransform(item.p, &t) != LIB3MF_OK) {
-            Report(ERR_MESH_PARSE, path, LastError(item.p ? item.p : items.p));
+            Report(HERE, ERR_MESH_PARSE, path, LastError(item.p ? item.p : items.p));
             return 1;
         }
         parts.emplace_back();
         if (scale != 1.0) parts.back().sourceUnits = MeshUnitName(int(unit));
         if (!Gather3MF(res.p, AffineOf(t), scale, &parts.back(), &why, 0)) {
-            Report(ERR_MESH_PARSE, path, why);
+            Report(HERE, ERR_MESH_PARSE, path, why);
             return 1;
         }
     }
-    return BuildObjects(parts, path, directory, "3MF mesh", options, out);
+    return BuildObjects(HERE, parts, path, directory, "3MF mesh", options, out);
 }
 
 // [SECTION] OBJ and PLY
@@ -341,7 +349,7 @@ int ReadAssimp(MESH_FORMAT format, const unsigned char* data, size_t len, const 
     if (format == MESH_PLY) {
         const std::string shortfall = AsciiPlyShortfall(data, len);
         if (!shortfall.empty()) {
-            Report(ERR_MESH_PARSE, path, shortfall);
+            Report(HERE, ERR_MESH_PARSE, path, shortfall);
             return 1;
         }
     }
@@ -353,12 +361,12 @@ int ReadAssimp(MESH_FORMAT format, const unsigned char* data, size_t len, const 
     const unsigned flags = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
     const aiScene* scene = importer.ReadFileFromMemory(data, len, flags, format == MESH_OBJ ? "obj" : "ply");
     if (!scene || !scene->mRootNode) {
-        Report(ERR_MESH_PARSE, path, importer.GetErrorString());
+        Report(HERE, ERR_MESH_PARSE, path, importer.GetErrorString());
         return 1;
     }
     std::vector<PART> parts(1);
     GatherNode(scene, scene->mRootNode, Identity(), &parts[0]);
-    return BuildObjects(parts, path, directory, format == MESH_OBJ ? "OBJ mesh" : "PLY mesh", options, out);
+    return BuildObjects(HERE, parts, path, directory, format == MESH_OBJ ? "OBJ mesh" : "PLY mesh", options, out);
 }
 }  // namespace
 
@@ -366,17 +374,19 @@ int ReadAssimp(MESH_FORMAT format, const unsigned char* data, size_t len, const 
 static int ReadBytes(MESH_FORMAT format, const unsigned char* data, size_t len, const char* path,
                      const char* directory, const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
     if (!out) return 1;
+    // What the libraries throw is reported under the reader they threw in.
+    const SOURCE reader{format == MESH_3MF ? "Read3MF" : "ReadAssimp", 0};
     try {
         if (format == MESH_3MF) return Read3MF(data, len, path, directory, options, out);
         if (format == MESH_OBJ || format == MESH_PLY) return ReadAssimp(format, data, len, path, directory, options, out);
     } catch (const std::bad_alloc&) {
-        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        Report(reader, ERR_VIEW_NOMEM, path, "");
         return 1;
     } catch (const std::exception& e) {
-        Report(ERR_MESH_PARSE, path, e.what());
+        Report(reader, ERR_MESH_PARSE, path, e.what());
         return 1;
     }
-    Report(ERR_MESH_PARSE, path, "not a 3MF, OBJ or PLY name");
+    Report(HERE, ERR_MESH_PARSE, path, "not a 3MF, OBJ or PLY name");
     return 1;
 }
 
@@ -399,7 +409,7 @@ int ReadMeshFile(const char* path, const char* directory, const LOAD_OPTIONS* op
         }
     }
     if (!in) {
-        Report(ERR_MESH_OPENREAD, path, strerror(errno));
+        Report(HERE, ERR_MESH_OPENREAD, path, strerror(errno));
         return 1;
     }
     static const unsigned char none = 0;
@@ -477,7 +487,7 @@ int Write3MF(const char* path, const std::vector<MESH_PART>& parts) {
     char temp[] = "/tmp/kelmo3mfXXXXXX";
     const int fd = mkstemp(temp);
     if (fd < 0) {
-        Report(ERR_MESH_WRITE, path, strerror(errno));
+        Report(HERE, ERR_MESH_WRITE, path, strerror(errno));
         return 1;
     }
     close(fd);
@@ -511,7 +521,7 @@ int Write3MF(const char* path, const std::vector<MESH_PART>& parts) {
     }
     unlink(temp);
     if (!ok) {
-        Report(ERR_MESH_WRITE, path, why);
+        Report(HERE, ERR_MESH_WRITE, path, why);
         return 1;
     }
     return SafeWriteBytes(path, bytes.data(), bytes.size()) == 0 ? 0 : 1;

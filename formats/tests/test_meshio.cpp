@@ -23,6 +23,11 @@ std::string Said(const ReportCapture& c) {
     return s;
 }
 
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void FreeAll(std::vector<STL_OBJ*>& objs) {
     for (STL_OBJ* o : objs) FreeSTLObj(o);
     objs.clear();
@@ -178,9 +183,11 @@ TEST(MeshIO, BrokenFilesAreRefusedNamingTheFile) {
         const char* name;
         MESH_FORMAT format;
         std::string bytes;
+        const char* reader = "ReadAssimp";  // the function the report names
     } cases[] = {
-        {"cut.3mf", MESH_3MF, zip.substr(0, zip.size() / 2)},
-        {"notzip.3mf", MESH_3MF, "<model unit=\"millimeter\"><resources>"},
+        {"cut.3mf", MESH_3MF, zip.substr(0, zip.size() / 2), "Read3MF"},
+        {"notzip.3mf", MESH_3MF, "<model unit=\"millimeter\"><resources>", "Read3MF"},
+        {"empty.3mf", MESH_3MF, Bytes(ThreeMFWithItems("empty.3mf", {}, MODELUNIT_MILLIMETER)), "Read3MF"},
         {"short.ply", MESH_PLY,
          "ply\nformat ascii 1.0\nelement vertex 9\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
@@ -200,6 +207,11 @@ TEST(MeshIO, BrokenFilesAreRefusedNamingTheFile) {
                   0);
         EXPECT_TRUE(objs.empty());
         EXPECT_NE(Said(capture).find(c.name), std::string::npos) << Said(capture);
+        EXPECT_NE(Said(capture).find(std::string(" in ") + c.reader), std::string::npos) << Said(capture);
         FreeAll(objs);
     }
+    ReportCapture capture;
+    std::vector<STL_OBJ*> objs;
+    EXPECT_NE(ReadMeshFile(OutPath("absent.obj").c_str(), "", nullptr, &objs), 0);
+    EXPECT_NE(Said(capture).find(" in ReadMeshFile"), std::string::npos) << Said(capture);
 }
