@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -320,6 +323,197 @@ void GatherNode(const aiScene* scene, const aiNode* node, const AFFINE& above, P
     for (unsigned c = 0; c < node->mNumChildren; c++) GatherNode(scene, node->mChildren[c], map, part);
 }
 
+// Binary PLY of triangles is read here directly: assimp's reader builds a property
+// tree of every value first and takes four times as long as a binary STL of the same
+// part. Only the plain case: a binary body, a "vertex" element with scalar x, y and z,
+// a "face" element whose one list (vertex_indices or vertex_index) names three corners
+// in range on every face, every other element and property scalar. Anything else, a
+// short body included, goes to assimp, which reads or refuses it as before.
+namespace ply {
+enum TYPE { T_NONE, T_I8, T_U8, T_I16, T_U16, T_I32, T_U32, T_F32, T_F64 };
+TYPE TypeOf(const std::string& n) {
+    static const struct {
+        const char* name;
+        TYPE type;
+    } names[] = {{"char", T_I8},    {"int8", T_I8},     {"uchar", T_U8},  {"uint8", T_U8},    {"short", T_I16},
+                 {"int16", T_I16},  {"ushort", T_U16},  {"uint16", T_U16}, {"int", T_I32},    {"int32", T_I32},
+                 {"uint", T_U32},   {"uint32", T_U32},  {"float", T_F32}, {"float32", T_F32}, {"double", T_F64},
+                 {"float64", T_F64}};
+    for (const auto& x : names)
+        if (n == x.name) return x.type;
+    return T_NONE;
+}
+size_t SizeOf(TYPE t) {
+    static const size_t sizes[] = {0, 1, 1, 2, 2, 4, 4, 4, 8};
+    return sizes[t];
+}
+struct PROP {
+    TYPE type = T_NONE, countType = T_NONE;  // countType set for a list
+    std::string name;
+};
+struct ELEMENT {
+    std::string name;
+    unsigned long long count = 0;
+    std::vector<PROP> props;
+    size_t fixedSize = 0;  // bytes of one element without lists
+};
+
+// The value at p, of type t, in the file's byte order.
+double Value(const unsigned char* p, TYPE t, bool big) {
+    unsigned char b[8];
+    const size_t n = SizeOf(t);
+    if (big)
+        for (size_t i = 0; i < n; i++) b[i] = p[n - 1 - i];
+    else
+        memcpy(b, p, n);
+    switch (t) {
+    case T_I8: return double(int8_t(b[0]));
+    case T_U8: return double(b[0]);
+    case T_I16: { int16_t v; memcpy(&v, b, 2); return v; }
+    case T_U16: { uint16_t v; memcpy(&v, b, 2); return v; }
+    case T_I32: { int32_t v; memcpy(&v, b, 4); return v; }
+    case T_U32: { uint32_t v; memcpy(&v, b, 4); return v; }
+    case T_F32: { float v; memcpy(&v, b, 4); return v; }
+    case T_F64: { double v; memcpy(&v, b, 8); return v; }
+    default: return 0;
+    }
+}
+
+// True when the file is the plain case and its triangles are in part.
+bool ReadBinary(const unsigned char* data, size_t len, PART* part) {
+    const char* text = reinterpret_cast<const char*>(data);
+    const size_t head = std::string(text, std::min(len, size_t(1) << 16)).find("end_header\n");
+    if (len < 4 || memcmp(data, "ply\n", 4) != 0 || head == std::string::npos) return false;
+    std::istringstream in(std::string(text, head));
+    bool big = false, formatSeen = false;
+    std::vector<ELEMENT> elements;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "format") {
+            std::string form;
+            words >> form;
+            if (form != "binary_little_endian" && form != "binary_big_endian") return false;
+            big = form == "binary_big_endian";
+            formatSeen = true;
+        } else if (key == "element") {
+            elements.emplace_back();
+            if (!(words >> elements.back().name >> elements.back().count)) return false;
+        } else if (key == "property") {
+            if (elements.empty()) return false;
+            PROP p;
+            std::string type;
+            words >> type;
+            if (type == "list") {
+                std::string countType;
+                words >> countType >> type;
+                p.countType = TypeOf(countType);
+                if (p.countType == T_NONE || p.countType == T_F32 || p.countType == T_F64) return false;
+            }
+            p.type = TypeOf(type);
+            if (p.type == T_NONE || !(words >> p.name)) return false;
+            if (p.countType == T_NONE) elements.back().fixedSize += SizeOf(p.type);
+            elements.back().props.push_back(p);
+        } else if (key != "ply" && key != "comment" && key != "obj_info" && !key.empty()) {
+            return false;
+        }
+    }
+    if (!formatSeen) return false;
+    std::vector<float> xyz;
+    std::vector<uint32_t> corners;
+    bool haveVertices = false, haveFaces = false;
+    size_t at = head + 11;
+    for (const ELEMENT& e : elements) {
+        int ix = -1, iy = -1, iz = -1, list = -1, lists = 0;
+        for (size_t i = 0; i < e.props.size(); i++) {
+            const PROP& p = e.props[i];
+            if (p.countType != T_NONE) {
+                lists++;
+                if (p.name == "vertex_indices" || p.name == "vertex_index") list = int(i);
+            } else if (p.name == "x") ix = int(i);
+            else if (p.name == "y") iy = int(i);
+            else if (p.name == "z") iz = int(i);
+        }
+        const bool vertex = e.name == "vertex", face = e.name == "face";
+        if ((vertex && (ix < 0 || iy < 0 || iz < 0 || lists)) || (face && (list < 0 || lists != 1)) ||
+            (!face && lists) || (vertex && haveVertices) || (face && haveFaces))
+            return false;
+        if (!face) {
+            if (e.count > (len - at) / std::max<size_t>(e.fixedSize, 1) + (e.fixedSize == 0)) return false;
+            if (vertex) {
+                xyz.resize(size_t(e.count) * 3);
+                size_t offsets[3] = {0, 0, 0};
+                size_t off = 0;
+                for (size_t i = 0; i < e.props.size(); i++) {
+                    if (int(i) == ix) offsets[0] = off;
+                    if (int(i) == iy) offsets[1] = off;
+                    if (int(i) == iz) offsets[2] = off;
+                    off += SizeOf(e.props[i].type);
+                }
+                const TYPE types[3] = {e.props[size_t(ix)].type, e.props[size_t(iy)].type, e.props[size_t(iz)].type};
+                const bool plain = !big && types[0] == T_F32 && types[1] == T_F32 && types[2] == T_F32;
+                for (size_t v = 0; v < e.count; v++, at += e.fixedSize)
+                    for (int k = 0; k < 3; k++) {
+                        float& to = xyz[v * 3 + size_t(k)];
+                        if (plain) memcpy(&to, data + at + offsets[k], 4);
+                        else to = float(Value(data + at + offsets[k], types[k], big));
+                    }
+                haveVertices = true;
+            } else {
+                at += size_t(e.count) * e.fixedSize;
+            }
+            continue;
+        }
+        corners.reserve(size_t(std::min<unsigned long long>(e.count, len)) * 3);
+        // The usual layout (little-endian, a byte count and 32-bit indices, nothing else)
+        // without the general loop.
+        const PROP& only = e.props[0];
+        if (!big && e.props.size() == 1 && SizeOf(only.countType) == 1 && (only.type == T_I32 || only.type == T_U32)) {
+            if (e.count > (len - at) / 13) return false;
+            for (unsigned long long f = 0; f < e.count; f++, at += 13) {
+                if (data[at] != 3) return false;
+                int32_t c[3];
+                memcpy(c, data + at + 1, 12);
+                if (only.type == T_I32 && (c[0] < 0 || c[1] < 0 || c[2] < 0)) return false;
+                corners.insert(corners.end(), {uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2])});
+            }
+            haveFaces = true;
+            continue;
+        }
+        for (unsigned long long f = 0; f < e.count; f++)
+            for (const PROP& p : e.props) {
+                if (p.countType == T_NONE) {
+                    at += SizeOf(p.type);
+                    continue;
+                }
+                const size_t cs = SizeOf(p.countType), is = SizeOf(p.type);
+                if (at + cs > len) return false;
+                const double n = Value(data + at, p.countType, big);
+                at += cs;
+                if (&p == &e.props[size_t(list)] && n != 3) return false;
+                if (n < 0 || double(len - at) < n * double(is)) return false;
+                for (int k = 0; k < int(n); k++, at += is) {
+                    const double i = Value(data + at, p.type, big);
+                    if (&p == &e.props[size_t(list)]) {
+                        if (!(i >= 0 && i <= double(UINT32_MAX))) return false;
+                        corners.push_back(uint32_t(i));
+                    }
+                }
+            }
+        if (at > len) return false;
+        haveFaces = true;
+    }
+    if (!haveVertices || !haveFaces || at > len) return false;
+    const size_t nv = xyz.size() / 3;
+    for (uint32_t c : corners)
+        if (c >= nv) return false;
+    part->vertices.reserve(part->vertices.size() + corners.size());
+    for (uint32_t c : corners) part->vertices.push_back(VERTEX{xyz[size_t(c) * 3], xyz[size_t(c) * 3 + 1], xyz[size_t(c) * 3 + 2]});
+    return true;
+}
+}  // namespace ply
+
 // An ASCII PLY holds one line per element; the importer takes a file that ends early
 // as far as it goes, so the lines are counted against the header's element counts.
 // Empty when they agree (or the file is not ASCII PLY), else why not.
@@ -347,6 +541,9 @@ std::string AsciiPlyShortfall(const unsigned char* data, size_t len) {
 int ReadAssimp(MESH_FORMAT format, const unsigned char* data, size_t len, const char* path,
                const char* directory, const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
     if (format == MESH_PLY) {
+        std::vector<PART> parts(1);
+        if (ply::ReadBinary(data, len, &parts[0]))
+            return BuildObjects(HERE, parts, path, directory, "PLY mesh", options, out);
         const std::string shortfall = AsciiPlyShortfall(data, len);
         if (!shortfall.empty()) {
             Report(HERE, ERR_MESH_PARSE, path, shortfall);

@@ -215,3 +215,75 @@ TEST(MeshIO, BrokenFilesAreRefusedNamingTheFile) {
     EXPECT_NE(ReadMeshFile(OutPath("absent.obj").c_str(), "", nullptr, &objs), 0);
     EXPECT_NE(Said(capture).find(" in ReadMeshFile"), std::string::npos) << Said(capture);
 }
+
+// Binary PLY of triangles in either byte order, with other properties and index types
+// beside the corners, gives the triangles of the ASCII file; a body that ends early is
+// refused.
+TEST(MeshIO, BinaryPlyLayoutsGiveTheSameTriangles) {
+    const float xyz[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+    const int tris[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    auto head = [](const char* form, const char* vertexProps, const char* faceProps) {
+        return std::string("ply\nformat ") + form + " 1.0\ncomment made here\nelement vertex 4\n" + vertexProps +
+               "element face 4\n" + faceProps + "end_header\n";
+    };
+    auto put = [](std::string* s, const void* p, size_t n, bool big) {
+        const char* c = static_cast<const char*>(p);
+        for (size_t i = 0; i < n; i++) s->push_back(big ? c[n - 1 - i] : c[i]);
+    };
+    const char* floats = "property float x\nproperty float y\nproperty float z\n";
+    const char* list = "property list uchar int vertex_indices\n";
+    std::string ascii = head("ascii", floats, list);
+    for (auto& p : xyz) ascii += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+    for (auto& t : tris) ascii += "3 " + std::to_string(t[0]) + " " + std::to_string(t[1]) + " " + std::to_string(t[2]) + "\n";
+    // Little and big endian, plain; and doubles with a colour byte before x and a
+    // flag after the list, indices as ushort.
+    std::vector<std::string> files;
+    for (bool big : {false, true}) {
+        std::string b = head(big ? "binary_big_endian" : "binary_little_endian", floats, list);
+        for (auto& p : xyz) put(&b, p, 4, big), put(&b, p + 1, 4, big), put(&b, p + 2, 4, big);
+        for (auto& t : tris) {
+            b.push_back(3);
+            for (int k = 0; k < 3; k++) put(&b, &t[k], 4, big);
+        }
+        files.push_back(b);
+        std::string d = head(big ? "binary_big_endian" : "binary_little_endian",
+                             "property uchar red\nproperty double x\nproperty double y\nproperty double z\n",
+                             "property list uint8 uint16 vertex_index\nproperty uchar flag\n");
+        for (auto& p : xyz) {
+            d.push_back(char(200));
+            for (int k = 0; k < 3; k++) {
+                const double v = p[k];
+                put(&d, &v, 8, big);
+            }
+        }
+        for (auto& t : tris) {
+            d.push_back(3);
+            for (int k = 0; k < 3; k++) {
+                const uint16_t i = uint16_t(t[k]);
+                put(&d, &i, 2, big);
+            }
+            d.push_back(1);
+        }
+        files.push_back(d);
+    }
+    auto read = [](const std::string& bytes, std::vector<STL_OBJ*>* objs) {
+        return ReadMeshBytes(MESH_PLY, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "t.ply",
+                             nullptr, objs);
+    };
+    std::vector<STL_OBJ*> want;
+    ASSERT_EQ(read(ascii, &want), 0);
+    for (size_t i = 0; i < files.size(); i++) {
+        SCOPED_TRACE(i);
+        std::vector<STL_OBJ*> got;
+        ASSERT_EQ(read(files[i], &got), 0);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0]->vertices.size(), want[0]->vertices.size());
+        EXPECT_EQ(memcmp(got[0]->vertices.data(), want[0]->vertices.data(), want[0]->vertices.size() * sizeof(VERTEX)), 0);
+        FreeAll(got);
+        ReportCapture capture;
+        EXPECT_NE(read(files[i].substr(0, files[i].size() - 5), &got), 0);
+        EXPECT_TRUE(got.empty());
+        EXPECT_NE(Said(capture).find("t.ply"), std::string::npos);
+    }
+    FreeAll(want);
+}
