@@ -252,8 +252,211 @@ bool Gather3MF(PLib3MFModelObjectResource* res, const AFFINE& map, double scale,
     return true;
 }
 
+// A 3MF of the core specification alone is read here: lib3mf's XML reader takes about
+// fifteen times as long as a binary STL of the same part. Only the plain case: the root
+// relationship names one model part, whose XML declares no namespace prefix (no
+// extension: materials, production paths, slicer data) and holds meshes, components
+// and build items only; every triangle in range. Anything else goes to lib3mf, which
+// reads or refuses it as before.
+namespace core3mf {
+struct OBJECT {
+    std::vector<float> xyz;
+    std::vector<uint32_t> corners;
+    std::vector<std::pair<int, AFFINE>> components;
+    bool defined = false;
+};
+
+bool Entry(zip_t* zip, const char* name, std::string* text) {
+    zip_stat_t st;
+    if (zip_stat(zip, name, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > (size_t(1) << 34)) return false;
+    zip_file_t* f = zip_fopen(zip, name, 0);
+    if (!f) return false;
+    text->resize(size_t(st.size));
+    const zip_int64_t n = zip_fread(f, &(*text)[0], st.size);
+    zip_fclose(f);
+    return n == zip_int64_t(st.size);
+}
+
+// The value of attribute name in the tag text [b, e), or null.
+const char* Attr(const char* b, const char* e, const char* name, size_t* len) {
+    const size_t n = strlen(name);
+    for (const char* p = b; (p = static_cast<const char*>(memchr(p, '=', size_t(e - p)))); p++) {
+        if (p - b < ptrdiff_t(n) + 1 || p + 1 >= e || p[1] != '"' || memcmp(p - n, name, n) != 0 ||
+            !strchr(" \t\r\n", p[-ptrdiff_t(n) - 1]))
+            continue;
+        const char* v = p + 2;
+        const char* q = static_cast<const char*>(memchr(v, '"', size_t(e - v)));
+        if (!q) return nullptr;
+        *len = size_t(q - v);
+        return v;
+    }
+    return nullptr;
+}
+bool Float(const char* b, const char* e, const char* name, float* out) {
+    size_t n;
+    const char* v = Attr(b, e, name, &n);
+    if (!v) return false;
+    char* end;
+    *out = strtof(v, &end);
+    return end == v + n && n > 0;
+}
+bool Index(const char* b, const char* e, const char* name, long* out) {
+    size_t n;
+    const char* v = Attr(b, e, name, &n);
+    if (!v) return false;
+    char* end;
+    *out = strtol(v, &end, 10);
+    return end == v + n && n > 0 && *out >= 0;
+}
+// A transform attribute (row vectors, translation last) as AFFINE; identity when absent.
+bool Transform(const char* b, const char* e, AFFINE* a) {
+    *a = Identity();
+    size_t n;
+    const char* v = Attr(b, e, "transform", &n);
+    if (!v) return true;
+    const std::string text(v, n);
+    const char* p = text.c_str();
+    float f[12];
+    for (float& x : f) {
+        char* end;
+        x = strtof(p, &end);
+        if (end == p) return false;
+        p = end;
+    }
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) a->m[r][c] = f[c * 3 + r];
+        a->m[r][3] = f[9 + r];
+    }
+    a->identity = false;
+    return true;
+}
+
+bool Gather(std::map<long, OBJECT>& objects, long id, const AFFINE& map, double scale, PART* part, int depth) {
+    auto it = objects.find(id);
+    if (it == objects.end() || depth > 32) return false;
+    const OBJECT& o = it->second;
+    const size_t nv = o.xyz.size() / 3;
+    part->vertices.reserve(part->vertices.size() + o.corners.size());
+    for (uint32_t c : o.corners) {
+        if (c >= nv) return false;
+        const float* p = &o.xyz[size_t(c) * 3];
+        if (map.identity && scale == 1.0) {
+            part->vertices.push_back(VERTEX{p[0], p[1], p[2]});
+            continue;
+        }
+        double q[3];
+        for (int r = 0; r < 3; r++)
+            q[r] = (map.m[r][0] * p[0] + map.m[r][1] * p[1] + map.m[r][2] * p[2] + map.m[r][3]) * scale;
+        part->vertices.push_back(VERTEX{float(q[0]), float(q[1]), float(q[2])});
+    }
+    for (const auto& c : o.components)
+        if (!Gather(objects, c.first, Compose(map, c.second), scale, part, depth + 1)) return false;
+    return true;
+}
+
+// True when the package is the plain case; its parts (one per build item) and unit then set.
+bool Read(const unsigned char* data, size_t len, std::vector<PART>* parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(data, len, 0, &error);
+    zip_t* zip = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+    if (!zip) {
+        if (src) zip_source_free(src);
+        zip_error_fini(&error);
+        return false;
+    }
+    std::string rels, model;
+    bool ok = Entry(zip, "_rels/.rels", &rels);
+    std::string target;
+    if (ok) {
+        const size_t type = rels.find("/3dmanufacturing/2013/01/3dmodel\"");
+        const size_t open = rels.rfind("<Relationship ", type);
+        const size_t close = rels.find('>', type);
+        size_t n = 0;
+        const char* t = type == std::string::npos || open == std::string::npos || close == std::string::npos
+                            ? nullptr
+                            : Attr(rels.c_str() + open, rels.c_str() + close, "Target", &n);
+        ok = t && n > 1 && rels.find("3dmodel\"", close) == std::string::npos;
+        if (ok) target.assign(t[0] == '/' ? t + 1 : t, t[0] == '/' ? n - 1 : n);
+    }
+    ok = ok && Entry(zip, target.c_str(), &model);
+    zip_close(zip);
+    zip_error_fini(&error);
+    for (const char* refused : {"xmlns:", "requiredextensions", "<!--", "<![CDATA["})
+        ok = ok && model.find(refused) == std::string::npos;
+    if (!ok) return false;
+    static const char* const units[] = {"micron", "millimeter", "centimeter", "inch", "foot", "meter"};
+    std::map<long, OBJECT> objects;
+    std::vector<std::pair<long, AFFINE>> items;
+    int unit = MODELUNIT_MILLIMETER;
+    OBJECT* current = nullptr;
+    const char* p = model.c_str();
+    const char* end = p + model.size();
+    bool sawModel = false;
+    while ((p = static_cast<const char*>(memchr(p, '<', size_t(end - p))))) {
+        const char* close = static_cast<const char*>(memchr(p, '>', size_t(end - p)));
+        if (!close) return false;
+        const char* name = p + 1;
+        p = close + 1;
+        if (*name == '/' || *name == '?' || *name == '!') continue;
+        size_t n = 0;
+        while (name + n < close && !strchr(" \t\r\n/", name[n])) n++;
+        const std::string tag(name, n);
+        const char* b = name + n;
+        if (tag == "vertex" && current) {
+            float x, y, z;
+            if (!Float(b, close, "x", &x) || !Float(b, close, "y", &y) || !Float(b, close, "z", &z)) return false;
+            current->xyz.insert(current->xyz.end(), {x, y, z});
+        } else if (tag == "triangle" && current) {
+            long v[3];
+            if (!Index(b, close, "v1", &v[0]) || !Index(b, close, "v2", &v[1]) || !Index(b, close, "v3", &v[2]))
+                return false;
+            for (long i : v) current->corners.push_back(uint32_t(std::min(i, long(UINT32_MAX))));
+        } else if (tag == "object") {
+            long id;
+            if (!Index(b, close, "id", &id) || objects[id].defined) return false;
+            current = &objects[id];
+            current->defined = true;
+        } else if (tag == "component" && current) {
+            long id;
+            AFFINE a;
+            if (!Index(b, close, "objectid", &id) || !Transform(b, close, &a)) return false;
+            current->components.emplace_back(id, a);
+        } else if (tag == "item") {
+            long id;
+            AFFINE a;
+            if (!Index(b, close, "objectid", &id) || !Transform(b, close, &a)) return false;
+            items.emplace_back(id, a);
+        } else if (tag == "model") {
+            size_t un = 0;
+            const char* u = Attr(b, close, "unit", &un);
+            if (u) {
+                unit = 0;
+                while (unit < 6 && std::string(u, un) != units[unit]) unit++;
+                if (unit == 6) return false;
+            }
+            sawModel = true;
+        } else if (tag != "resources" && tag != "mesh" && tag != "vertices" && tag != "triangles" &&
+                   tag != "components" && tag != "build" && tag != "metadata" && tag != "metadatagroup") {
+            return false;
+        }
+    }
+    if (!sawModel) return false;
+    const int configured = ConfiguredUnit();
+    const double scale = unit == configured ? 1.0 : MillimetresPerUnit(unit) / MillimetresPerUnit(configured);
+    for (const auto& item : items) {
+        parts->emplace_back();
+        if (scale != 1.0) parts->back().sourceUnits = MeshUnitName(unit);
+        if (!Gather(objects, item.first, item.second, scale, &parts->back(), 0)) return false;
+    }
+    return true;
+}
+}  // namespace core3mf
+
 int Read3MF(const unsigned char* data, size_t len, const char* path, const char* directory,
             const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
+    std::vector<PART> plain;
+    if (core3mf::Read(data, len, &plain)) return BuildObjects(HERE, plain, path, directory, "3MF mesh", options, out);
     HELD model, reader, items;
     if (lib3mf_createmodel(&model.p) != LIB3MF_OK || lib3mf_model_queryreader(model.p, "3mf", &reader.p) != LIB3MF_OK) {
         Report(HERE, ERR_MESH_PARSE, path, LastError(model.p));
