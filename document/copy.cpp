@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "document/xform.h"
+#include "formats/byteorder.h"
 #include "formats/slc.h"
 #include "formats/sliced.h"
 #include "partfiles/drains.h"
@@ -97,6 +98,22 @@ int nextname(DOCUMENT* doc, OBJ_HEADER* obj, const char* extension) {
     PathOf(obj) = name;
     SetObjectName(obj, name.c_str());
     return 1;
+}
+
+int OwnNameWithExtension(DOCUMENT* doc, OBJ_HEADER* obj, const char* extension) {
+    const std::string old = FileNameOf(obj);
+    const std::string plain = WithFileExtension(old, extension);
+    bool taken = OnDisk(plain, DirectoryOf(obj));
+    for (int i = 0; i < doc->objectCount && !taken; i++)
+        taken = doc->objects[i] != obj && (FileNameOf(doc->objects[i]) == plain || doc->objects[i]->name == plain);
+    PathOf(obj) = plain;
+    if (!taken) {
+        SetObjectName(obj, plain.c_str());
+        return 1;
+    }
+    if (nextname(doc, obj, extension)) return 1;
+    PathOf(obj) = old;
+    return 0;
 }
 
 // [SECTION] Cloning

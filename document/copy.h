@@ -25,6 +25,11 @@ int nextname(DOCUMENT* doc, OBJ_HEADER* obj, const char* extension);
 // The candidate name nextname starts from: the base ("dir/part") and the first
 // number; false when the name has no usable base.
 bool CopyNameBase(const std::string& name, const char* extension, std::string* base, int* first);
+// A file name of obj's own with extension in place of the one it has: the name itself
+// ("part.3mf" -> "part.stl") when no file on disk and no other object in the view holds
+// it, else nextname's. Written into the object's name and path; 1, or 0 when none is
+// free (the name stays).
+int OwnNameWithExtension(DOCUMENT* doc, OBJ_HEADER* obj, const char* extension);
 
 // [SECTION] Cloning
 // Each adds the copy to the document (current, baked, modified) and returns it, or

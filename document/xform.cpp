@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "document/copy.h"
+#include "formats/meshio.h"
 #include "formats/slc.h"
 #include "formats/sliced.h"
 #include "formats/stl.h"
@@ -278,8 +280,18 @@ std::string ObjectFilePath(const OBJ_HEADER* obj) {
     return name;
 }
 
+// An STL object read from a 3MF, OBJ or PLY file is saved as binary STL under a name of
+// its own (copy.h): the file it came from is never written over, an STL file beside it
+// is not either, and the several objects of one 3MF do not all land in one file. The
+// object keeps the new name, so that the report of what was written names it and a
+// later Save goes to the same file.
 static int WriteObject(DOCUMENT* doc, OBJ_HEADER* obj) {
     WINDOW* progressParent = static_cast<WINDOW*>(doc->progressParent);
+    if (obj->kind == OBJ_STL && MeshFormatOfName(ObjectFilePath(obj).c_str()) != MESH_NONE &&
+        !OwnNameWithExtension(doc, obj, ".stl")) {
+        EMF_REPORT(ERR_STL_OPENWRITE, (ObjectFilePath(obj) + ": no free .stl name beside it").c_str());
+        return 1;
+    }
     const std::string path = ObjectFilePath(obj);
     if (obj->kind == OBJ_STL) {
         STL_OBJ* s = AsSTL(obj);

@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -48,9 +51,17 @@ static double MillimetresPerUnit(int unit) {
 
 static int ConfiguredUnit() { return viewConfig.units == UNITS_IN ? MODELUNIT_INCH : MODELUNIT_MILLIMETER; }
 
-static void Report(int code, const char* path, const std::string& why) {
+// Where a report comes from: the reader that failed, not the code that words the report.
+// Helpers below a reader take the reader's place and report under it.
+struct SOURCE {
+    const char* function;
+    int line;
+};
+#define HERE (SOURCE{__func__, __LINE__})
+
+static void Report(const SOURCE& from, int code, const char* path, const std::string& why) {
     const std::string detail = why.empty() ? std::string(path) : std::string(path) + ": " + why;
-    EMF_REPORT(code, detail.c_str());
+    EMF_Raise(code, detail.c_str(), from.function, from.line);
 }
 
 // [SECTION] Building objects
@@ -87,16 +98,16 @@ AFFINE Compose(const AFFINE& outer, const AFFINE& inner) {
 }  // namespace
 
 // The object of a part, finished as an STL object; null after reporting.
-static STL_OBJ* BuildObject(PART& part, const char* path, const char* directory, const char* header,
-                            const LOAD_OPTIONS* options) {
+static STL_OBJ* BuildObject(const SOURCE& from, PART& part, const char* path, const char* directory,
+                            const char* header, const LOAD_OPTIONS* options) {
     const size_t triangles = part.vertices.size() / 3;
     if (triangles > size_t(std::numeric_limits<int32_t>::max() / 3)) {
-        Report(ERR_MESH_TOOBIG, path, "");
+        Report(from, ERR_MESH_TOOBIG, path, "");
         return nullptr;
     }
     STL_OBJ* obj = NewSTLObj();
     if (!obj) {
-        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        Report(from, ERR_VIEW_NOMEM, path, "");
         return nullptr;
     }
     SetObjectName(&obj->head, path);
@@ -115,25 +126,25 @@ static STL_OBJ* BuildObject(PART& part, const char* path, const char* directory,
 static bool Finite(const VERTEX& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Builds one object per part, all or none.
-static int BuildObjects(std::vector<PART>& parts, const char* path, const char* directory, const char* header,
-                        const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
+static int BuildObjects(const SOURCE& from, std::vector<PART>& parts, const char* path, const char* directory,
+                        const char* header, const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
     size_t total = 0;
     for (const PART& p : parts) {
         total += p.vertices.size();
         for (size_t i = 0; i < p.vertices.size(); i++)
             if (!Finite(p.vertices[i])) {
-                Report(ERR_MESH_NONFINITE, path, "triangle " + std::to_string(i / 3 + 1));
+                Report(from, ERR_MESH_NONFINITE, path, "triangle " + std::to_string(i / 3 + 1));
                 return 1;
             }
     }
     if (total == 0) {
-        Report(ERR_MESH_EMPTY, path, "");
+        Report(from, ERR_MESH_EMPTY, path, "");
         return 1;
     }
     std::vector<STL_OBJ*> made;
     for (PART& p : parts) {
         if (p.vertices.empty()) continue;
-        STL_OBJ* obj = BuildObject(p, path, directory, header, options);
+        STL_OBJ* obj = BuildObject(from, p, path, directory, header, options);
         if (!obj) {
             for (STL_OBJ* o : made) FreeSTLObj(o);
             return 1;
@@ -241,17 +252,220 @@ bool Gather3MF(PLib3MFModelObjectResource* res, const AFFINE& map, double scale,
     return true;
 }
 
+// A 3MF of the core specification alone is read here: lib3mf's XML reader takes about
+// fifteen times as long as a binary STL of the same part. Only the plain case: the root
+// relationship names one model part, whose XML declares no namespace prefix (no
+// extension: materials, production paths, slicer data) and holds meshes, components
+// and build items only; every triangle in range. Anything else goes to lib3mf, which
+// reads or refuses it as before.
+namespace core3mf {
+struct OBJECT {
+    std::vector<float> xyz;
+    std::vector<uint32_t> corners;
+    std::vector<std::pair<int, AFFINE>> components;
+    bool defined = false;
+};
+
+bool Entry(zip_t* zip, const char* name, std::string* text) {
+    zip_stat_t st;
+    if (zip_stat(zip, name, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > (size_t(1) << 34)) return false;
+    zip_file_t* f = zip_fopen(zip, name, 0);
+    if (!f) return false;
+    text->resize(size_t(st.size));
+    const zip_int64_t n = zip_fread(f, &(*text)[0], st.size);
+    zip_fclose(f);
+    return n == zip_int64_t(st.size);
+}
+
+// The value of attribute name in the tag text [b, e), or null.
+const char* Attr(const char* b, const char* e, const char* name, size_t* len) {
+    const size_t n = strlen(name);
+    for (const char* p = b; (p = static_cast<const char*>(memchr(p, '=', size_t(e - p)))); p++) {
+        if (p - b < ptrdiff_t(n) + 1 || p + 1 >= e || p[1] != '"' || memcmp(p - n, name, n) != 0 ||
+            !strchr(" \t\r\n", p[-ptrdiff_t(n) - 1]))
+            continue;
+        const char* v = p + 2;
+        const char* q = static_cast<const char*>(memchr(v, '"', size_t(e - v)));
+        if (!q) return nullptr;
+        *len = size_t(q - v);
+        return v;
+    }
+    return nullptr;
+}
+bool Float(const char* b, const char* e, const char* name, float* out) {
+    size_t n;
+    const char* v = Attr(b, e, name, &n);
+    if (!v) return false;
+    char* end;
+    *out = strtof(v, &end);
+    return end == v + n && n > 0;
+}
+bool Index(const char* b, const char* e, const char* name, long* out) {
+    size_t n;
+    const char* v = Attr(b, e, name, &n);
+    if (!v) return false;
+    char* end;
+    *out = strtol(v, &end, 10);
+    return end == v + n && n > 0 && *out >= 0;
+}
+// A transform attribute (row vectors, translation last) as AFFINE; identity when absent.
+bool Transform(const char* b, const char* e, AFFINE* a) {
+    *a = Identity();
+    size_t n;
+    const char* v = Attr(b, e, "transform", &n);
+    if (!v) return true;
+    const std::string text(v, n);
+    const char* p = text.c_str();
+    float f[12];
+    for (float& x : f) {
+        char* end;
+        x = strtof(p, &end);
+        if (end == p) return false;
+        p = end;
+    }
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) a->m[r][c] = f[c * 3 + r];
+        a->m[r][3] = f[9 + r];
+    }
+    a->identity = false;
+    return true;
+}
+
+bool Gather(std::map<long, OBJECT>& objects, long id, const AFFINE& map, double scale, PART* part, int depth) {
+    auto it = objects.find(id);
+    if (it == objects.end() || depth > 32) return false;
+    const OBJECT& o = it->second;
+    const size_t nv = o.xyz.size() / 3;
+    part->vertices.reserve(part->vertices.size() + o.corners.size());
+    for (uint32_t c : o.corners) {
+        if (c >= nv) return false;
+        const float* p = &o.xyz[size_t(c) * 3];
+        if (map.identity && scale == 1.0) {
+            part->vertices.push_back(VERTEX{p[0], p[1], p[2]});
+            continue;
+        }
+        double q[3];
+        for (int r = 0; r < 3; r++)
+            q[r] = (map.m[r][0] * p[0] + map.m[r][1] * p[1] + map.m[r][2] * p[2] + map.m[r][3]) * scale;
+        part->vertices.push_back(VERTEX{float(q[0]), float(q[1]), float(q[2])});
+    }
+    for (const auto& c : o.components)
+        if (!Gather(objects, c.first, Compose(map, c.second), scale, part, depth + 1)) return false;
+    return true;
+}
+
+// True when the package is the plain case; its parts (one per build item) and unit then set.
+bool Read(const unsigned char* data, size_t len, std::vector<PART>* parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(data, len, 0, &error);
+    zip_t* zip = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+    if (!zip) {
+        if (src) zip_source_free(src);
+        zip_error_fini(&error);
+        return false;
+    }
+    std::string rels, model;
+    bool ok = Entry(zip, "_rels/.rels", &rels);
+    std::string target;
+    if (ok) {
+        const size_t type = rels.find("/3dmanufacturing/2013/01/3dmodel\"");
+        const size_t open = rels.rfind("<Relationship ", type);
+        const size_t close = rels.find('>', type);
+        size_t n = 0;
+        const char* t = type == std::string::npos || open == std::string::npos || close == std::string::npos
+                            ? nullptr
+                            : Attr(rels.c_str() + open, rels.c_str() + close, "Target", &n);
+        ok = t && n > 1 && rels.find("3dmodel\"", close) == std::string::npos;
+        if (ok) target.assign(t[0] == '/' ? t + 1 : t, t[0] == '/' ? n - 1 : n);
+    }
+    ok = ok && Entry(zip, target.c_str(), &model);
+    zip_close(zip);
+    zip_error_fini(&error);
+    for (const char* refused : {"xmlns:", "requiredextensions", "<!--", "<![CDATA["})
+        ok = ok && model.find(refused) == std::string::npos;
+    if (!ok) return false;
+    static const char* const units[] = {"micron", "millimeter", "centimeter", "inch", "foot", "meter"};
+    std::map<long, OBJECT> objects;
+    std::vector<std::pair<long, AFFINE>> items;
+    int unit = MODELUNIT_MILLIMETER;
+    OBJECT* current = nullptr;
+    const char* p = model.c_str();
+    const char* end = p + model.size();
+    bool sawModel = false;
+    while ((p = static_cast<const char*>(memchr(p, '<', size_t(end - p))))) {
+        const char* close = static_cast<const char*>(memchr(p, '>', size_t(end - p)));
+        if (!close) return false;
+        const char* name = p + 1;
+        p = close + 1;
+        if (*name == '/' || *name == '?' || *name == '!') continue;
+        size_t n = 0;
+        while (name + n < close && !strchr(" \t\r\n/", name[n])) n++;
+        const std::string tag(name, n);
+        const char* b = name + n;
+        if (tag == "vertex" && current) {
+            float x, y, z;
+            if (!Float(b, close, "x", &x) || !Float(b, close, "y", &y) || !Float(b, close, "z", &z)) return false;
+            current->xyz.insert(current->xyz.end(), {x, y, z});
+        } else if (tag == "triangle" && current) {
+            long v[3];
+            if (!Index(b, close, "v1", &v[0]) || !Index(b, close, "v2", &v[1]) || !Index(b, close, "v3", &v[2]))
+                return false;
+            for (long i : v) current->corners.push_back(uint32_t(std::min(i, long(UINT32_MAX))));
+        } else if (tag == "object") {
+            long id;
+            if (!Index(b, close, "id", &id) || objects[id].defined) return false;
+            current = &objects[id];
+            current->defined = true;
+        } else if (tag == "component" && current) {
+            long id;
+            AFFINE a;
+            if (!Index(b, close, "objectid", &id) || !Transform(b, close, &a)) return false;
+            current->components.emplace_back(id, a);
+        } else if (tag == "item") {
+            long id;
+            AFFINE a;
+            if (!Index(b, close, "objectid", &id) || !Transform(b, close, &a)) return false;
+            items.emplace_back(id, a);
+        } else if (tag == "model") {
+            size_t un = 0;
+            const char* u = Attr(b, close, "unit", &un);
+            if (u) {
+                unit = 0;
+                while (unit < 6 && std::string(u, un) != units[unit]) unit++;
+                if (unit == 6) return false;
+            }
+            sawModel = true;
+        } else if (tag != "resources" && tag != "mesh" && tag != "vertices" && tag != "triangles" &&
+                   tag != "components" && tag != "build" && tag != "metadata" && tag != "metadatagroup") {
+            return false;
+        }
+    }
+    if (!sawModel) return false;
+    const int configured = ConfiguredUnit();
+    const double scale = unit == configured ? 1.0 : MillimetresPerUnit(unit) / MillimetresPerUnit(configured);
+    for (const auto& item : items) {
+        parts->emplace_back();
+        if (scale != 1.0) parts->back().sourceUnits = MeshUnitName(unit);
+        if (!Gather(objects, item.first, item.second, scale, &parts->back(), 0)) return false;
+    }
+    return true;
+}
+}  // namespace core3mf
+
 int Read3MF(const unsigned char* data, size_t len, const char* path, const char* directory,
             const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
+    std::vector<PART> plain;
+    if (core3mf::Read(data, len, &plain)) return BuildObjects(HERE, plain, path, directory, "3MF mesh", options, out);
     HELD model, reader, items;
     if (lib3mf_createmodel(&model.p) != LIB3MF_OK || lib3mf_model_queryreader(model.p, "3mf", &reader.p) != LIB3MF_OK) {
-        Report(ERR_MESH_PARSE, path, LastError(model.p));
+        Report(HERE, ERR_MESH_PARSE, path, LastError(model.p));
         return 1;
     }
     lib3mf_reader_setstrictmodeactive(reader.p, false);
     std::vector<BYTE> bytes(data, data + len);  // the library takes a writable buffer
     if (lib3mf_reader_readfrombuffer(reader.p, bytes.data(), bytes.size()) != LIB3MF_OK) {
-        Report(ERR_MESH_PARSE, path, LastError(reader.p));
+        Report(HERE, ERR_MESH_PARSE, path, LastError(reader.p));
         return 1;
     }
     DWORD unit = MODELUNIT_MILLIMETER;
@@ -260,7 +474,7 @@ int Read3MF(const unsigned char* data, size_t len, const char* path, const char*
     const double scale = int(unit) == target ? 1.0 : MillimetresPerUnit(int(unit)) / MillimetresPerUnit(target);
     std::vector<PART> parts;
     if (lib3mf_model_getbuilditems(model.p, &items.p) != LIB3MF_OK) {
-        Report(ERR_MESH_PARSE, path, LastError(model.p));
+        Report(HERE, ERR_MESH_PARSE, path, LastError(model.p));
         return 1;
     }
     for (;;) {
@@ -272,17 +486,17 @@ int Read3MF(const unsigned char* data, size_t len, const char* path, const char*
         if (lib3mf_builditemiterator_getcurrent(items.p, &item.p) != LIB3MF_OK ||
             lib3mf_builditem_getobjectresource(item.p, &res.p) != LIB3MF_OK ||
             lib3mf_builditem_getobjecttransform(item.p, &t) != LIB3MF_OK) {
-            Report(ERR_MESH_PARSE, path, LastError(item.p ? item.p : items.p));
+            Report(HERE, ERR_MESH_PARSE, path, LastError(item.p ? item.p : items.p));
             return 1;
         }
         parts.emplace_back();
         if (scale != 1.0) parts.back().sourceUnits = MeshUnitName(int(unit));
         if (!Gather3MF(res.p, AffineOf(t), scale, &parts.back(), &why, 0)) {
-            Report(ERR_MESH_PARSE, path, why);
+            Report(HERE, ERR_MESH_PARSE, path, why);
             return 1;
         }
     }
-    return BuildObjects(parts, path, directory, "3MF mesh", options, out);
+    return BuildObjects(HERE, parts, path, directory, "3MF mesh", options, out);
 }
 
 // [SECTION] OBJ and PLY
@@ -312,6 +526,197 @@ void GatherNode(const aiScene* scene, const aiNode* node, const AFFINE& above, P
     for (unsigned c = 0; c < node->mNumChildren; c++) GatherNode(scene, node->mChildren[c], map, part);
 }
 
+// Binary PLY of triangles is read here directly: assimp's reader builds a property
+// tree of every value first and takes four times as long as a binary STL of the same
+// part. Only the plain case: a binary body, a "vertex" element with scalar x, y and z,
+// a "face" element whose one list (vertex_indices or vertex_index) names three corners
+// in range on every face, every other element and property scalar. Anything else, a
+// short body included, goes to assimp, which reads or refuses it as before.
+namespace ply {
+enum TYPE { T_NONE, T_I8, T_U8, T_I16, T_U16, T_I32, T_U32, T_F32, T_F64 };
+TYPE TypeOf(const std::string& n) {
+    static const struct {
+        const char* name;
+        TYPE type;
+    } names[] = {{"char", T_I8},    {"int8", T_I8},     {"uchar", T_U8},  {"uint8", T_U8},    {"short", T_I16},
+                 {"int16", T_I16},  {"ushort", T_U16},  {"uint16", T_U16}, {"int", T_I32},    {"int32", T_I32},
+                 {"uint", T_U32},   {"uint32", T_U32},  {"float", T_F32}, {"float32", T_F32}, {"double", T_F64},
+                 {"float64", T_F64}};
+    for (const auto& x : names)
+        if (n == x.name) return x.type;
+    return T_NONE;
+}
+size_t SizeOf(TYPE t) {
+    static const size_t sizes[] = {0, 1, 1, 2, 2, 4, 4, 4, 8};
+    return sizes[t];
+}
+struct PROP {
+    TYPE type = T_NONE, countType = T_NONE;  // countType set for a list
+    std::string name;
+};
+struct ELEMENT {
+    std::string name;
+    unsigned long long count = 0;
+    std::vector<PROP> props;
+    size_t fixedSize = 0;  // bytes of one element without lists
+};
+
+// The value at p, of type t, in the file's byte order.
+double Value(const unsigned char* p, TYPE t, bool big) {
+    unsigned char b[8];
+    const size_t n = SizeOf(t);
+    if (big)
+        for (size_t i = 0; i < n; i++) b[i] = p[n - 1 - i];
+    else
+        memcpy(b, p, n);
+    switch (t) {
+    case T_I8: return double(int8_t(b[0]));
+    case T_U8: return double(b[0]);
+    case T_I16: { int16_t v; memcpy(&v, b, 2); return v; }
+    case T_U16: { uint16_t v; memcpy(&v, b, 2); return v; }
+    case T_I32: { int32_t v; memcpy(&v, b, 4); return v; }
+    case T_U32: { uint32_t v; memcpy(&v, b, 4); return v; }
+    case T_F32: { float v; memcpy(&v, b, 4); return v; }
+    case T_F64: { double v; memcpy(&v, b, 8); return v; }
+    default: return 0;
+    }
+}
+
+// True when the file is the plain case and its triangles are in part.
+bool ReadBinary(const unsigned char* data, size_t len, PART* part) {
+    const char* text = reinterpret_cast<const char*>(data);
+    const size_t head = std::string(text, std::min(len, size_t(1) << 16)).find("end_header\n");
+    if (len < 4 || memcmp(data, "ply\n", 4) != 0 || head == std::string::npos) return false;
+    std::istringstream in(std::string(text, head));
+    bool big = false, formatSeen = false;
+    std::vector<ELEMENT> elements;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "format") {
+            std::string form;
+            words >> form;
+            if (form != "binary_little_endian" && form != "binary_big_endian") return false;
+            big = form == "binary_big_endian";
+            formatSeen = true;
+        } else if (key == "element") {
+            elements.emplace_back();
+            if (!(words >> elements.back().name >> elements.back().count)) return false;
+        } else if (key == "property") {
+            if (elements.empty()) return false;
+            PROP p;
+            std::string type;
+            words >> type;
+            if (type == "list") {
+                std::string countType;
+                words >> countType >> type;
+                p.countType = TypeOf(countType);
+                if (p.countType == T_NONE || p.countType == T_F32 || p.countType == T_F64) return false;
+            }
+            p.type = TypeOf(type);
+            if (p.type == T_NONE || !(words >> p.name)) return false;
+            if (p.countType == T_NONE) elements.back().fixedSize += SizeOf(p.type);
+            elements.back().props.push_back(p);
+        } else if (key != "ply" && key != "comment" && key != "obj_info" && !key.empty()) {
+            return false;
+        }
+    }
+    if (!formatSeen) return false;
+    std::vector<float> xyz;
+    std::vector<uint32_t> corners;
+    bool haveVertices = false, haveFaces = false;
+    size_t at = head + 11;
+    for (const ELEMENT& e : elements) {
+        int ix = -1, iy = -1, iz = -1, list = -1, lists = 0;
+        for (size_t i = 0; i < e.props.size(); i++) {
+            const PROP& p = e.props[i];
+            if (p.countType != T_NONE) {
+                lists++;
+                if (p.name == "vertex_indices" || p.name == "vertex_index") list = int(i);
+            } else if (p.name == "x") ix = int(i);
+            else if (p.name == "y") iy = int(i);
+            else if (p.name == "z") iz = int(i);
+        }
+        const bool vertex = e.name == "vertex", face = e.name == "face";
+        if ((vertex && (ix < 0 || iy < 0 || iz < 0 || lists)) || (face && (list < 0 || lists != 1)) ||
+            (!face && lists) || (vertex && haveVertices) || (face && haveFaces))
+            return false;
+        if (!face) {
+            if (e.count > (len - at) / std::max<size_t>(e.fixedSize, 1) + (e.fixedSize == 0)) return false;
+            if (vertex) {
+                xyz.resize(size_t(e.count) * 3);
+                size_t offsets[3] = {0, 0, 0};
+                size_t off = 0;
+                for (size_t i = 0; i < e.props.size(); i++) {
+                    if (int(i) == ix) offsets[0] = off;
+                    if (int(i) == iy) offsets[1] = off;
+                    if (int(i) == iz) offsets[2] = off;
+                    off += SizeOf(e.props[i].type);
+                }
+                const TYPE types[3] = {e.props[size_t(ix)].type, e.props[size_t(iy)].type, e.props[size_t(iz)].type};
+                const bool plain = !big && types[0] == T_F32 && types[1] == T_F32 && types[2] == T_F32;
+                for (size_t v = 0; v < e.count; v++, at += e.fixedSize)
+                    for (int k = 0; k < 3; k++) {
+                        float& to = xyz[v * 3 + size_t(k)];
+                        if (plain) memcpy(&to, data + at + offsets[k], 4);
+                        else to = float(Value(data + at + offsets[k], types[k], big));
+                    }
+                haveVertices = true;
+            } else {
+                at += size_t(e.count) * e.fixedSize;
+            }
+            continue;
+        }
+        corners.reserve(size_t(std::min<unsigned long long>(e.count, len)) * 3);
+        // The usual layout (little-endian, a byte count and 32-bit indices, nothing else)
+        // without the general loop.
+        const PROP& only = e.props[0];
+        if (!big && e.props.size() == 1 && SizeOf(only.countType) == 1 && (only.type == T_I32 || only.type == T_U32)) {
+            if (e.count > (len - at) / 13) return false;
+            for (unsigned long long f = 0; f < e.count; f++, at += 13) {
+                if (data[at] != 3) return false;
+                int32_t c[3];
+                memcpy(c, data + at + 1, 12);
+                if (only.type == T_I32 && (c[0] < 0 || c[1] < 0 || c[2] < 0)) return false;
+                corners.insert(corners.end(), {uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2])});
+            }
+            haveFaces = true;
+            continue;
+        }
+        for (unsigned long long f = 0; f < e.count; f++)
+            for (const PROP& p : e.props) {
+                if (p.countType == T_NONE) {
+                    at += SizeOf(p.type);
+                    continue;
+                }
+                const size_t cs = SizeOf(p.countType), is = SizeOf(p.type);
+                if (at + cs > len) return false;
+                const double n = Value(data + at, p.countType, big);
+                at += cs;
+                if (&p == &e.props[size_t(list)] && n != 3) return false;
+                if (n < 0 || double(len - at) < n * double(is)) return false;
+                for (int k = 0; k < int(n); k++, at += is) {
+                    const double i = Value(data + at, p.type, big);
+                    if (&p == &e.props[size_t(list)]) {
+                        if (!(i >= 0 && i <= double(UINT32_MAX))) return false;
+                        corners.push_back(uint32_t(i));
+                    }
+                }
+            }
+        if (at > len) return false;
+        haveFaces = true;
+    }
+    if (!haveVertices || !haveFaces || at > len) return false;
+    const size_t nv = xyz.size() / 3;
+    for (uint32_t c : corners)
+        if (c >= nv) return false;
+    part->vertices.reserve(part->vertices.size() + corners.size());
+    for (uint32_t c : corners) part->vertices.push_back(VERTEX{xyz[size_t(c) * 3], xyz[size_t(c) * 3 + 1], xyz[size_t(c) * 3 + 2]});
+    return true;
+}
+}  // namespace ply
+
 // An ASCII PLY holds one line per element; the importer takes a file that ends early
 // as far as it goes, so the lines are counted against the header's element counts.
 // Empty when they agree (or the file is not ASCII PLY), else why not.
@@ -339,9 +744,12 @@ std::string AsciiPlyShortfall(const unsigned char* data, size_t len) {
 int ReadAssimp(MESH_FORMAT format, const unsigned char* data, size_t len, const char* path,
                const char* directory, const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
     if (format == MESH_PLY) {
+        std::vector<PART> parts(1);
+        if (ply::ReadBinary(data, len, &parts[0]))
+            return BuildObjects(HERE, parts, path, directory, "PLY mesh", options, out);
         const std::string shortfall = AsciiPlyShortfall(data, len);
         if (!shortfall.empty()) {
-            Report(ERR_MESH_PARSE, path, shortfall);
+            Report(HERE, ERR_MESH_PARSE, path, shortfall);
             return 1;
         }
     }
@@ -353,12 +761,12 @@ int ReadAssimp(MESH_FORMAT format, const unsigned char* data, size_t len, const 
     const unsigned flags = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
     const aiScene* scene = importer.ReadFileFromMemory(data, len, flags, format == MESH_OBJ ? "obj" : "ply");
     if (!scene || !scene->mRootNode) {
-        Report(ERR_MESH_PARSE, path, importer.GetErrorString());
+        Report(HERE, ERR_MESH_PARSE, path, importer.GetErrorString());
         return 1;
     }
     std::vector<PART> parts(1);
     GatherNode(scene, scene->mRootNode, Identity(), &parts[0]);
-    return BuildObjects(parts, path, directory, format == MESH_OBJ ? "OBJ mesh" : "PLY mesh", options, out);
+    return BuildObjects(HERE, parts, path, directory, format == MESH_OBJ ? "OBJ mesh" : "PLY mesh", options, out);
 }
 }  // namespace
 
@@ -366,17 +774,19 @@ int ReadAssimp(MESH_FORMAT format, const unsigned char* data, size_t len, const 
 static int ReadBytes(MESH_FORMAT format, const unsigned char* data, size_t len, const char* path,
                      const char* directory, const LOAD_OPTIONS* options, std::vector<STL_OBJ*>* out) {
     if (!out) return 1;
+    // What the libraries throw is reported under the reader they threw in.
+    const SOURCE reader{format == MESH_3MF ? "Read3MF" : "ReadAssimp", 0};
     try {
         if (format == MESH_3MF) return Read3MF(data, len, path, directory, options, out);
         if (format == MESH_OBJ || format == MESH_PLY) return ReadAssimp(format, data, len, path, directory, options, out);
     } catch (const std::bad_alloc&) {
-        EMF_REPORT(ERR_VIEW_NOMEM, path);
+        Report(reader, ERR_VIEW_NOMEM, path, "");
         return 1;
     } catch (const std::exception& e) {
-        Report(ERR_MESH_PARSE, path, e.what());
+        Report(reader, ERR_MESH_PARSE, path, e.what());
         return 1;
     }
-    Report(ERR_MESH_PARSE, path, "not a 3MF, OBJ or PLY name");
+    Report(HERE, ERR_MESH_PARSE, path, "not a 3MF, OBJ or PLY name");
     return 1;
 }
 
@@ -399,7 +809,7 @@ int ReadMeshFile(const char* path, const char* directory, const LOAD_OPTIONS* op
         }
     }
     if (!in) {
-        Report(ERR_MESH_OPENREAD, path, strerror(errno));
+        Report(HERE, ERR_MESH_OPENREAD, path, strerror(errno));
         return 1;
     }
     static const unsigned char none = 0;
@@ -477,7 +887,7 @@ int Write3MF(const char* path, const std::vector<MESH_PART>& parts) {
     char temp[] = "/tmp/kelmo3mfXXXXXX";
     const int fd = mkstemp(temp);
     if (fd < 0) {
-        Report(ERR_MESH_WRITE, path, strerror(errno));
+        Report(HERE, ERR_MESH_WRITE, path, strerror(errno));
         return 1;
     }
     close(fd);
@@ -511,7 +921,7 @@ int Write3MF(const char* path, const std::vector<MESH_PART>& parts) {
     }
     unlink(temp);
     if (!ok) {
-        Report(ERR_MESH_WRITE, path, why);
+        Report(HERE, ERR_MESH_WRITE, path, why);
         return 1;
     }
     return SafeWriteBytes(path, bytes.data(), bytes.size()) == 0 ? 0 : 1;

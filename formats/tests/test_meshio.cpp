@@ -23,6 +23,11 @@ std::string Said(const ReportCapture& c) {
     return s;
 }
 
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void FreeAll(std::vector<STL_OBJ*>& objs) {
     for (STL_OBJ* o : objs) FreeSTLObj(o);
     objs.clear();
@@ -178,9 +183,11 @@ TEST(MeshIO, BrokenFilesAreRefusedNamingTheFile) {
         const char* name;
         MESH_FORMAT format;
         std::string bytes;
+        const char* reader = "ReadAssimp";  // the function the report names
     } cases[] = {
-        {"cut.3mf", MESH_3MF, zip.substr(0, zip.size() / 2)},
-        {"notzip.3mf", MESH_3MF, "<model unit=\"millimeter\"><resources>"},
+        {"cut.3mf", MESH_3MF, zip.substr(0, zip.size() / 2), "Read3MF"},
+        {"notzip.3mf", MESH_3MF, "<model unit=\"millimeter\"><resources>", "Read3MF"},
+        {"empty.3mf", MESH_3MF, Bytes(ThreeMFWithItems("empty.3mf", {}, MODELUNIT_MILLIMETER)), "Read3MF"},
         {"short.ply", MESH_PLY,
          "ply\nformat ascii 1.0\nelement vertex 9\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
@@ -200,6 +207,167 @@ TEST(MeshIO, BrokenFilesAreRefusedNamingTheFile) {
                   0);
         EXPECT_TRUE(objs.empty());
         EXPECT_NE(Said(capture).find(c.name), std::string::npos) << Said(capture);
+        EXPECT_NE(Said(capture).find(std::string(" in ") + c.reader), std::string::npos) << Said(capture);
         FreeAll(objs);
     }
+    ReportCapture capture;
+    std::vector<STL_OBJ*> objs;
+    EXPECT_NE(ReadMeshFile(OutPath("absent.obj").c_str(), "", nullptr, &objs), 0);
+    EXPECT_NE(Said(capture).find(" in ReadMeshFile"), std::string::npos) << Said(capture);
+}
+
+// Binary PLY of triangles in either byte order, with other properties and index types
+// beside the corners, gives the triangles of the ASCII file; a body that ends early is
+// refused.
+TEST(MeshIO, BinaryPlyLayoutsGiveTheSameTriangles) {
+    const float xyz[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+    const int tris[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    auto head = [](const char* form, const char* vertexProps, const char* faceProps) {
+        return std::string("ply\nformat ") + form + " 1.0\ncomment made here\nelement vertex 4\n" + vertexProps +
+               "element face 4\n" + faceProps + "end_header\n";
+    };
+    auto put = [](std::string* s, const void* p, size_t n, bool big) {
+        const char* c = static_cast<const char*>(p);
+        for (size_t i = 0; i < n; i++) s->push_back(big ? c[n - 1 - i] : c[i]);
+    };
+    const char* floats = "property float x\nproperty float y\nproperty float z\n";
+    const char* list = "property list uchar int vertex_indices\n";
+    std::string ascii = head("ascii", floats, list);
+    for (auto& p : xyz) ascii += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+    for (auto& t : tris) ascii += "3 " + std::to_string(t[0]) + " " + std::to_string(t[1]) + " " + std::to_string(t[2]) + "\n";
+    // Little and big endian, plain; and doubles with a colour byte before x and a
+    // flag after the list, indices as ushort.
+    std::vector<std::string> files;
+    for (bool big : {false, true}) {
+        std::string b = head(big ? "binary_big_endian" : "binary_little_endian", floats, list);
+        for (auto& p : xyz) put(&b, p, 4, big), put(&b, p + 1, 4, big), put(&b, p + 2, 4, big);
+        for (auto& t : tris) {
+            b.push_back(3);
+            for (int k = 0; k < 3; k++) put(&b, &t[k], 4, big);
+        }
+        files.push_back(b);
+        std::string d = head(big ? "binary_big_endian" : "binary_little_endian",
+                             "property uchar red\nproperty double x\nproperty double y\nproperty double z\n",
+                             "property list uint8 uint16 vertex_index\nproperty uchar flag\n");
+        for (auto& p : xyz) {
+            d.push_back(char(200));
+            for (int k = 0; k < 3; k++) {
+                const double v = p[k];
+                put(&d, &v, 8, big);
+            }
+        }
+        for (auto& t : tris) {
+            d.push_back(3);
+            for (int k = 0; k < 3; k++) {
+                const uint16_t i = uint16_t(t[k]);
+                put(&d, &i, 2, big);
+            }
+            d.push_back(1);
+        }
+        files.push_back(d);
+    }
+    auto read = [](const std::string& bytes, std::vector<STL_OBJ*>* objs) {
+        return ReadMeshBytes(MESH_PLY, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "t.ply",
+                             nullptr, objs);
+    };
+    std::vector<STL_OBJ*> want;
+    ASSERT_EQ(read(ascii, &want), 0);
+    for (size_t i = 0; i < files.size(); i++) {
+        SCOPED_TRACE(i);
+        std::vector<STL_OBJ*> got;
+        ASSERT_EQ(read(files[i], &got), 0);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0]->vertices.size(), want[0]->vertices.size());
+        EXPECT_EQ(memcmp(got[0]->vertices.data(), want[0]->vertices.data(), want[0]->vertices.size() * sizeof(VERTEX)), 0);
+        FreeAll(got);
+        ReportCapture capture;
+        EXPECT_NE(read(files[i].substr(0, files[i].size() - 5), &got), 0);
+        EXPECT_TRUE(got.empty());
+        EXPECT_NE(Said(capture).find("t.ply"), std::string::npos);
+    }
+    FreeAll(want);
+}
+
+namespace {
+uint32_t Crc32(const std::string& s) {
+    uint32_t c = 0xffffffffu;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+// A zip of stored (not compressed) entries.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string zip, central;
+    auto u16 = [](std::string* s, unsigned v) { s->push_back(char(v & 0xff)), s->push_back(char(v >> 8 & 0xff)); };
+    auto u32 = [&](std::string* s, uint32_t v) { u16(s, v & 0xffff), u16(s, v >> 16); };
+    for (const auto& e : entries) {
+        const uint32_t at = uint32_t(zip.size()), crc = Crc32(e.second), n = uint32_t(e.second.size());
+        u32(&zip, 0x04034b50), u16(&zip, 20), u16(&zip, 0), u16(&zip, 0), u16(&zip, 0), u16(&zip, 0x21);
+        u32(&zip, crc), u32(&zip, n), u32(&zip, n), u16(&zip, unsigned(e.first.size())), u16(&zip, 0);
+        zip += e.first + e.second;
+        u32(&central, 0x02014b50), u16(&central, 20), u16(&central, 20), u16(&central, 0), u16(&central, 0);
+        u16(&central, 0), u16(&central, 0x21), u32(&central, crc), u32(&central, n), u32(&central, n);
+        u16(&central, unsigned(e.first.size())), u16(&central, 0), u16(&central, 0), u16(&central, 0);
+        u16(&central, 0), u32(&central, 0), u32(&central, at);
+        central += e.first;
+    }
+    const uint32_t dir = uint32_t(zip.size());
+    zip += central;
+    u32(&zip, 0x06054b50), u16(&zip, 0), u16(&zip, 0), u16(&zip, unsigned(entries.size()));
+    u16(&zip, unsigned(entries.size())), u32(&zip, uint32_t(central.size())), u32(&zip, dir), u16(&zip, 0);
+    return zip;
+}
+}  // namespace
+
+// A package of the core specification alone (read by Kelmo itself) gives the objects
+// lib3mf gives for the same model with an extension's namespace declared (read by
+// lib3mf): build items, nested components, transforms and the unit alike.
+TEST(MeshIO, PlainThreeMFReadsAsLib3mfReadsIt) {
+    const std::string types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "content-types\"><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+        "relationships+xml\"/><Default Extension=\"model\" ContentType=\"application/vnd.ms-package."
+        "3dmanufacturing-3dmodel+xml\"/></Types>\n";
+    const std::string rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/relationships\"><Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" Type=\"http://"
+        "schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>\n";
+    auto model = [](const char* extra) {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"inch\" xml:lang=\"en-US\" "
+                           "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"") + extra +
+               ">\n<metadata name=\"Title\">t</metadata>\n<resources>\n"
+               "<object id=\"1\" type=\"model\"><mesh><vertices>\n<vertex x=\"0\" y=\"0\" z=\"0\"/>"
+               "<vertex x=\"2.5\" y=\"0\" z=\"0\"/>\n<vertex x=\"0\" y=\"2\" z=\"0.1\"/><vertex x=\"0\" y=\"0\" z=\"2\"/>"
+               "</vertices><triangles>\n<triangle v1=\"0\" v2=\"2\" v3=\"1\"/><triangle v1=\"0\" v2=\"1\" v3=\"3\"/>"
+               "<triangle v1=\"1\" v2=\"2\" v3=\"3\"/><triangle v1=\"0\" v2=\"3\" v3=\"2\"/></triangles></mesh></object>\n"
+               "<object id=\"2\" type=\"model\"><components><component objectid=\"1\" transform=\"0 1 0 -1 0 0 0 0 1 5 "
+               "0 1\"/><component objectid=\"1\"/></components></object>\n"
+               "<object id=\"3\" type=\"model\"><components><component objectid=\"2\" transform=\"2 0 0 0 1 0 0 0 1 0 "
+               "3 0\"/></components></object>\n</resources>\n<build><item objectid=\"3\" transform=\"1 0 0 0 1 0 0 0 "
+               "0.5 0 0 7\"/><item objectid=\"1\"/></build>\n</model>\n";
+    };
+    auto read = [&](const char* extra, std::vector<STL_OBJ*>* objs) {
+        const std::string zip = StoredZip({{"[Content_Types].xml", types}, {"_rels/.rels", rels},
+                                           {"3D/3dmodel.model", model(extra)}});
+        return ReadMeshBytes(MESH_3MF, reinterpret_cast<const unsigned char*>(zip.data()), zip.size(), "p.3mf",
+                             nullptr, objs);
+    };
+    std::vector<STL_OBJ*> plain, viaLib;
+    ASSERT_EQ(read("", &plain), 0);
+    ASSERT_EQ(read(" xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\"", &viaLib), 0);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(viaLib.size(), 2u);
+    for (size_t i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(plain[i]->vertices.size(), viaLib[i]->vertices.size());
+        EXPECT_EQ(plain[i]->vertices.size(), i == 0 ? 24u : 12u);
+        EXPECT_EQ(memcmp(plain[i]->vertices.data(), viaLib[i]->vertices.data(),
+                         plain[i]->vertices.size() * sizeof(VERTEX)), 0);
+        EXPECT_EQ(plain[i]->sourceUnits, "inch");
+        EXPECT_EQ(plain[i]->sourceUnits, viaLib[i]->sourceUnits);
+    }
+    FreeAll(plain);
+    FreeAll(viaLib);
 }
