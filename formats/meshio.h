@@ -8,8 +8,9 @@
 // configured one (viewConfig.units), and the object keeps the unit it was converted
 // from (STL_OBJ::sourceUnits). OBJ and PLY hold no unit: their numbers are taken as
 // they are, and all their meshes form one object. Polygons are cut into triangles;
-// points and lines are left out. Binary PLY of triangles and 3MF without extensions are
-// read here without the libraries (for speed); everything else goes through them.
+// points and lines are left out. Binary PLY of triangles only is read here without
+// the library (assimp took four times the binary STL load); everything else goes
+// through the libraries.
 // A file the libraries refuse, one without a triangle, or one with a coordinate that
 // is not finite is refused, naming the file (codes 0x71xxxx). No X11 or GL.
 // Depends on: scene.h, stlobj.h, base (errors, safe writing, configuration).
