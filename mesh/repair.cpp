@@ -276,8 +276,33 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPA
         return it != existing.end() && it->first == key ? it->second : 0;
     };
     std::unordered_map<uint64_t, uint32_t> fillUses, cand;  // edges of the fills taken, of the one tried
-    std::vector<uint32_t> loop;
+    std::vector<uint32_t> loop, stack;
+    std::vector<std::vector<uint32_t>> pinched;
+    std::unordered_map<uint32_t, size_t> onStack;  // point -> its place in stack
     std::vector<TRI> added;
+    // Fills one simple loop unless the fill would make an edge non-manifold or repeat a facet.
+    auto fill = [&](const std::vector<uint32_t>& ring) {
+        const size_t before = added.size();
+        const bool fanned = FillLoop(pts, ring, &added);
+        // Every edge of the fill must end up used by exactly two facets: a diagonal
+        // that runs along an existing edge (a slit between near corners, a loop through
+        // a pinch point) would make it non-manifold, so such a loop stays open.
+        cand.clear();
+        for (size_t t = before; t < added.size(); t++)
+            for (uint32_t s = 0; s < 3; s++) cand[Key(added[t][s], added[t][(s + 1) % 3])]++;
+        bool fits = true;
+        for (const auto& kc : cand) {
+            const auto it = fillUses.find(kc.first);
+            fits = fits && Existing(kc.first) + (it == fillUses.end() ? 0 : it->second) + kc.second == 2;
+        }
+        // A lone facet's own edges: its back would be no fill.
+        if (!fits || std::any_of(added.begin() + long(before), added.end(), repeats)) {
+            added.resize(before);
+            return;
+        }
+        for (const auto& kc : cand) fillUses[kc.first] += kc.second;
+        if (added.size() > before) r->holesFilled++, r->holesFanned += fanned;
+    };
     for (size_t h = 0; h < from.size(); h++) {
         if (used[h]) continue;
         used[h] = 1;
@@ -294,27 +319,27 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPA
             loop.push_back(at);
             at = from[x].second;
         }
-        if (!closed || loop.size() < 3) continue;
-        const size_t before = added.size();
-        const bool fanned = FillLoop(pts, loop, &added);
-        // Every edge of the fill must end up used by exactly two facets: a diagonal
-        // that runs along an existing edge (a slit between near corners, a loop through
-        // a pinch point) would make it non-manifold, so such a loop stays open.
-        cand.clear();
-        for (size_t t = before; t < added.size(); t++)
-            for (uint32_t s = 0; s < 3; s++) cand[Key(added[t][s], added[t][(s + 1) % 3])]++;
-        bool fits = true;
-        for (const auto& kc : cand) {
-            const auto it = fillUses.find(kc.first);
-            fits = fits && Existing(kc.first) + (it == fillUses.end() ? 0 : it->second) + kc.second == 2;
+        if (!closed) continue;
+        // Holes that touch at a point chain into one walk through that point twice: the
+        // walk is cut there into simple loops, each filled on its own.
+        pinched.clear();
+        stack.clear();
+        onStack.clear();
+        for (uint32_t p : loop) {
+            const auto seen = onStack.find(p);
+            if (seen == onStack.end()) {
+                onStack.emplace(p, stack.size());
+                stack.push_back(p);
+                continue;
+            }
+            const size_t i = seen->second;
+            pinched.emplace_back(stack.begin() + long(i), stack.end());
+            for (size_t j = i + 1; j < stack.size(); j++) onStack.erase(stack[j]);
+            stack.resize(i + 1);
         }
-        // A lone facet's own edges: its back would be no fill.
-        if (!fits || std::any_of(added.begin() + long(before), added.end(), repeats)) {
-            added.resize(before);
-            continue;
-        }
-        for (const auto& kc : cand) fillUses[kc.first] += kc.second;
-        if (added.size() > before) r->holesFilled++, r->holesFanned += fanned;
+        pinched.push_back(stack);
+        for (const std::vector<uint32_t>& simple : pinched)
+            if (simple.size() >= 3) fill(simple);
     }
     r->facetsAdded = int32_t(added.size());
     tris.insert(tris.end(), added.begin(), added.end());

@@ -26,7 +26,9 @@
 //   7. Holes: every open edge (used by one facet) runs a->b in its facet; the hole's
 //      boundary runs it b->a. These boundary edges are chained into loops (at a point
 //      with several boundary edges leaving it, the first unused one in edge order is
-//      taken); a chain that does not come back to its start is left open. Each loop is
+//      taken); a chain that does not come back to its start is left open. A chain that
+//      passes a point twice (holes touching at a corner) is cut there into simple
+//      loops, each filled on its own. Each loop is
 //      filled by ear clipping in the plane through the loop's Newell normal: the loop
 //      is projected onto that plane (for a planar loop, its own plane), and an ear is
 //      a convex corner whose triangle holds no other loop point. When no ear is found
@@ -42,8 +44,7 @@
 //      flipped whole. Open shells keep their orientation (their volume means nothing).
 //   9. Normals: from each output facet's winding (unit length).
 // Known limits: non-manifold edges (used by three or more facets) are left as they
-// are: they do not carry the orientation walk and are reported as remaining; a hole
-// bounded by a non-manifold point may chain into a loop that crosses itself. Holes are
+// are: they do not carry the orientation walk and are reported as remaining. Holes are
 // not checked for facets of the fill crossing existing facets. Each ear is tested
 // against every point of its loop: a hole of k points costs k^2 tests or more, which
 // is felt from some thousands of boundary edges on.

@@ -85,6 +85,8 @@ TEST(MeshRepair, BrokenCubesComeBackClean) {
          1e-4f, 0, {4, 0, 0, 0, 0, 0, 0, 0}, true},
         {"square hole of two missing facets", BrokenCube([](TEST_MESH& m) { Erase(m, 11), Erase(m, 10); }), 0, 0,
          {0, 0, 0, 0, 0, 1, 2, 0}, true},
+        {"two holes touching at a corner", BrokenCube([](TEST_MESH& m) { Erase(m, 8), Erase(m, 6); }), 0, 0,
+         {0, 0, 0, 0, 0, 2, 2, 0}, true},
         {"bent hole across an edge", BrokenCube([](TEST_MESH& m) { Erase(m, 5), Erase(m, 0); }), 0, 0,
          {0, 0, 0, 0, 0, 1, 2, 0}, false},
         {"small stray shell", BrokenCube([](TEST_MESH& m) { m.Add({5, 5, 5}, {6, 5, 5}, {5, 6, 5}); }), 0, 2,
@@ -227,3 +229,4 @@ TEST(MeshRepair, ActionLinesNameWhatWasDone) {
 }
 
 }  // namespace
+
