@@ -25,6 +25,7 @@ enum {  // menu items of the view that follow the scene's content
     VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
     VMI_DEFECTS, VMI_REPAIR,
     VMI_LAYER_REPORT,
+    VMI_MEASURE,
     VMI_COUNT_  // how many; keep last
 };
 constexpr int VIEW_MENU_ITEMS = VMI_COUNT_;

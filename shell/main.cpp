@@ -199,7 +199,11 @@ const STARTUP_SWITCH kStartupSwitches[] = {
     {"-plot", "OUT", "with -layers: area per layer against z as a PNG picture",
      [](STARTUP_OPTIONS* o, const char*, const char* a) { o->plot = a; }},
     {"-layer-tolerance", "PCT", "with -layers: cross-check tolerance in % of a layer's area (1)",
-     [](STARTUP_OPTIONS* o, const char*, const char* a) { o->layerTolerance = atof(a); }},
+     [](STARTUP_OPTIONS* o, const char*, const char* a) {
+         char* end = nullptr;
+         const double d = strtod(a, &end);
+         o->layerTolerance = *a == 0 || *end != 0 || !(d > 0.0) || !std::isfinite(d) ? -1.0 : d;
+     }},
     {"-min-wall", "D", "with -check: the thinnest wall passed, mm (0: walls not checked)",
      [](STARTUP_OPTIONS* o, const char*, const char* a) {
          char* end = nullptr;
@@ -535,6 +539,7 @@ int KelmoMain(int argc, char** argv) {
     }
     if (opt.usage.empty() && opt.jobs < 0) opt.usage = "-jobs needs a whole number from 1 to 1024";
     if (opt.usage.empty() && opt.tolerance < 0.0f) opt.usage = "-tolerance needs a distance of 0 or more";
+    if (opt.usage.empty() && opt.layerTolerance < 0.0) opt.usage = "-layer-tolerance needs a percentage above 0";
     if (opt.usage.empty() && opt.minWall < 0.0f) opt.usage = "-min-wall needs a distance of 0 or more";
     if (opt.usage.empty() && opt.drawWhileMoving < 0) opt.usage = "-draw-while-moving needs on or off";
     if (!opt.usage.empty()) {

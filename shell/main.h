@@ -67,7 +67,8 @@ struct STARTUP_OPTIONS {
                           // -1 when N is not a count >= 0 (refused likewise)
     bool layers;          // -layers: the layer report of the sliced files, no window
     std::string plot;     // -plot OUT.png with -layers: the area per layer as a picture
-    double layerTolerance;  // -layer-tolerance PCT with -layers; 0: the default (1 %)
+    double layerTolerance;  // -layer-tolerance PCT with -layers; 0: the default (1 %);
+                            // -1 when PCT is no number above 0 (a usage error)
     WINDOW_GEOMETRY geometry;  // -geometry
     float scale;          // -scale FACTOR, 0 when not given
     bool help, version;   // --help / --version: print and exit 0, nothing else runs

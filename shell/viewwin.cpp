@@ -117,7 +117,7 @@ static WINDOW* BuildViewMenus(WINDOW* view, WINDOW** barOut) {
     keep[VMI_LAYERS] = Item(query, " Layers ", MI_DISABLED, MID_LAYERS, MH_Object, nullptr, view);
     keep[VMI_DEFECTS] = Item(query, " Defects ", MI_DISABLED, MID_DEFECTS, MH_QueryItem, nullptr, view);
     keep[VMI_LAYER_REPORT] = Item(query, " Layer Report ", MI_DISABLED, MID_LAYER_REPORT, MH_Object, nullptr, view);
-    Item(query, " Measure ", 0, MID_MEASURE, MH_QueryItem, nullptr, view);
+    keep[VMI_MEASURE] = Item(query, " Measure ", MI_DISABLED, MID_MEASURE, MH_QueryItem, nullptr, view);
 
     TK_ITEM* bar = Item(nullptr, " File", MI_MAINFONT, 0, nullptr, file, view);
     Item(bar, " View", MI_MAINFONT, 0, nullptr, viewMenu, view);
@@ -291,7 +291,8 @@ void EnableViewMenus(WINDOW* view, int kind) {
     if (layered) Enable(m[VMI_LAYERS], true);
     if (layered) Enable(m[VMI_LAYER_REPORT], true);
     if (stl || slc) Enable(m[VMI_OBJECT_TRANSFORM], true);
-    for (int e : {VMI_OBJECTS, VMI_COLORS, VMI_LIGHT, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_DEFECTS}) Enable(m[e], true);
+    for (int e : {VMI_OBJECTS, VMI_COLORS, VMI_LIGHT, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_DEFECTS, VMI_MEASURE})
+        Enable(m[e], true);
 
     // Open dialogs are shown again so that they show the new objects.
     auto shown = [](WINDOW* d) { return d && (d->state & WS_MAPPED) && !WinClosed(d); };
@@ -307,7 +308,7 @@ void EmptyView(WINDOW* view) {
     static const int needObjects[] = {VMI_LIGHT, VMI_COLORS, VMI_SELECT, VMI_LAYERS, VMI_TRIANGLES,
                                       VMI_OBJECT_TRANSFORM, VMI_COPY, VMI_MODIFY, VMI_OBJECTS,
                                       VMI_CROSS_SECTION, VMI_SAVE, VMI_SAVEAS, VMI_CLEAR, VMI_VENTS,
-                                      VMI_DEFECTS, VMI_REPAIR, VMI_LAYER_REPORT};
+                                      VMI_DEFECTS, VMI_REPAIR, VMI_LAYER_REPORT, VMI_MEASURE};
     for (int e : needObjects) Enable(vd->menuItems[e], false);
     DocUpdateBounds(vd);
     CloseViewDialogsOnEmpty(view);

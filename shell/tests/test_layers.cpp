@@ -107,6 +107,12 @@ TEST(LayersCommand, JsonKeysStatusesAndTheCrossCheck) {
     double pct = over[0]["difference_pct"].get<double>();
     r = Kelmo("-json -layer-tolerance " + std::to_string(pct + 1) + " shifted.slc cyl.stl");
     EXPECT_EQ(r.status, 0) << r.out;
+    // A tolerance that is no percentage is a usage error, not the default.
+    for (const char* bad : {"x", "0", "-3"}) {
+        r = Kelmo(std::string("-layer-tolerance ") + bad + " shifted.slc cyl.stl");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("-layer-tolerance needs a percentage"), std::string::npos) << bad << ": " << r.err;
+    }
 
     r = Kelmo("open.slc");
     EXPECT_EQ(r.status, 2);
