@@ -173,9 +173,9 @@ int ReadBFFHeader(BFF_FD* fd, std::string* text) {
     memcpy(&m16, mark, 2);
     memcpy(&m32, mark + 2, 4);
     DetermineByteOrdering(m16, m32);
-    fd->swap16 = swapShorts != 0;
-    fd->swap32 = swapLongs != 0;
-    for (int i = 0; i < 4; i++) fd->perm[i] = ftop32[i];
+    fd->swap16 = SwapShorts() != 0;
+    fd->swap32 = SwapLongs() != 0;
+    for (int i = 0; i < 4; i++) fd->perm[i] = FileToHost32(i);
     uint16_t version;
     Take16(fd, &version);
     fd->headerRead = true;

@@ -8,18 +8,22 @@ int16_t px16 = 0x0201;
 int32_t px32 = 0x04030201;
 const uint8_t lowFirst16[2] = {0x01, 0x02};
 const uint8_t lowFirst32[4] = {0x01, 0x02, 0x03, 0x04};
-thread_local int swapShorts = 0;
-thread_local int swapLongs = 0;
-thread_local int ftop32[4] = {0, 1, 2, 3};
-thread_local int lowShorts = 0;
-thread_local int lowLongs = 0;
-thread_local int lowto32[4] = {0, 1, 2, 3};
+static thread_local int swapShorts = 0;
+static thread_local int swapLongs = 0;
+static thread_local int ftop32[4] = {0, 1, 2, 3};
+static thread_local int lowShorts = 0;
+static thread_local int lowLongs = 0;
+static thread_local int lowto32[4] = {0, 1, 2, 3};
 
 static bool HostIsLittle() {
     uint8_t b[2];
     memcpy(b, &px16, 2);
     return b[0] == 0x01;
 }
+
+int SwapShorts() { return swapShorts; }
+int SwapLongs() { return swapLongs; }
+int FileToHost32(int i) { return ftop32[i & 3]; }
 
 void DetermineLowOrdering() {
     uint8_t h16[2], h32[4];

@@ -14,13 +14,11 @@ extern int32_t px32;            // 0x04030201 in host order
 extern const uint8_t lowFirst16[2];
 extern const uint8_t lowFirst32[4];
 // Per thread: files of different byte orders may be read at once on several threads
-// (read-ahead, batch jobs), each thread setting these for the file it reads.
-extern thread_local int swapShorts;          // 16-bit fields of the file being read need swapping
-extern thread_local int swapLongs;           // 32-bit fields of the file being read need permuting
-extern thread_local int ftop32[4];           // host byte i = file byte ftop32[i]
-extern thread_local int lowShorts;           // host 16-bit order differs from little-endian
-extern thread_local int lowLongs;            // host 32-bit order differs from little-endian
-extern thread_local int lowto32[4];          // host byte i = little-endian byte lowto32[i]
+// (read-ahead, batch jobs), each thread setting these for the file it reads. They are
+// kept inside byteorder.cpp and read through these functions.
+int SwapShorts();           // 16-bit fields of the file being read need swapping
+int SwapLongs();            // 32-bit fields of the file being read need permuting
+int FileToHost32(int i);    // host byte i = file byte FileToHost32(i)
 
 void DetermineLowOrdering();
 void DetermineByteOrdering(int16_t fileShort, int32_t fileLong);

@@ -280,7 +280,7 @@ int ReadBinarySLIHeader(BSLI_FD* fd, std::string* header) {
     memcpy(&m16, c->data + len + 1, 2);
     memcpy(&m32, c->data + len + 3, 4);
     DetermineByteOrdering(m16, m32);
-    fd->swap = swapShorts != 0;
+    fd->swap = SwapShorts() != 0;
     c->pos = len + 8 < c->size ? len + 8 : c->size;
     return int(len);
 }

@@ -7,11 +7,11 @@
 
 TEST(ByteOrder, MarksSetTheSwapFlags) {
     DetermineByteOrdering(0x0201, 0x04030201);
-    EXPECT_FALSE(swapShorts);
-    EXPECT_FALSE(swapLongs);
+    EXPECT_FALSE(SwapShorts());
+    EXPECT_FALSE(SwapLongs());
     DetermineByteOrdering(0x0102, 0x01020304);
-    EXPECT_TRUE(swapShorts);
-    EXPECT_TRUE(swapLongs);
+    EXPECT_TRUE(SwapShorts());
+    EXPECT_TRUE(SwapLongs());
     int32_t v = 0x11223344;
     DoSwapLongs(&v, 1);
     EXPECT_EQ(v, 0x44332211);
