@@ -43,3 +43,13 @@ int DocRepairObject(DOCUMENT* doc, STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt,
     DocChanged(doc, DOC_CHANGED_GEOMETRY | DOC_CHANGED_MARKS);
     return DocRepairFigures(obj, &result->after);
 }
+
+std::string DocRepairDefectText(const DOC_REPAIR_FIGURES& f) {
+    std::string s;
+    for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
+        if (f.defects[k] == 0) continue;
+        if (!s.empty()) s += ", ";
+        s += std::to_string(f.defects[k]) + " " + MeshDefectName(k);
+    }
+    return s;
+}

@@ -12,6 +12,8 @@
 // Depends on: document (xform: extents), mesh (repair, report). No window.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "document/document.h"
@@ -34,6 +36,8 @@ struct DOC_REPAIR_RESULT {
 // The figures of obj as it stands now (before a repair, or for a dialog to show). 0 on
 // success, non-zero when the report cannot be made (reported).
 int DocRepairFigures(const STL_OBJ* obj, DOC_REPAIR_FIGURES* out);
+// The defects of f by kind, "3 open edges, 1 flipped edges"; "" when there are none.
+std::string DocRepairDefectText(const DOC_REPAIR_FIGURES& f);
 
 // Repairs obj (one of doc's STL objects) with opt (may be null: exact, every shell
 // kept). 0 on success; non-zero when obj is not doc's or the repair fails (out of

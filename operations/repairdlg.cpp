@@ -31,14 +31,7 @@ static STL_OBJ* CurrentSTL(REPAIR_DLG* rd) {
 }
 
 static std::string DefectText(const DOC_REPAIR_FIGURES& f) {
-    if (f.defectTotal == 0) return "no defects";
-    std::string s;
-    for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
-        if (f.defects[k] == 0) continue;
-        if (!s.empty()) s += ", ";
-        s += std::to_string(f.defects[k]) + " " + MeshDefectName(k);
-    }
-    return s;
+    return f.defectTotal == 0 ? "no defects" : DocRepairDefectText(f);
 }
 
 static std::string FigureText(const char* label, const DOC_REPAIR_FIGURES& f) {

@@ -51,16 +51,6 @@ __attribute__((format(printf, 2, 3))) void Say(std::string* to, const char* form
     *to += line;
 }
 
-std::string Defects(const DOC_REPAIR_FIGURES& f) {
-    std::string s;
-    for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
-        if (f.defects[k] == 0) continue;
-        if (!s.empty()) s += ", ";
-        s += std::to_string(f.defects[k]) + " " + MeshDefectName(k);
-    }
-    return s;
-}
-
 void PrintFigures(std::string* to, const DOC_REPAIR_FIGURES& b, const DOC_REPAIR_FIGURES& a) {
     Say(to, "  %-8s %14s %14s\n", "", "before", "after");
     Say(to, "  %-8s %14d %14d\n", "facets", b.facets, a.facets);
@@ -125,7 +115,7 @@ REPAIRED RepairOne(const std::string& file, const std::string& out, const MESH_R
     for (const std::string& a : actions) Say(&res.out, "  %s\n", a.c_str());
     PrintFigures(&res.out, r.before, r.after);
     if (r.after.defectTotal == 0) return res;
-    Say(&res.out, "  defects remain: %s\n", Defects(r.after).c_str());
+    Say(&res.out, "  defects remain: %s\n", DocRepairDefectText(r.after).c_str());
     res.status = REPAIR_DEFECTS;
     return res;
 }
