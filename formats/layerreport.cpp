@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -395,32 +396,128 @@ int BuildLayerReport(const OBJ_HEADER* obj, const LAYER_MACHINE& m, LAYER_REPORT
 }
 
 // [SECTION] Plot
-void LayerPlotPoint(const LAYER_REPORT& r, size_t i, int width, int height, double* x, double* y) {
-    double z0 = 0, z1 = 1, a0 = 0, a1 = 1;
+void LayerPlotTicks(double lo, double hi, std::vector<double>* out, double* step) {
+    out->clear();
+    *step = 0;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return;
+    // Candidate steps from a hundredth of the span to ten times it; the smallest with 3
+    // to 6 ticks, else the smallest with at most 6.
+    const int e0 = int(std::floor(std::log10(hi - lo))) - 2;
+    long bestFirst = 0, bestCount = 0;
+    double best = 0;
+    bool bestInRange = false;
+    for (int e = e0; e <= e0 + 3; e++) {
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double s = m * std::pow(10.0, e);
+            // The small allowance keeps ends that are multiples of s despite rounding.
+            const long first = long(std::ceil(lo / s - 1e-9)), last = long(std::floor(hi / s + 1e-9));
+            const long n = last - first + 1;
+            const bool inRange = n >= 3 && n <= 6;
+            if (n > 6 || (best > 0 && (bestInRange || !inRange))) continue;
+            best = s;
+            bestFirst = first;
+            bestCount = n;
+            bestInRange = inRange;
+        }
+    }
+    *step = best;
+    for (long i = 0; i < bestCount; i++) out->push_back(double(bestFirst + i) * best);
+}
+
+namespace {
+
+// A tick value with as many decimals as its step needs: "0.25", "1200".
+std::string TickLabel(double v, double step) {
+    const int decimals = std::max(0, -int(std::floor(std::log10(step) + 1e-9)));
+    if (std::fabs(v) < step * 1e-6) v = 0.0;  // no "-0.0"
+    char buf[48];
+    snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+}  // namespace
+
+void LayerPlotFrame(const LAYER_REPORT& r, int units, int width, int height, const LAYER_PLOT_MARGINS& margins,
+                    LAYER_PLOT* out) {
+    *out = LAYER_PLOT{};
+    out->left = margins.left;
+    out->top = margins.top;
+    out->right = std::max(out->left + 1, double(width - margins.right));
+    out->bottom = std::max(out->top + 1, double(height - margins.bottom));
+    double z0 = 0, z1 = 1, amin = 0, amax = 0;
     if (!r.layers.empty()) {
         z0 = z1 = r.layers.front().z;
-        a1 = r.layers.front().area;
+        amin = amax = r.layers.front().area;
         for (const LAYER_FIGURES& L : r.layers) {
             z0 = std::min(z0, double(L.z));
             z1 = std::max(z1, double(L.z));
-            a0 = std::min(a0, L.area);
-            a1 = std::max(a1, L.area);
+            amin = std::min(amin, L.area);
+            amax = std::max(amax, L.area);
         }
     }
-    if (z1 <= z0) z1 = z0 + 1;
-    if (a1 <= a0) a1 = a0 + 1;
-    const double w = std::max(1, width - 2 * LAYER_PLOT_MARGIN), h = std::max(1, height - 2 * LAYER_PLOT_MARGIN);
-    const LAYER_FIGURES& L = r.layers[i];
-    *x = LAYER_PLOT_MARGIN + (L.z - z0) / (z1 - z0) * w;
-    *y = LAYER_PLOT_MARGIN + h - (L.area - a0) / (a1 - a0) * h;
+    if (z1 <= z0) {  // one level: a range around it
+        const double pad = z0 != 0 ? std::fabs(z0) * 0.1 : 0.5;
+        z0 -= pad;
+        z1 += pad;
+    }
+    // From 0 (or below the smallest negative area) to above the largest, with a tenth of
+    // the span to spare at each end away from 0.
+    double a0 = std::min(0.0, amin), a1 = std::max(0.0, amax);
+    if (a1 <= a0) {
+        a0 = -1.0;
+        a1 = 1.0;
+    } else {
+        const double span = a1 - a0;
+        if (amax > 0) a1 += 0.1 * span;
+        if (amin < 0) a0 -= 0.1 * span;
+    }
+    out->z0 = z0;
+    out->z1 = z1;
+    out->a0 = a0;
+    out->a1 = a1;
+
+    // SLC and BFF name their unit (mm or inch): the axes keep it, and their values are
+    // those of the report's text. SLI and VEC coordinates are slice units, shown in the
+    // configured units; their z is the layer number.
+    const bool layerNumbers = r.kind == OBJ_SLI || r.kind == OBJ_VEC;
+    const bool ownUnits = !layerNumbers && r.mmPerUnit > 0;
+    const bool inches = ownUnits ? std::fabs(r.mmPerUnit - 25.4) < 1e-9 : units == UNITS_IN;
+    const double k = ownUnits ? 1.0 : (r.mmPerUnit > 0 ? r.mmPerUnit : 1.0) / (inches ? 25.4 : 1.0);
+    const double zk = layerNumbers ? 1.0 : k, ak = k * k;
+    out->zTitle = layerNumbers ? "layer" : inches ? "z (in)" : "z (mm)";
+    out->areaTitle = inches ? "area (in\xb2)" : "area (mm\xb2)";
+    if (r.layers.empty()) return;  // no values to mark
+    std::vector<double> values;
+    double step = 0;
+    LayerPlotTicks(z0 * zk, z1 * zk, &values, &step);
+    for (double v : values)
+        out->zTicks.push_back(
+            {out->left + (v / zk - z0) / (z1 - z0) * (out->right - out->left), TickLabel(v, step)});
+    LayerPlotTicks(a0 * ak, a1 * ak, &values, &step);
+    for (double v : values)
+        out->areaTicks.push_back(
+            {out->bottom - (v / ak - a0) / (a1 - a0) * (out->bottom - out->top), TickLabel(v, step)});
+}
+
+void LayerPlotPoint(const LAYER_PLOT& p, const LAYER_FIGURES& L, double* x, double* y) {
+    *x = p.left + (double(L.z) - p.z0) / (p.z1 - p.z0) * (p.right - p.left);
+    *y = p.bottom - (L.area - p.a0) / (p.a1 - p.a0) * (p.bottom - p.top);
+}
+
+void LayerPlotPoint(const LAYER_REPORT& r, size_t i, int width, int height, double* x, double* y) {
+    LAYER_PLOT p;
+    LayerPlotFrame(r, UNITS_MM, width, height, LAYER_PLOT_MARGIN, &p);
+    LayerPlotPoint(p, r.layers[i], x, y);
 }
 
 long LayerPlotHit(const LAYER_REPORT& r, int width, int height, double x, double y, double radius) {
+    LAYER_PLOT p;
+    LayerPlotFrame(r, UNITS_MM, width, height, LAYER_PLOT_MARGIN, &p);
     long best = -1;
     double bestD = radius * radius;
     for (size_t i = 0; i < r.layers.size(); i++) {
         double px, py;
-        LayerPlotPoint(r, i, width, height, &px, &py);
+        LayerPlotPoint(p, r.layers[i], &px, &py);
         double d = (px - x) * (px - x) + (py - y) * (py - y);
         if (d <= bestD) {
             bestD = d;

@@ -107,9 +107,42 @@ double PolygonArea2(const float* xy, size_t n);
 bool PointInPolygon(const float* xy, size_t n, double px, double py);
 
 // [SECTION] Plot of area against z (the -plot picture and the Layer Report dialog)
-constexpr int LAYER_PLOT_MARGIN = 40;  // pixels around the plotting area
-// Where layer i of the report lies in a width x height box, y growing downwards: z
-// along x, area along y, each scaled to the plotting area inside the margin.
+// The frame: z along x, area along y (growing upwards), each scaled to the plotting
+// area inside the margins, which leave room for the tick values and the axis titles
+// (z title under the z axis, area title above the area axis). z spans the layers; the
+// area spans 0 to 1.1 x the largest (down to 1.1 x the smallest when some are
+// negative, a range around the value when all are 0), so no line runs along the frame.
+// The ranges are the data's own: the units the axes are labelled in do not move points.
+struct LAYER_PLOT_MARGINS {
+    int left, right, top, bottom;  // pixels
+};
+constexpr LAYER_PLOT_MARGINS LAYER_PLOT_MARGIN = {64, 16, 24, 44};  // the dialog's, the default
+
+struct LAYER_PLOT_TICK {
+    double pos;         // pixels: x of a z tick, y of an area tick
+    std::string label;  // the round value in the shown units, "0.25"
+};
+
+struct LAYER_PLOT {
+    double left, top, right, bottom;  // the plotting area, pixels (y down)
+    double z0, z1, a0, a1;            // its ranges, file units
+    std::vector<LAYER_PLOT_TICK> zTicks, areaTicks;  // 3 .. 6 of each at 1, 2 or 5 x 10^n; none without layers
+    std::string zTitle;               // "z (mm)" or "z (in)"; "layer" for SLI and VEC
+    std::string areaTitle;            // "area (mm\xb2)" or "area (in\xb2)", ISO 8859-1
+};
+
+// The frame of report r in a width x height box. The tick values are in the file's own
+// unit when it names one (SLC, BFF: mm or in, the figures of the report), else (SLI,
+// VEC) converted by r.mmPerUnit to units (UNITS_MM or UNITS_IN), z being the layer
+// number.
+void LayerPlotFrame(const LAYER_REPORT& r, int units, int width, int height, const LAYER_PLOT_MARGINS& margins,
+                    LAYER_PLOT* out);
+// Where layer L lies in the frame.
+void LayerPlotPoint(const LAYER_PLOT& p, const LAYER_FIGURES& L, double* x, double* y);
+// Where layer i of the report lies in a width x height box with the default margins.
 void LayerPlotPoint(const LAYER_REPORT& r, size_t i, int width, int height, double* x, double* y);
 // The layer whose point lies nearest to (x, y) and within `radius` pixels; -1 when none.
 long LayerPlotHit(const LAYER_REPORT& r, int width, int height, double x, double y, double radius);
+// Round tick values for [lo, hi]: a step of 1, 2 or 5 x 10^n giving 3 to 6 ticks inside
+// the range (fewer only for a degenerate range); their values into out.
+void LayerPlotTicks(double lo, double hi, std::vector<double>* out, double* step);

@@ -1,6 +1,8 @@
 // layerreport.cpp - the Layer Report dialog.
 #include "operations/layerreport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -10,6 +12,7 @@
 #include "operations/dlgview.h"
 #include "platform/gfx.h"
 #include "toolkit/colors.h"
+#include "toolkit/fontman.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/tkwidget.h"
@@ -83,34 +86,65 @@ static void Mark(double x, double y, int r) {
     gfx_rectfi(int(x) - r, int(y) - r, int(x) + r, int(y) + r);
 }
 
+// Tick marks outside the axes, the tick values beside them and the axis titles (z under
+// the z axis, area above the area axis) in the dialog's text font.
+static const int LR_TICK = 4;
+
+static void DrawAxes(const LAYER_PLOT& p, int h) {
+    const int font = IDEF(ID_CBFont);
+    int tw = 0, th = 0;
+    FM_GetTextSize("0", font, &tw, &th);
+    gfx_cpack(0x000000);
+    const int left = int(p.left), bottom = int(p.bottom);
+    gfx_move2i(left, bottom);
+    gfx_draw2i(int(p.right), bottom);
+    gfx_move2i(left, int(p.top));
+    gfx_draw2i(left, bottom);
+    for (const LAYER_PLOT_TICK& t : p.zTicks) {
+        const int x = int(std::lround(t.pos));
+        gfx_move2i(x, bottom);
+        gfx_draw2i(x, bottom + LR_TICK);
+        FM_GetTextSize(t.label.c_str(), font, &tw, nullptr);
+        FM_DevDrawText(t.label.c_str(), font, 0x000000, x - tw / 2, bottom + LR_TICK + 2 + th);
+    }
+    for (const LAYER_PLOT_TICK& t : p.areaTicks) {
+        const int y = int(std::lround(t.pos));
+        gfx_move2i(left - LR_TICK, y);
+        gfx_draw2i(left, y);
+        FM_GetTextSize(t.label.c_str(), font, &tw, nullptr);
+        FM_DevDrawText(t.label.c_str(), font, 0x000000, left - LR_TICK - 3 - tw, y + th / 2);
+    }
+    FM_GetTextSize(p.zTitle.c_str(), font, &tw, nullptr);
+    FM_DevDrawText(p.zTitle.c_str(), font, 0x000000, int(p.left + p.right) / 2 - tw / 2, h - 2);
+    FM_DevDrawText(p.areaTitle.c_str(), font, 0x000000, 4, std::min(int(p.top) - 4, th + 2));
+}
+
 static void DrawPlot(WINDOW* win, const LAYER_REPORT_DLG* d) {
     const int w = win->inner.w, h = win->inner.h;
     gfx_cpack(0xffffff);
     gfx_rectfi(0, 0, w - 1, h - 1);
-    gfx_cpack(0x000000);
-    gfx_move2i(LAYER_PLOT_MARGIN, h - LAYER_PLOT_MARGIN);
-    gfx_draw2i(w - LAYER_PLOT_MARGIN, h - LAYER_PLOT_MARGIN);
-    gfx_move2i(LAYER_PLOT_MARGIN, LAYER_PLOT_MARGIN);
-    gfx_draw2i(LAYER_PLOT_MARGIN, h - LAYER_PLOT_MARGIN);
     const LAYER_REPORT& r = *d->report;
+    LAYER_PLOT p;
+    LayerPlotFrame(r, viewConfig.units, w, h, LAYER_PLOT_MARGIN, &p);
+    DrawAxes(p, h);
     if (r.layers.empty()) return;
     gfx_cpack(0xc80000);  // blue (0x00BBGGRR)
     for (size_t i = 0; i < r.layers.size(); i++) {
         double x, y;
-        LayerPlotPoint(r, i, w, h, &x, &y);
+        LayerPlotPoint(p, r.layers[i], &x, &y);
         if (i == 0) gfx_move2i(int(x), int(y));
         else gfx_draw2i(int(x), int(y));
     }
     gfx_cpack(0x0000dc);  // red
-    for (size_t i = 0; i < r.layers.size(); i++) {
-        if (r.layers[i].faults.empty()) continue;
+    for (const LAYER_FIGURES& L : r.layers) {
+        if (L.faults.empty()) continue;
         double x, y;
-        LayerPlotPoint(r, i, w, h, &x, &y);
+        LayerPlotPoint(p, L, &x, &y);
         Mark(x, y, 3);
     }
     if (d->pickedLayer >= 0 && size_t(d->pickedLayer) < r.layers.size()) {
         double x, y;
-        LayerPlotPoint(r, size_t(d->pickedLayer), w, h, &x, &y);
+        LayerPlotPoint(p, r.layers[size_t(d->pickedLayer)], &x, &y);
         gfx_cpack(0x00a000);  // green
         gfx_recti(int(x) - 5, int(y) - 5, int(x) + 5, int(y) + 5);
     }

@@ -1,6 +1,8 @@
 // layerreport.h - the Layer Report dialog of the view (Query > Layer Report): for the
 // view's current object when it is sliced, else its first sliced object, its number of layers, faults, volume and build time,
-// and the plot of area per layer against z with faulty layers marked in red. Clicking
+// and the plot of area per layer against z with faulty layers marked in red, its axes
+// carrying round tick values and titles in the configured units (formats/layerreport.h,
+// LayerPlotFrame; the dialog's text font). Clicking
 // a point of the plot shows that layer alone in the view, as the Layer Selection
 // dialog's range does (both ends of the visible range at the layer's level: z, or the
 // layer number of SLI and VEC objects), and names it under the plot.

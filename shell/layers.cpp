@@ -160,25 +160,82 @@ void Line(std::vector<unsigned char>* rgb, int w, int h, double x0, double y0, d
     }
 }
 
+// [SECTION] Plot text
+// A 5 x 7 bitmap font of the characters the axes use (tick values and titles; 0xb2 is
+// the ISO 8859-1 superscript two). Rows top down, bit 4 the leftmost column. Others are
+// left blank.
+struct GLYPH {
+    unsigned char c;
+    unsigned char rows[7];
+};
+const GLYPH kGlyphs[] = {
+    {'0', {0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e}}, {'1', {0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e}},
+    {'2', {0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f}}, {'3', {0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e}},
+    {'4', {0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02}}, {'5', {0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e}},
+    {'6', {0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e}}, {'7', {0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e}}, {'9', {0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x0c}}, {'-', {0x00, 0x00, 0x00, 0x1f, 0x00, 0x00, 0x00}},
+    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}}, {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
+    {'a', {0x00, 0x00, 0x0e, 0x01, 0x0f, 0x11, 0x0f}}, {'e', {0x00, 0x00, 0x0e, 0x11, 0x1f, 0x10, 0x0e}},
+    {'i', {0x04, 0x00, 0x0c, 0x04, 0x04, 0x04, 0x0e}}, {'l', {0x0c, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0e}},
+    {'m', {0x00, 0x00, 0x1a, 0x15, 0x15, 0x11, 0x11}}, {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}}, {'y', {0x00, 0x00, 0x11, 0x11, 0x0f, 0x01, 0x0e}},
+    {'z', {0x00, 0x00, 0x1f, 0x02, 0x04, 0x08, 0x1f}}, {0xb2, {0x0c, 0x12, 0x04, 0x08, 0x1e, 0x00, 0x00}},
+};
+const int kTextScale = 2;  // each font pixel a 2 x 2 block
+const int kAdvance = 6 * kTextScale, kTextHeight = 7 * kTextScale;
+
+int TextWidth(const std::string& text) { return text.empty() ? 0 : int(text.size()) * kAdvance - kTextScale; }
+
+// text with its top left corner at (x, y), in black.
+void Text(std::vector<unsigned char>* rgb, int w, int h, int x, int y, const std::string& text) {
+    for (unsigned char c : text) {
+        for (const GLYPH& g : kGlyphs) {
+            if (g.c != c) continue;
+            for (int row = 0; row < 7; row++)
+                for (int col = 0; col < 5; col++) {
+                    if (!(g.rows[row] & (0x10 >> col))) continue;
+                    for (int dy = 0; dy < kTextScale; dy++)
+                        for (int dx = 0; dx < kTextScale; dx++)
+                            SetPixel(rgb, w, h, x + col * kTextScale + dx, y + row * kTextScale + dy, 0, 0, 0);
+                }
+        }
+        x += kAdvance;
+    }
+}
+
 }  // namespace
 
-void PlotLayerAreas(const LAYER_REPORT& report, int width, int height, std::vector<unsigned char>* rgb) {
+void PlotLayerAreas(const LAYER_REPORT& report, int units, int width, int height, std::vector<unsigned char>* rgb) {
     rgb->assign(size_t(width) * size_t(height) * 3, 255);
-    const int m = LAYER_PLOT_MARGIN;
-    Line(rgb, width, height, m, height - m, width - m, height - m, 0, 0, 0);  // z axis
-    Line(rgb, width, height, m, m, m, height - m, 0, 0, 0);                   // area axis
+    LAYER_PLOT p;
+    LayerPlotFrame(report, units, width, height, LAYER_PNG_MARGINS, &p);
+    Line(rgb, width, height, p.left, p.bottom, p.right, p.bottom, 0, 0, 0);  // z axis
+    Line(rgb, width, height, p.left, p.top, p.left, p.bottom, 0, 0, 0);      // area axis
+    for (const LAYER_PLOT_TICK& t : p.zTicks) {
+        Line(rgb, width, height, t.pos, p.bottom, t.pos, p.bottom + LAYER_PNG_TICK, 0, 0, 0);
+        Text(rgb, width, height, int(std::lround(t.pos)) - TextWidth(t.label) / 2, int(p.bottom) + LAYER_PNG_TICK + 4,
+             t.label);
+    }
+    for (const LAYER_PLOT_TICK& t : p.areaTicks) {
+        Line(rgb, width, height, p.left - LAYER_PNG_TICK, t.pos, p.left, t.pos, 0, 0, 0);
+        Text(rgb, width, height, int(p.left) - LAYER_PNG_TICK - 4 - TextWidth(t.label),
+             int(std::lround(t.pos)) - kTextHeight / 2, t.label);
+    }
+    Text(rgb, width, height, int(p.left + p.right) / 2 - TextWidth(p.zTitle) / 2, height - kTextHeight - 8, p.zTitle);
+    Text(rgb, width, height, 8, (int(p.top) - kTextHeight) / 2, p.areaTitle);
     double px = 0, py = 0;
     for (size_t i = 0; i < report.layers.size(); i++) {
         double x, y;
-        LayerPlotPoint(report, i, width, height, &x, &y);
+        LayerPlotPoint(p, report.layers[i], &x, &y);
         if (i) Line(rgb, width, height, px, py, x, y, 0, 0, 200);
         px = x;
         py = y;
     }
-    for (size_t i = 0; i < report.layers.size(); i++) {
-        if (report.layers[i].faults.empty()) continue;
+    for (const LAYER_FIGURES& L : report.layers) {
+        if (L.faults.empty()) continue;
         double x, y;
-        LayerPlotPoint(report, i, width, height, &x, &y);
+        LayerPlotPoint(p, L, &x, &y);
         for (int dy = -3; dy <= 3; dy++)
             for (int dx = -3; dx <= 3; dx++) SetPixel(rgb, width, height, int(x) + dx, int(y) + dy, 220, 0, 0);
     }
@@ -232,7 +289,7 @@ int RunLayerReport(DOCUMENT* doc, int loadFailures, const LAYERS_OPTIONS& option
     if (!options.plot.empty() && !results.empty()) {
         std::vector<unsigned char> rgb;
         const int w = 800, h = 500;
-        PlotLayerAreas(results.front().report, w, h, &rgb);
+        PlotLayerAreas(results.front().report, viewConfig.units, w, h, &rgb);
         if (WritePng(options.plot.c_str(), rgb.data(), w, h) != 0) status = LAYERS_FINDINGS;
     }
     if (loadFailures) status = LAYERS_LOAD_FAILED;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "formats/layerreport.h"
 
 enum { LAYERS_OK = 0, LAYERS_LOAD_FAILED = 1, LAYERS_FINDINGS = 2 };
 
@@ -34,6 +35,10 @@ int RunLayerReport(DOCUMENT* doc, int loadFailures, const LAYERS_OPTIONS& option
 void ApplyLayerConfiguration(const char* params);
 
 // The plot as width x height RGB pixels (rows from the top): area against z, faulty
-// layers marked in red (frame: formats/layerreport.h, LayerPlotPoint).
-struct LAYER_REPORT;
-void PlotLayerAreas(const LAYER_REPORT& report, int width, int height, std::vector<unsigned char>* rgb);
+// layers marked in red, in the frame of formats/layerreport.h (LayerPlotFrame) with the
+// margins below; tick marks LAYER_PNG_TICK pixels long outside the axes, the tick values
+// under and left of them and the axis titles (z under the z axis, area above the area
+// axis) in a built-in 5 x 7 font drawn 2 x 2. units: UNITS_MM or UNITS_IN.
+constexpr LAYER_PLOT_MARGINS LAYER_PNG_MARGINS = {96, 24, 40, 64};
+constexpr int LAYER_PNG_TICK = 6;
+void PlotLayerAreas(const LAYER_REPORT& report, int units, int width, int height, std::vector<unsigned char>* rgb);
