@@ -288,7 +288,7 @@ int RunLayerReport(DOCUMENT* doc, int loadFailures, const LAYERS_OPTIONS& option
         if (f.report.faultCount() > 0 || (f.matched && f.match.overTolerance > 0)) status = LAYERS_FINDINGS;
     if (!options.plot.empty() && !results.empty()) {
         std::vector<unsigned char> rgb;
-        const int w = 800, h = 500;
+        const int w = LAYER_PNG_WIDTH, h = LAYER_PNG_HEIGHT;
         PlotLayerAreas(results.front().report, viewConfig.units, w, h, &rgb);
         if (WritePng(options.plot.c_str(), rgb.data(), w, h) != 0) status = LAYERS_FINDINGS;
     }

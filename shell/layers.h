@@ -41,4 +41,5 @@ void ApplyLayerConfiguration(const char* params);
 // axis) in a built-in 5 x 7 font drawn 2 x 2. units: UNITS_MM or UNITS_IN.
 constexpr LAYER_PLOT_MARGINS LAYER_PNG_MARGINS = {96, 24, 40, 64};
 constexpr int LAYER_PNG_TICK = 6;
+constexpr int LAYER_PNG_WIDTH = 800, LAYER_PNG_HEIGHT = 500;  // the -plot picture
 void PlotLayerAreas(const LAYER_REPORT& report, int units, int width, int height, std::vector<unsigned char>* rgb);

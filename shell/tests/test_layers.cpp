@@ -4,9 +4,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "formats/layerreport.h"
 #include "formats/testing/cylinder.h"
 #include "shell/layers.h"
+#include "shell/tests/snaprun.h"
 
 namespace {
 
@@ -131,6 +134,65 @@ TEST(LayersCommand, PlotIsAPngPicture) {
     std::string png = Slurp(kDir + "/plot.png");
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// The -plot picture of a prism (the cylinder: the same area on every layer), read back:
+// tick values in the bands under and left of the axes at every tick, the axis titles,
+// and the area line a margin below the top of the frame (the area axis's top end).
+TEST(LayersCommand, PlotHasLabelledAxesAndTheLineInsideTheFrame) {
+    if (system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick not installed";
+    WriteCylinderSLC(kDir + "/prism.slc", nullptr);
+    remove((kDir + "/prism.png").c_str());
+    RUN r = Kelmo("-plot prism.png prism.slc");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const int W = LAYER_PNG_WIDTH, Hpx = LAYER_PNG_HEIGHT;
+    const std::vector<unsigned char> rgb = PictureRGB(kDir + "/prism.png");
+    ASSERT_EQ(rgb.size(), size_t(W) * size_t(Hpx) * 3);
+    auto px = [&](int x, int y) { return &rgb[(size_t(y) * size_t(W) + size_t(x)) * 3]; };
+    auto black = [&](int x, int y) { return px(x, y)[0] < 80 && px(x, y)[1] < 80 && px(x, y)[2] < 80; };
+    auto blue = [&](int x, int y) { return px(x, y)[2] > 150 && px(x, y)[0] < 60 && px(x, y)[1] < 60; };
+    // Text, not an axis line: black pixels in at least two rows and two columns of the box.
+    auto text = [&](int x0, int y0, int x1, int y1) {
+        std::set<int> rows, cols;
+        for (int y = std::max(0, y0); y <= std::min(Hpx - 1, y1); y++)
+            for (int x = std::max(0, x0); x <= std::min(W - 1, x1); x++)
+                if (black(x, y)) rows.insert(y), cols.insert(x);
+        return rows.size() >= 2 && cols.size() >= 2;
+    };
+
+    SLC_OBJ* slc = NewSLCObj();
+    ASSERT_EQ(LoadSLCObj((kDir + "/prism.slc").c_str(), slc, nullptr, nullptr), 0);
+    LAYER_REPORT report;
+    ASSERT_EQ(BuildLayerReport(&slc->head, DefaultLayerMachine(), &report), 0);
+    FreeSLCObj(slc);
+    LAYER_PLOT p;
+    LayerPlotFrame(report, UNITS_MM, W, Hpx, LAYER_PNG_MARGINS, &p);
+    ASSERT_GE(p.zTicks.size(), 3u);
+    ASSERT_GE(p.areaTicks.size(), 3u);
+    const int bottom = int(p.bottom), left = int(p.left), band = LAYER_PNG_TICK + 2;
+    for (const LAYER_PLOT_TICK& t : p.zTicks)
+        EXPECT_TRUE(text(int(t.pos) - 8, bottom + band, int(t.pos) + 8, bottom + band + 16)) << "z " << t.label;
+    for (const LAYER_PLOT_TICK& t : p.areaTicks)
+        EXPECT_TRUE(text(left - band - 40, int(t.pos) - 8, left - band, int(t.pos) + 8)) << "area " << t.label;
+    EXPECT_TRUE(text(left, bottom + 34, int(p.right), Hpx - 1)) << "z title";
+    EXPECT_TRUE(text(0, 0, left, int(p.top) - 2)) << "area title";
+
+    // The frame as drawn: the area axis is the column with the most black pixels.
+    int axisX = 0, most = 0;
+    for (int x = 0; x < W; x++) {
+        int n = 0;
+        for (int y = 0; y < Hpx; y++) n += black(x, y);
+        if (n > most) most = n, axisX = x;
+    }
+    int top = 0;
+    while (top < Hpx && !black(axisX, top)) top++;
+    int lineTop = Hpx, lineBottom = -1;
+    for (int y = 0; y < Hpx; y++)
+        for (int x = 0; x < W; x++)
+            if (blue(x, y)) lineTop = std::min(lineTop, y), lineBottom = std::max(lineBottom, y);
+    ASSERT_GE(lineBottom, 0) << "no area line";
+    EXPECT_EQ(lineTop, lineBottom) << "a constant area: one row";
+    EXPECT_GT(lineTop, top + (bottom - top) / 20) << "the line on the top edge of the frame, at row " << top;
 }
 
 TEST(LayersCommand, MachineKeysOfTheConfiguration) {
