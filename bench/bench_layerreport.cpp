@@ -12,9 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/torus.h"
 #include "formats/layerreport.h"
@@ -102,7 +104,19 @@ void BM_LayerCrossCheck(benchmark::State& state) {
     MATCH_REPORT m;
     for (auto _ : state) {
         MatchLayers(slc, part, SLICE_DEFAULT_TOLERANCE_PCT, 2, &m);
-        benchmark::DoNotOptimize(m.maxDifferencePct);
+        // Kept through a read-only copy: GCC compiles the writable DoNotOptimize (the
+        // in-out "+m,r" operand) on the report's field into a store of another stack
+        // slot over it, which left maxPct a denormal (7.9e-320) instead of the figure.
+        const double maxPct = m.maxDifferencePct;
+        benchmark::DoNotOptimize(maxPct);
+    }
+    // The figure shown must be the report's own: the largest of its layers.
+    double layersMax = 0.0;
+    for (const LAYER_MATCH& l : m.layers) layersMax = std::max(layersMax, l.differencePct);
+    if (m.maxDifferencePct != layersMax) {
+        char why[96];
+        snprintf(why, sizeof why, "maxPct %g is not its layers' largest %g", m.maxDifferencePct, layersMax);
+        state.SkipWithError(why);
     }
     state.counters["triangles"] = double(part->vertices.size() / 3);
     state.counters["over"] = double(m.overTolerance);
