@@ -22,7 +22,8 @@
 // thickness at the lower layer; others: the most common z step). A layer count above
 // the layers that hold data (SLC and SLI store no entry for an empty layer) is a
 // fault of the file.
-// Depends on: sliced.h, sli.h and bff.h (block names), scene.h. No X11 or GL.
+// Depends on: sliced.h, sli.h and bff.h (block names), scene.h, base/machine.h (units of
+// the plot). No X11 or GL.
 #pragma once
 
 #include <string>
@@ -110,8 +111,9 @@ bool PointInPolygon(const float* xy, size_t n, double px, double py);
 // The frame: z along x, area along y (growing upwards), each scaled to the plotting
 // area inside the margins, which leave room for the tick values and the axis titles
 // (z title under the z axis, area title above the area axis). z spans the layers; the
-// area spans 0 to 1.1 x the largest (down to 1.1 x the smallest when some are
-// negative, a range around the value when all are 0), so no line runs along the frame.
+// area spans 0 to 1.1 x the largest (a tenth of the span to spare beyond the largest,
+// and beyond the smallest when some are negative; -1 to 1 when all are 0), so no line
+// runs along the top of the frame.
 // The ranges are the data's own: the units the axes are labelled in do not move points.
 struct LAYER_PLOT_MARGINS {
     int left, right, top, bottom;  // pixels
