@@ -39,7 +39,7 @@ void ApplyLayerConfiguration(const char* params);
 // margins below; tick marks LAYER_PNG_TICK pixels long outside the axes, the tick values
 // under and left of them and the axis titles (z under the z axis, area above the area
 // axis) in a built-in 5 x 7 font drawn 2 x 2. units: UNITS_MM or UNITS_IN.
-constexpr LAYER_PLOT_MARGINS LAYER_PNG_MARGINS = {96, 24, 40, 64};
+constexpr LAYER_PLOT_MARGINS LAYER_PNG_MARGINS = {96, 40, 40, 64};
 constexpr int LAYER_PNG_TICK = 6;
 constexpr int LAYER_PNG_WIDTH = 800, LAYER_PNG_HEIGHT = 500;  // the -plot picture
 void PlotLayerAreas(const LAYER_REPORT& report, int units, int width, int height, std::vector<unsigned char>* rgb);
