@@ -149,7 +149,7 @@ static int EF_WallSwatch(int event, WINDOW* win, void* data) {
 }
 
 // [SECTION] The dialog
-static const int MD_W = 560, MD_H = 286, MD_BORDER = 3;
+static const int MD_W = 560, MD_H = 306, MD_BORDER = 3;
 static const int MD_X = 6, MD_ROW_H = 20;
 static const int MD_LIST_Y = 56, MD_LIST_H = 140;
 static const int MD_BUTTON_W = 100, MD_BUTTON_H = 28;
