@@ -40,7 +40,7 @@ struct MEASURE_DLG {
     WINDOW* bar;                    // the thickness scale, drawn (EF_WallBar)
     WINDOW* marks[3];               // its values in mm under it: minimum, middle, top
     WINDOW* noWallSwatch, *noWall;  // NoWallColor and "no wall"
-    float barMin;    // the minimum the bar shows (scene units); 0: none
+    float barMin;    // the minimum the bar shows, mm; 0: the walls are not shown
 };
 
 static MEASURE_DLG* MeasureOf(WINDOW* dialog) {
