@@ -66,7 +66,7 @@ struct DOC_MEASURE {
     MEASURE_POINT first;              // the first pick of the next measurement; obj null: none
     std::vector<MEASURE_ITEM> items;  // the measurements, in the order made
     std::vector<std::pair<const OBJ_HEADER*, MESH_BVH*>> trees;  // facet trees by object (owned)
-    int8_t wallsShown;                // 1: facets thinner than wallMin are drawn in the warning colour
+    int8_t wallsShown;                // 1: every facet drawn in its thickness colour (below wallMin: warning)
     float wallMin;                    // scene units
     std::vector<MEASURE_WALLS> walls; // by object; emptied when geometry, marks, transforms or
                                       // the object list change (MeasureShowWalls makes them again)

@@ -8,18 +8,23 @@
 #include "document/measure.h"
 #include "document/xform.h"
 #include "operations/dlgview.h"
+#include "platform/gfx.h"
 #include "render/overlays.h"
 #include "toolkit/button.h"
 #include "toolkit/colors.h"
+#include "toolkit/events.h"
 #include "toolkit/itemdefs.h"
 #include "toolkit/notice.h"
 #include "toolkit/textdisplay.h"
 #include "toolkit/textlist.h"
 #include "toolkit/tkwidget.h"
 #include "toolkit/window.h"
+#include "toolkit/windraw.h"
 
 static int EF_Measure(int event, WINDOW* win, void* data);
 static int CB_Measure(int id, WINDOW* w, void* record);
+static int EF_WallBar(int event, WINDOW* win, void* data);
+static int EF_WallSwatch(int event, WINDOW* win, void* data);
 
 struct MEASURE_DLG {
     WINDOW* dialog;
@@ -30,7 +35,12 @@ struct MEASURE_DLG {
     WINDOW* list;    // one row per measurement
     WINDOW* clear;   // "Clear"
     WINDOW* walls;   // "Thin walls" check box
-    WINDOW* legend;  // the minimum and what is below it, in ThinWallColor
+    WINDOW* legend;  // the count below the minimum and the thinnest wall, in ThinWallColor
+    WINDOW* belowSwatch, *below;    // ThinWallColor and "below M mm"
+    WINDOW* bar;                    // the thickness scale, drawn (EF_WallBar)
+    WINDOW* marks[3];               // its values in mm under it: minimum, middle, top
+    WINDOW* noWallSwatch, *noWall;  // NoWallColor and "no wall"
+    float barMin;    // the minimum the bar shows, mm; 0: the walls are not shown
 };
 
 static MEASURE_DLG* MeasureOf(WINDOW* dialog) {
@@ -80,14 +90,72 @@ static void FillMeasureDlg(MEASURE_DLG* md, VIEW_DATA* vd) {
         legend = buf;
     }
     TD_SetText(md->legend, legend.c_str());
+    // The scale's legend, while the colours are shown.
+    md->barMin = walls ? MinimumWall() : 0.0f;
+    const float top = WALL_SCALE_TOP * md->barMin;
+    const float at[3] = {md->barMin, (md->barMin + top) / 2, top};
+    for (int k = 0; k < 3; k++) {
+        char buf[32] = "";
+        if (walls) snprintf(buf, sizeof buf, k == 2 ? "%g mm" : "%g", double(at[k]));
+        TD_SetText(md->marks[k], buf);
+    }
+    char below[48] = "";
+    if (walls) snprintf(below, sizeof below, "below %g mm", double(MinimumWall()));
+    TD_SetText(md->below, below);
+    TD_SetText(md->noWall, walls ? "no wall" : "");
+}
+
+// [SECTION] The scale
+// The bar: one column per step of the scale from the minimum to the top; the swatches
+// of the warning and no-wall colours before their words. Empty (the dialog's
+// background) while the walls are not shown.
+static int EF_WallBar(int event, WINDOW* win, void* data) {
+    MEASURE_DLG* md = static_cast<MEASURE_DLG*>(win->userData);
+    if (event == WE_DISPOSE) {
+        win->userData = nullptr;
+        return 0;
+    }
+    if (event != WE_DRAW || !md) return 0;
+    DevSetScreenMask(win, static_cast<const RECT_LIST*>(data));
+    const int w = win->inner.w, h = win->inner.h;
+    SETcolorPacked(md->dialog ? md->dialog->bgColor : SYSCLR[0], 1);
+    gfx_rectfi(0, 0, w - 1, h - 1);
+    if (!(md->barMin > 0.0f) || w < 2) return 0;
+    for (int i = 0; i < w; i++) {
+        const float t = md->barMin * (1.0f + (WALL_SCALE_TOP - 1.0f) * float(i) / float(w - 1));
+        uint8_t rgb[3];
+        WallThicknessColor(t, md->barMin, rgb);
+        SETcolor(rgb[0], rgb[1], rgb[2], 1);
+        gfx_rectfi(i, 0, i, h - 1);
+    }
+    return 0;
+}
+
+static int EF_WallSwatch(int event, WINDOW* win, void* data) {
+    MEASURE_DLG* md = static_cast<MEASURE_DLG*>(win->userData);
+    if (event == WE_DISPOSE) {
+        win->userData = nullptr;
+        return 0;
+    }
+    if (event != WE_DRAW || !md) return 0;
+    DevSetScreenMask(win, static_cast<const RECT_LIST*>(data));
+    SETcolorPacked(md->dialog ? md->dialog->bgColor : SYSCLR[0], 1);
+    gfx_rectfi(0, 0, win->inner.w - 1, win->inner.h - 1);
+    if (!(md->barMin > 0.0f)) return 0;
+    const VIEW_COLOR& c = win == md->belowSwatch ? ThinWallColor : NoWallColor;
+    SETcolor(c.r, c.g, c.b, 1);
+    gfx_rectfi(0, 0, win->inner.w - 1, win->inner.h - 1);
+    return 0;
 }
 
 // [SECTION] The dialog
-static const int MD_W = 560, MD_H = 240, MD_BORDER = 3;
+static const int MD_W = 560, MD_H = 306, MD_BORDER = 3;
 static const int MD_X = 6, MD_ROW_H = 20;
 static const int MD_LIST_Y = 56, MD_LIST_H = 140;
 static const int MD_BUTTON_W = 100, MD_BUTTON_H = 28;
 static const int MD_ROW_LEN = 110;
+static const int MD_SCALE_Y = MD_LIST_Y + MD_LIST_H + 40;  // the colour bar's row; its values below
+static const int MD_BAR_X = 150, MD_BAR_W = 260, MD_BAR_H = 14, MD_SWATCH = 14;
 
 WINDOW* MakeMeasureDlg(WINDOW* view, int x, int y) {
     VIEW_DATA* vd = DialogViewData(view);
@@ -112,10 +180,28 @@ WINDOW* MakeMeasureDlg(WINDOW* view, int x, int y) {
                           CB_Measure);
     md->legend = MakeTextDsp(dlg, MD_X + 130, MD_LIST_Y + MD_LIST_H + 14, textW - 130, MD_ROW_H, "", 96, font,
                              int(uint32_t(ThinWallColor.b) << 16 | uint32_t(ThinWallColor.g) << 8 | ThinWallColor.r), 0);
-    WINDOW* parts[] = {md->hint, md->points, md->faces, md->list, md->clear, md->walls, md->legend};
+    const int titled = TK_TitleOffset(dlg);  // plain windows are placed in the frame
+    md->belowSwatch = MakeWindow(MD_X, MD_SCALE_Y + 3 + titled, MD_SWATCH, MD_SWATCH, WF_FRAMELESS, nullptr, 0,
+                                 EF_WallSwatch, md);
+    md->below = MakeTextDsp(dlg, MD_X + MD_SWATCH + 6, MD_SCALE_Y, MD_BAR_X - MD_X - MD_SWATCH - 12, MD_ROW_H, "", 32,
+                            font, color, 0);
+    md->bar = MakeWindow(MD_BAR_X, MD_SCALE_Y + 3 + titled, MD_BAR_W, MD_BAR_H, WF_FRAMELESS, nullptr, 0, EF_WallBar,
+                         md);
+    static const int align[3] = {0, TD_CENTER, TD_RIGHT};
+    for (int k = 0; k < 3; k++)
+        md->marks[k] = MakeTextDsp(dlg, MD_BAR_X + k * (MD_BAR_W - 90) / 2, MD_SCALE_Y + MD_ROW_H, 90, MD_ROW_H, "",
+                                   32, font, color, align[k]);
+    const int noWallX = MD_BAR_X + MD_BAR_W + 16;
+    md->noWallSwatch = MakeWindow(noWallX, MD_SCALE_Y + 3 + titled, MD_SWATCH, MD_SWATCH, WF_FRAMELESS, nullptr, 0,
+                                  EF_WallSwatch, md);
+    md->noWall = MakeTextDsp(dlg, noWallX + MD_SWATCH + 6, MD_SCALE_Y, 100, MD_ROW_H, "", 16, font, color, 0);
+    WINDOW* parts[] = {md->hint,  md->points, md->faces,    md->list,        md->clear,  md->walls,
+                       md->legend, md->belowSwatch, md->below, md->bar, md->marks[0], md->marks[1],
+                       md->marks[2], md->noWallSwatch, md->noWall};
     if (!EndDesignDialog(dlg, parts, int(sizeof parts / sizeof parts[0]))) return nullptr;
     LinkCheckbox(md->points, md->faces);
     MeasureSetActive(vd, 1);
+    WM_SetHoverWindow(view);  // the snap candidate follows the pointer over the view
     FillMeasureDlg(md, vd);
     return dlg;
 }
@@ -134,6 +220,7 @@ static int EF_Measure(int event, WINDOW* win, void*) {
     if (event == WE_DISPOSE && md) {
         // Picking goes with the dialog; the measurements stay in the document, hidden
         // until it opens again.
+        if (WM_HoverWindow() == view) WM_SetHoverWindow(nullptr);
         if (VIEW_DATA* vd = DisposingDialogViewData(view)) {
             if (vd->measure) MeasureSetActive(vd, 0);
             const int rc = DialogEvent(event, win, view, VDLG_MEASURE, 0);
@@ -153,8 +240,18 @@ static int CB_Measure(int id, WINDOW*, void* record) {
     case MEASURE_DLG_FACES: MeasureSetMode(vd, MEASURE_FACES); break;
     case MEASURE_DLG_CLEAR: MeasureClear(vd); break;
     case MEASURE_DLG_WALLS:
-        if (IsCheckboxSet(md->walls)) MeasureShowWalls(vd, 1, MinimumWall() / MmPerUnit(), 0);
-        else MeasureShowWalls(vd, 0, 0.0f, 0);
+        if (IsCheckboxSet(md->walls)) {
+            MeasureShowWalls(vd, 1, MinimumWall() / MmPerUnit(), 0);
+            int64_t thin = 0;
+            MeasureThinSummary(vd, &thin, nullptr);
+            char buf[128];
+            snprintf(buf, sizeof buf, "Walls coloured from %g to %g mm; %lld facets below %g mm", double(MinimumWall()),
+                     double(WALL_SCALE_TOP * MinimumWall()), static_cast<long long>(thin), double(MinimumWall()));
+            TK_ShowNotice(buf);
+        } else {
+            MeasureShowWalls(vd, 0, 0.0f, 0);
+            TK_ShowNotice("Wall colours off");
+        }
         break;
     default: return 0;
     }
@@ -204,5 +301,13 @@ bool MeasureViewRelease(VIEW_DATA* vd, int x, int y) {
         return true;
     }
     MeasureAddPick(vd, p);
+    return true;
+}
+
+bool MeasureViewHover(VIEW_DATA* vd, bool over, int x, int y) {
+    if (!vd || !vd->measure || !vd->measure->active) return false;
+    MEASURE_POINT p{};
+    if (over) PickAt(vd, x, y, &p);
+    MeasureSetHover(vd, p);
     return true;
 }

@@ -11,6 +11,8 @@
 #include "document/xform.h"
 #include "mesh/mesh.h"
 #include "platform/gfx.h"
+#include "mesh/thickness.h"
+#include "render/drawview.h"
 #include "render/refgeom.h"
 #include "toolkit/colors.h"
 #include "toolkit/window.h"
@@ -194,6 +196,32 @@ void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj) {
 const VIEW_COLOR MeasureColor = {255, 220, 0, "Measure"};
 const VIEW_COLOR MeasureHoverColor = {0, 230, 255, "MeasureHover"};
 const VIEW_COLOR ThinWallColor = {255, 120, 0, "ThinWall"};
+// Yellow at the minimum through green to blue: none of them near the warning orange,
+// the measurement yellow-orange lines or the cyan snap marker.
+const VIEW_COLOR WallScaleColors[3] = {{235, 235, 0, "WallScaleMin"},
+                                       {0, 190, 60, "WallScaleMid"},
+                                       {40, 70, 255, "WallScaleTop"}};
+const VIEW_COLOR NoWallColor = {150, 150, 150, "NoWall"};
+
+void WallThicknessColor(float t, float minimum, uint8_t rgb[3]) {
+    const VIEW_COLOR* c = nullptr;
+    if (!std::isfinite(t) || t >= MESH_NO_WALL) c = &NoWallColor;
+    else if (t < minimum) c = &ThinWallColor;
+    if (c) {
+        rgb[0] = uint8_t(c->r), rgb[1] = uint8_t(c->g), rgb[2] = uint8_t(c->b);
+        return;
+    }
+    const float span = (WALL_SCALE_TOP - 1.0f) * minimum;
+    float s = span > 0.0f ? 2.0f * (t - minimum) / span : 2.0f;  // 0 at the minimum, 1 middle, 2 top
+    s = std::min(2.0f, std::max(0.0f, s));
+    const int k = s < 1.0f ? 0 : 1;
+    const float f = s - float(k);
+    const VIEW_COLOR& a = WallScaleColors[k];
+    const VIEW_COLOR& b = WallScaleColors[k + 1];
+    rgb[0] = uint8_t(std::lround(float(a.r) + f * float(b.r - a.r)));
+    rgb[1] = uint8_t(std::lround(float(a.g) + f * float(b.g - a.g)));
+    rgb[2] = uint8_t(std::lround(float(a.b) + f * float(b.b - a.b)));
+}
 
 namespace {
 
@@ -264,7 +292,7 @@ void Marker(const float p[3], const char* glyph) {
 }  // namespace
 
 void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd) {
-    if (!vd || !win) return;
+    if (!vd) return;
     float projection[4][4], viewing[4][4], whole[4][4];
     const int mode = gfx_getmmode();
     gfx_mmode(GFX_MPROJECTION);
@@ -273,7 +301,7 @@ void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd) {
     gfx_getmatrix(viewing);
     gfx_mmode(mode);
     MatMul(viewing, projection, whole);
-    if (Invert4(whole, measureView.inverse)) {
+    if (win && Invert4(whole, measureView.inverse)) {
         measureView.vd = vd;
         measureView.w = win->inner.w;
         measureView.h = win->inner.h;
@@ -283,15 +311,26 @@ void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd) {
     const float mmPerUnit = viewConfig.units == UNITS_IN ? MM_PER_INCH : 1.0f;
     gfx_lmbind(GFX_LMODEL, 0);
     if (m->wallsShown) {
-        // The thin facets filled over the shaded part, through their object's matrix.
-        SETcolor(ThinWallColor.r, ThinWallColor.g, ThinWallColor.b, 1);
+        // Every facet in its thickness colour, through its object's matrix; the
+        // z-buffer sorts the fills among themselves only.
+        gfx_zclear();
+        SetZBufOn(vd);
         for (const MEASURE_WALLS& w : m->walls) {
             const STL_OBJ* s = DocIndexOf(vd, w.obj) >= 0 ? AsSTL(const_cast<OBJ_HEADER*>(w.obj)) : nullptr;
             if (!s || w.thickness.size() != size_t(s->triangleCount())) continue;
             float mat[4][4];
             ObjectMatrix(vd, w.obj, mat);
+            uint8_t last[3] = {0, 0, 0};
+            bool set = false;
             for (size_t f = 0; f < w.thickness.size(); f++) {
-                if (!(w.thickness[f] < m->wallMin)) continue;
+                if (s->marks.size() > f && (s->marks[f] & (MARK_REMOVED | MARK_BLANKED))) continue;
+                uint8_t rgb[3];
+                WallThicknessColor(w.thickness[f], m->wallMin, rgb);
+                if (!set || rgb[0] != last[0] || rgb[1] != last[1] || rgb[2] != last[2]) {
+                    SETcolor(rgb[0], rgb[1], rgb[2], 1);
+                    last[0] = rgb[0], last[1] = rgb[1], last[2] = rgb[2];
+                    set = true;
+                }
                 float c[3][3];
                 for (int k = 0; k < 3; k++) {
                     const VERTEX& v = s->vertices[3 * f + size_t(k)];
@@ -300,6 +339,7 @@ void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd) {
                 gfx_polf(3, c);
             }
         }
+        SetZBufOff(vd);
     }
     SETcolor(MeasureColor.r, MeasureColor.g, MeasureColor.b, 1);
     gfx_linewidth(2);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "document/drains.h"  // VENT_CIRCLE_POINTS, the circles of the openings
@@ -55,12 +56,27 @@ void DrawDefectMarks(VIEW_DATA* vd, OBJ_HEADER* obj);
 extern const VIEW_COLOR MeasureColor;  // lines, labels and the picked points
 extern const VIEW_COLOR MeasureHoverColor;  // the snap candidate and a held first pick
 extern const VIEW_COLOR ThinWallColor;  // facets thinner than the minimum wall
+// The wall thickness scale: a facet at the minimum wall in WallScaleColors[0], at the
+// middle of the scale in [1], at its top (WALL_SCALE_TOP x the minimum) and thicker in
+// [2], linear between them; facets without a wall (MESH_NO_WALL: the ray left an open
+// part) in NoWallColor. The top is a fixed multiple of the minimum rather than taken
+// from the part, so that a colour means the same thickness on every part and after
+// every edit; walls beyond it are well clear of the minimum anyway.
+extern const VIEW_COLOR WallScaleColors[3];
+extern const VIEW_COLOR NoWallColor;
+constexpr float WALL_SCALE_TOP = 3.0f;
+// The colour of a facet of wall thickness t against the minimum wall (same units):
+// ThinWallColor below it, NoWallColor for MESH_NO_WALL (or not a number), else its
+// place on the scale. rgb: red, green, blue.
+void WallThicknessColor(float t, float minimum, uint8_t rgb[3]);
 // The document's measurements (document/measure.h) in scene coordinates: a line and a
 // label each, the held first pick ("1") and the snap candidate ("+" a corner, "-" an
-// edge, "o" a face point) as glyphs over their points; when the thin walls are shown,
-// the facets thinner than the minimum filled in ThinWallColor. Called in the
-// display pass after the objects with the view's projection and viewing matrices set;
-// it keeps them (and the interior's size) for MeasureViewRay.
+// edge, "o" a face point) as glyphs over their points; when the walls are shown, every
+// facet of the measured parts filled in WallThicknessColor, unlit, nearest facet in
+// front (the z-buffer cleared first: the colours show through other objects like the
+// marks do). Called in the display pass after the objects with the view's projection
+// and viewing matrices set; with win it keeps them (and the interior's size) for
+// MeasureViewRay.
 void DrawMeasureMarks(WINDOW* win, VIEW_DATA* vd);
 // The ray through pixel (x, y) of the view's interior (top-left, y down) as the last
 // display draw projected the scene: origin on the near plane, dir to the far plane

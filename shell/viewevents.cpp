@@ -369,6 +369,11 @@ int EF_View(int event, WINDOW* win, void* data) {
         if (m && !(m->mods & (KM_CONTROL | KM_SHIFT)) && MeasureViewRelease(vd, m->x, m->y))
             RefreshViewDialog(win, VDLG_MEASURE);
         break;
+    case WE_HOVER:
+        // Only the Measure dialog asks for hovering; Ctrl and Shift clicks pick other things.
+        if (viewDrag.rotateflag || viewDrag.translateflag) return 1;
+        MeasureViewHover(vd, m && !(m->mods & (KM_CONTROL | KM_SHIFT)), m ? m->x : 0, m ? m->y : 0);
+        return 1;
     case WE_WHEEL:
         // Not during a drag: the drag's double-buffered bounding-box picture would be
         // overdrawn.

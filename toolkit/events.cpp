@@ -69,6 +69,7 @@ void WM_EventsForget(WINDOW* win) {
         em.animate_mouse = 0;
     }
     OutlineForget(win);
+    if (em.hoverWindow == win) WM_SetHoverWindow(nullptr);
 }
 
 // [SECTION] Redraw
@@ -451,4 +452,46 @@ int RootWinEventFunc(int event, WINDOW*, void* data) {
     case WE_RIGHT_UP: return WM_MouseUp(event, rec);
     default: return 0;
     }
+}
+
+// [SECTION] Hover
+
+void WM_SetHoverWindow(WINDOW* win) {
+    if (em.hoverWindow == win) return;
+    em.hoverWindow = win;
+    em.hoverOver = 0;
+    // Motion is queued while a button is held anyway; between presses only for hovering.
+    if (win) {
+        gfx_qdevice(GFX_MOUSEX);
+        gfx_qdevice(GFX_MOUSEY);
+    } else if (em.buttonMask == 0) {
+        gfx_unqdevice(GFX_MOUSEX);
+        gfx_unqdevice(GFX_MOUSEY);
+    }
+}
+
+WINDOW* WM_HoverWindow() { return em.hoverWindow; }
+
+void WM_Hover() {
+    WINDOW* h = em.hoverWindow;
+    if (!h || !rootWindow) return;
+    const WE_MOUSE_REC rec = WM_PointerRec();
+    short where = 0;
+    WINDOW* w = em.buttonMask || em.animate_mouse || WM_Press().curWin
+                    ? nullptr
+                    : FindWindow(rootWindow->child, rec.x, rec.y, &where);
+    const bool over = w == h && where == WP_CONTENT && InInterior(h, rec.x, rec.y) &&
+                      (!WM_EventFocus() || DescendantOf(h, WM_EventFocus()));
+    if (!over) {
+        if (em.hoverOver) {
+            em.hoverOver = 0;
+            SendEvent(WE_HOVER, h, nullptr);
+        }
+        return;
+    }
+    em.hoverOver = 1;
+    WE_MOUSE_REC r = Interior(rec, h);
+    r.where = WP_CONTENT;
+    WM_SetInteriorViewport(h);
+    SendEvent(WE_HOVER, h, &r);
 }

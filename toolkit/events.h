@@ -124,6 +124,17 @@ void WM_RootRedraw(int dw, int dh);
 void WM_RootInput(int value);
 void WM_RootQuit();
 void set_animate_mouse(char on, WINDOW* win);
+// Pointer motion with no button held goes to win alone while it is set, as WE_HOVER
+// with the latest position of a burst (what is queued is read first) in win's interior
+// coordinates; once the pointer is no longer over win's content (off it, another window
+// in front, out of the program window, a modal window up elsewhere, a press or an
+// animation going on), one WE_HOVER with null data. Without a hover window the graphics
+// layer queues no motion between presses. Null turns it off; a freed window goes too.
+void WM_SetHoverWindow(WINDOW* win);
+WINDOW* WM_HoverWindow();
+// The hover step of the current pointer position (input.cpp calls it for a motion
+// burst with no button down).
+void WM_Hover();
 short SetCursor(short n);
 
 // Nonzero when pop-up / overlay planes exist; without them WF_OVERLAY windows share

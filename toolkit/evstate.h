@@ -47,10 +47,14 @@ struct EVENT_STATE {
     double idleStepStart = -1;   // ms, start of the current idle wait step
     double lastTick = 0;         // ms, last timer tick
     int mouseX = 0, mouseY = 0;  // last valuator readings, bottom-up screen pixels
+    WINDOW* hoverWindow = nullptr;  // WM_SetHoverWindow
+    int hoverOver = 0;              // the last WE_HOVER it got had a position
 };
 
 extern EVENT_STATE em;
 
+// The pointer as a mouse record in root coordinates (top-down).
+WE_MOUSE_REC WM_PointerRec();
 // One device event from the graphics layer's queue, translated and delivered.
 void TranslateInput(int dev, short value);
 // The drag outline is taken off the screen (1 when it was drawn) and put back, around

@@ -11,7 +11,7 @@ static const int kRedrawDelayMs = 500;
 
 // [SECTION] Input translation
 
-static WE_MOUSE_REC MakeMouseRec() {
+WE_MOUSE_REC WM_PointerRec() {
     // The window may have been moved by the window manager since the last redraw:
     // convert with its current placement.
     int ox = 0, oy = 0, w = 0, h = 0;
@@ -75,7 +75,7 @@ static void ButtonChange(int dev, int value) {
         if (!(em.buttonMask & bit)) return;  // release without a recorded press
         em.buttonMask &= ~bit;
     }
-    WE_MOUSE_REC rec = MakeMouseRec();
+    WE_MOUSE_REC rec = WM_PointerRec();
     const ButtonFuncs f = FuncsOf(dev);
     if (value) {
         if (dev == GFX_LEFTMOUSE && em.animate_mouse && em.animate_window) SendEvent(WE_LEFT_UP, em.animate_window, &rec);
@@ -85,7 +85,7 @@ static void ButtonChange(int dev, int value) {
             gfx_qdevice(GFX_MOUSEY);
         }
     } else {
-        if (*f.track && em.buttonMask == 0) {
+        if (*f.track && em.buttonMask == 0 && !em.hoverWindow) {
             gfx_unqdevice(GFX_MOUSEX);
             gfx_unqdevice(GFX_MOUSEY);
         }
@@ -96,6 +96,19 @@ static void ButtonChange(int dev, int value) {
 
 static void DoMotion(int dev, int value) {
     (dev == GFX_MOUSEX ? em.mouseX : em.mouseY) = value;
+    if (em.buttonMask == 0) {
+        // Hovering: only the latest position counts, however much motion is waiting
+        // (what it draws takes longer than the pointer takes to move on).
+        for (;;) {
+            const int d = gfx_qtest();
+            if (d != GFX_MOUSEX && d != GFX_MOUSEY) break;
+            short v;
+            gfx_qread(&v);
+            (d == GFX_MOUSEX ? em.mouseX : em.mouseY) = v;
+        }
+        WM_Hover();
+        return;
+    }
     // Coalesce: up to 20 more motion events become one track event; anything else
     // waits until the track event is out.
     for (int n = 0; n < 20; n++) {
@@ -111,7 +124,7 @@ static void DoMotion(int dev, int value) {
         if (!(em.buttonMask & bit)) continue;
         const ButtonFuncs f = FuncsOf(b);
         if (*f.track) {
-            WE_MOUSE_REC rec = MakeMouseRec();
+            WE_MOUSE_REC rec = WM_PointerRec();
             (*f.track)(f.downCode + 1, em.EM_cwp, &rec);
         }
         return;
@@ -254,7 +267,7 @@ void TranslateInput(int dev, short value) {
     case GFX_KEYBD: SendKey(WE_KEY, value, 0); return;
     case GFX_WHEEL: {
         ReadTiedValuators();
-        const WE_MOUSE_REC m = MakeMouseRec();
+        const WE_MOUSE_REC m = WM_PointerRec();
         WE_WHEEL_REC w = {m.x, m.y, m.mods, int16_t(value < 0 ? -1 : 1)};
         WM_MouseWheel(&w);
         return;
@@ -263,7 +276,7 @@ void TranslateInput(int dev, short value) {
         if (value && em.dispatch.EM_PrintScreenFunc) {
             em.mouseX = gfx_getvaluator(GFX_MOUSEX);
             em.mouseY = gfx_getvaluator(GFX_MOUSEY);
-            const WE_MOUSE_REC r = MakeMouseRec();
+            const WE_MOUSE_REC r = WM_PointerRec();
             em.dispatch.EM_PrintScreenFunc(r.x, r.y);
         }
         return;

@@ -48,6 +48,7 @@ enum {
     WE_WHEEL = 27,        // data: WE_WHEEL_REC*
     WE_TAKE_FOCUS = 28,
     WE_FINISH = 29,
+    WE_HOVER = 30,        // data: WE_MOUSE_REC* (interior), or null: the pointer left (WM_SetHoverWindow)
     WE_GROUP_OFF = 128,
 };
 

@@ -78,3 +78,48 @@ TEST(Measure, TwoCornersPickedInTheViewGiveTheirDistance) {
     s = k.StateWhen([](const std::string& st) { return !st.empty() && st.find("row 0 \"1: ") == std::string::npos; });
     EXPECT_EQ(s.find("row 0 \"1: "), std::string::npos) << "Clear empties the list";
 }
+
+// With Measure open, the pointer alone (no button) shows where a click would pick: the
+// corner marker in the snap colour appears when the pointer rests near a corner of the
+// top face, and goes when the pointer leaves the part and when it leaves the view.
+TEST(Measure, SnapMarkerFollowsThePointerWithoutAButton) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
+    Kelmo k("e2e_measure_hover");
+    WriteCube(k.dir + "/cube.stl");
+    k.Start({"-view", "top", "-flat", "cube.stl"});
+    std::string s = k.State("title=\" Configuration\"");
+    if (s.empty() && k.Exited(100)) FAIL() << "kelmo ended early: " << k.HowEnded();
+    ASSERT_NE(s, "") << "no window description from kelmo";
+    const Rect view = ViewInterior(s);
+    ASSERT_GT(view.w, 100) << s;
+    const std::vector<unsigned char> mid = ScreenRGB(Rect{view.x + view.w / 2, view.y + view.h / 2, 1, 1});
+    ASSERT_EQ(mid.size(), 3u);
+    const Box face = FindColour(view.x, view.y, view.w, view.h, mid[0], mid[1], mid[2]);
+    ASSERT_GT(face.x1 - face.x0, 100) << "the top face fills much of the view";
+
+    ChooseMenu(k, " Query", " Measure ");
+    s = k.State("title=\" Measure\"");
+    ASSERT_NE(s, "") << "no Measure dialog";
+    const Point hint = At(s, "text=\"Right click the first point on a part\"");
+    ASSERT_TRUE(hint.ok()) << s;
+
+    // The marker glyph sits just above and to the right of the corner.
+    const uint32_t snap = 0x00E6FF;  // MeasureHoverColor
+    const Rect around{face.x0 - 6, face.y0 - 24, 40, 40};
+    auto marker = [&](bool shown) {
+        return WaitColour(around.x, around.y, around.w, around.h, snap, [&](int n) { return (n > 0) == shown; });
+    };
+    EXPECT_EQ(marker(false), 0) << "nothing before the pointer comes";
+    Xdo({"mousemove", N(face.x0 + 3), N(face.y0 + 3)});
+    EXPECT_GT(marker(true), 0) << "the corner's marker under the pointer, no button held";
+    // Off the part, in the view left of it.
+    Xdo({"mousemove", N((view.x + face.x0) / 2), N((face.y0 + face.y1) / 2)});
+    EXPECT_EQ(marker(false), 0) << "gone off the part";
+    Xdo({"mousemove", N(face.x0 + 3), N(face.y0 + 3)});
+    EXPECT_GT(marker(true), 0) << "back on the corner";
+    // Out of the view, onto the dialog.
+    Xdo({"mousemove", N(hint.x), N(hint.y)});
+    EXPECT_EQ(marker(false), 0) << "gone with the pointer out of the view";
+    // Nothing was picked by moving.
+    EXPECT_NE(k.State("text=\"Right click the first point on a part\""), "");
+}

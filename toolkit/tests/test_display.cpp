@@ -199,6 +199,76 @@ TEST_F(Display, PressAndReleaseReachTheWindowUnderThePointerInInteriorCoordinate
     EXPECT_EQ(gfx_qtest(), 0) << "its tied positions went with it";
 }
 
+// Motion with no button: nothing at all without a hover window (not even queued);
+// with one, a burst gives it one event at the latest position, leaving its content
+// (onto another window, or a window in front of it) one event without a position, and
+// a press in between is tracked as ever.
+TEST_F(Display, MotionWithoutAButtonGoesToTheHoverWindowAloneLatestOnly) {
+    WINDOW* view = Top("view", 0, 0, 400, 400, 0x404040);
+    Top("other", 500, 0, 200, 200, 0x808080);
+    Top("cover", 300, 300, 200, 200, 0x808080);
+    Pump();
+    evLog.clear();
+    auto hovers = [](const char* name) { return EventsOf(name, WE_HOVER); };
+
+    gfx_postmotion(50, 50);
+    EXPECT_EQ(gfx_qtest(), 0) << "no motion queued between presses without a hover window";
+    Pump();
+    EXPECT_TRUE(hovers("view").empty());
+
+    WM_SetHoverWindow(view);
+    for (int i = 1; i <= 3; i++) gfx_postmotion(10 * i, 10 * i + 1);
+    Pump();
+    ASSERT_EQ(hovers("view").size(), 1u) << "one event for the burst";
+    EXPECT_EQ(hovers("view")[0].x, 30 - view->inner.x);
+    EXPECT_EQ(hovers("view")[0].y, 31 - view->inner.y);
+    EXPECT_EQ(hovers("view")[0].w, 1);
+
+    struct Step {
+        const char* where;
+        int x, y;
+        int events;  // WE_HOVER the view gets
+        int over;    // the last one's: 1 a position, 0 left
+    } steps[] = {
+        {"onto another window", 600, 50, 1, 0},
+        {"on over it", 610, 60, 0, 0},
+        {"the view under a window in front", 350, 350, 0, 0},
+        {"back on the view", 40, 40, 1, 1},
+        {"out of the program window", -20, 40, 1, 0},
+        {"back again", 45, 40, 1, 1},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.where);
+        evLog.clear();
+        gfx_postmotion(st.x, st.y);
+        Pump();
+        ASSERT_EQ(int(hovers("view").size()), st.events);
+        if (st.events) EXPECT_EQ(hovers("view").back().w, st.over);
+        EXPECT_TRUE(hovers("other").empty() && hovers("cover").empty());
+    }
+
+    // A drag is tracked as before, without hovering; the view gets the press.
+    evLog.clear();
+    gfx_postmouse(GFX_LEFTMOUSE, 1, 60, 60);
+    Pump();
+    gfx_postmotion(70, 70);
+    Pump();
+    gfx_postmouse(GFX_LEFTMOUSE, 0, 70, 70);
+    Pump();
+    EXPECT_FALSE(EventsOf("view", WE_LEFT_TRACK).empty());
+    EXPECT_TRUE(hovers("view").empty());
+    gfx_postmotion(80, 80);
+    Pump();
+    EXPECT_EQ(hovers("view").size(), 1u) << "hovering again after the release";
+
+    WM_SetHoverWindow(nullptr);
+    evLog.clear();
+    gfx_postmotion(90, 90);
+    EXPECT_EQ(gfx_qtest(), 0) << "off again";
+    Pump();
+    EXPECT_TRUE(hovers("view").empty());
+}
+
 TEST_F(Display, AModalWindowIgnoresClicksOutside) {
     Top("main", 0, 0, 800, 800, 0x404040);
     WINDOW* dlg = Top("dlg", 300, 300, 200, 100, 0x808080);

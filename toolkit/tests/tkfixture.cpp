@@ -17,6 +17,11 @@ int RecFunc(int event, WINDOW* win, void* data) {
         e.y = m->y;
         e.w = m->where;
         e.h = m->mods;
+    } else if (event == WE_HOVER) {
+        const WE_MOUSE_REC* m = static_cast<const WE_MOUSE_REC*>(data);
+        e.x = m ? m->x : -1;
+        e.y = m ? m->y : -1;
+        e.w = m != nullptr;  // 0: the pointer left
     } else if (event == WE_UP_OUTSIDE && data) {
         const WE_MOUSE_REC* m = static_cast<const WE_MOUSE_REC*>(data);
         e.x = m->x;
