@@ -25,11 +25,6 @@ REPAIR_DLG* RepairDlgOf(WINDOW* dialog) {
     return dialog && dialog->eventFunc == EF_RepairObj ? static_cast<REPAIR_DLG*>(dialog->userData) : nullptr;
 }
 
-static STL_OBJ* CurrentSTL(REPAIR_DLG* rd) {
-    VIEW_DATA* vd = rd ? DialogViewData(rd->view) : nullptr;
-    return vd ? AsSTL(vd->current) : nullptr;
-}
-
 static std::string DefectText(const DOC_REPAIR_FIGURES& f) {
     return f.defectTotal == 0 ? "no defects" : DocRepairDefectText(f);
 }

@@ -177,7 +177,7 @@ TEST(LayerPlot, TicksAreRoundAndThreeToSix) {
         LayerPlotTicks(c.lo, c.hi, &ticks, &step);
         EXPECT_GE(ticks.size(), 3u);
         EXPECT_LE(ticks.size(), 6u);
-        if (c.step > 0) EXPECT_NEAR(step, c.step, c.step * 1e-9);
+        if (c.step > 0) { EXPECT_NEAR(step, c.step, c.step * 1e-9); }
         const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
         EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
             << step;
@@ -185,7 +185,7 @@ TEST(LayerPlot, TicksAreRoundAndThreeToSix) {
             EXPECT_GE(ticks[i], c.lo - step * 1e-6);
             EXPECT_LE(ticks[i], c.hi + step * 1e-6);
             EXPECT_NEAR(ticks[i] / step, std::round(ticks[i] / step), 1e-6);
-            if (i) EXPECT_NEAR(ticks[i] - ticks[i - 1], step, step * 1e-6);
+            if (i) { EXPECT_NEAR(ticks[i] - ticks[i - 1], step, step * 1e-6); }
         }
     }
     std::vector<double> ticks;
@@ -266,7 +266,7 @@ TEST(LayerPlot, LinesStayInsideTheFrameAndTicksAreLabelled) {
             EXPECT_GE(t.pos, p.top - 1e-9);
             EXPECT_LE(t.pos, p.bottom + 1e-9);
         }
-        if (!p.areaTicks.empty()) EXPECT_EQ(p.areaTicks.front().label, c.firstAreaTick);
+        if (!p.areaTicks.empty()) { EXPECT_EQ(p.areaTicks.front().label, c.firstAreaTick); }
     }
 }
 
@@ -294,7 +294,7 @@ TEST(LayerPlot, TickValuesMatchTheConvertedPoints) {
         }
     EXPECT_TRUE(found);
     for (const LAYER_PLOT_TICK& t : p.zTicks)
-        if (std::stod(t.label) == 10.0) EXPECT_NEAR(t.pos, p.right, 1e-6);
+        if (std::stod(t.label) == 10.0) { EXPECT_NEAR(t.pos, p.right, 1e-6); }
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST_F(Display, MotionWithoutAButtonGoesToTheHoverWindowAloneLatestOnly) {
         gfx_postmotion(st.x, st.y);
         Pump();
         ASSERT_EQ(int(hovers("view").size()), st.events);
-        if (st.events) EXPECT_EQ(hovers("view").back().w, st.over);
+        if (st.events) { EXPECT_EQ(hovers("view").back().w, st.over); }
         EXPECT_TRUE(hovers("other").empty() && hovers("cover").empty());
     }
 
