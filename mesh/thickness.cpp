@@ -58,17 +58,20 @@ bool StartCasting(const VERTEX* v, int32_t triangles, const uint8_t* marks, size
     return true;
 }
 
-// fn(part, f, o, d) for every facet kept with a ray, over `parts` threads in
-// interleaved blocks: thin and thick regions of a part spread over the threads.
+// fn(part, f, o, d) for every facet of the tree with a ray, over `parts` threads in
+// interleaved blocks of the tree's leaf order: neighbouring rays then walk mostly the
+// same nodes whatever order the file has its facets in (twice as fast on a shuffled
+// part), and thin and thick regions of a part spread over the threads.
 template <class F>
-void ForEachRay(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount, int parts, F&& fn) {
+void ForEachRay(const VERTEX* v, const MESH_BVH& bvh, int parts, F&& fn) {
     constexpr size_t BLOCK = 4096;
-    const size_t blocks = (size_t(triangles) + BLOCK - 1) / BLOCK;
+    const int32_t* order = bvh.order.data();
+    const size_t kept = bvh.order.size(), blocks = (kept + BLOCK - 1) / BLOCK;
     MeshRunParts(parts, [&](int part) {
         for (size_t blk = size_t(part); blk < blocks; blk += size_t(parts)) {
-            const size_t hi = std::min(size_t(triangles), (blk + 1) * BLOCK);
-            for (size_t f = blk * BLOCK; f < hi; f++) {
-                if (marks && f < markCount && (marks[f] & MARK_REMOVED)) continue;
+            const size_t hi = std::min(kept, (blk + 1) * BLOCK);
+            for (size_t i = blk * BLOCK; i < hi; i++) {
+                const size_t f = size_t(order[i]);
                 float o[3], d[3];
                 if (FacetRay(v, f, o, d)) fn(part, f, o, d);
             }
@@ -103,7 +106,7 @@ int MeshThickness(const VERTEX* v, int32_t triangles, const uint8_t* marks, size
     float* th = out->data();
     const MESH_BVH* tree = cast.bvh.get();
     const float nearHit = cast.nearHit;
-    ForEachRay(v, triangles, marks, markCount, MeshThreads(threads, triangles),
+    ForEachRay(v, *tree, MeshThreads(threads, triangles),
                [&](int, size_t f, const float o[3], const float d[3]) {
                    MESH_HIT hit;
                    if (MeshBvhRayCast(tree, o, d, nearHit, INFINITY, int32_t(f), &hit)) th[f] = hit.t;
@@ -139,7 +142,7 @@ int MeshThinWallsOf(const VERTEX* v, int32_t triangles, const uint8_t* marks, si
     std::vector<LEAST> least(static_cast<size_t>(parts));
     // Each ray no farther than the minimum: hits in (nearHit, minimum) are the walls
     // thinner than it, and the walk passes over every box beyond.
-    ForEachRay(v, triangles, marks, markCount, parts, [&](int part, size_t f, const float o[3], const float d[3]) {
+    ForEachRay(v, *tree, parts, [&](int part, size_t f, const float o[3], const float d[3]) {
         MESH_HIT hit;
         if (MeshBvhRayCast(tree, o, d, nearHit, minimum, int32_t(f), &hit)) {
             least[size_t(part)].count++;
@@ -154,7 +157,7 @@ int MeshThinWallsOf(const VERTEX* v, int32_t triangles, const uint8_t* marks, si
         // the thinnest found so far by any thread (up to and including it, so that the
         // lowest facet of equal ones is found whichever thread meets it first).
         std::atomic<float> bound{MESH_NO_WALL};
-        ForEachRay(v, triangles, marks, markCount, parts, [&](int part, size_t f, const float o[3], const float d[3]) {
+        ForEachRay(v, *tree, parts, [&](int part, size_t f, const float o[3], const float d[3]) {
             const float limit = std::nextafter(bound.load(std::memory_order_relaxed), INFINITY);
             MESH_HIT hit;
             if (!MeshBvhRayCast(tree, o, d, nearHit, limit, int32_t(f), &hit)) return;
