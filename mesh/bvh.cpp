@@ -25,7 +25,9 @@ namespace {
 // cores; each half's nodes are numbered on their own and put together after, so the
 // tree is the same either way.
 constexpr int BINS = 16;
-constexpr float COST_NODE = 1.0f, COST_FACET = 1.0f;  // a step into a node, a facet test
+// A step into a node against a facet test: at 3 leaves fill to about three facets and
+// there are a third as many nodes as facets (0.57 at 1), for the same speed.
+constexpr float COST_NODE = 3.0f, COST_FACET = 1.0f;
 constexpr int SAH_DEPTH = 64;  // deeper runs are halved at their median: the walk's stack
                                // stays within 64 + 31 levels
 
@@ -208,7 +210,7 @@ CHILD BuildNode(BUILD& b, size_t lo, size_t hi, const BOX& box, const BOX& cb, i
     CHILD l, r;
     if (split) {
         std::vector<MESH_BVH_NODE> right;
-        right.reserve((hi - mid) / 2 + 1);
+        right.reserve((hi - mid) / 3 + 16);
         BUILD rbuild{b.prim, &right};
         std::exception_ptr failed;
         std::thread t;
@@ -287,7 +289,7 @@ MESH_BVH* NewMeshBvh(const VERTEX* v, int32_t triangles, const uint8_t* marks, s
         }
         for (int a = 0; a < 3; a++) bvh->lo[a] = INFINITY, bvh->hi[a] = -INFINITY;
         if (kept) {
-            bvh->nodes.reserve(kept / 2 + 1);
+            bvh->nodes.reserve(kept / 3 + 16);  // about what the costs give
             BUILD b{prim.data(), &bvh->nodes};
             const CHILD root = BuildNode(b, 0, kept, all, centres, 0, MeshThreads(0, int64_t(kept)) > 1);
             for (int a = 0; a < 3; a++) bvh->lo[a] = root.lo[a], bvh->hi[a] = root.hi[a];

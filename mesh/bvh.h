@@ -9,7 +9,7 @@
 // only on the input. Facets with a skip mark (MARK_REMOVED, for instance) and facets
 // with a non-finite corner are left out. The tree keeps a copy of each facet's first
 // corner and two edges (36 bytes per facet) in leaf order, and 64 bytes per inner node
-// (about a third of a node per facet): about 60 bytes per facet in all, and 32 more
+// (about a third of a node per facet): about 60 bytes per facet in all, and 40 more
 // while it is built; it does not keep the caller's vertices. SSE2 is assumed (x86-64).
 //
 // Casting. MeshBvhRayCast finds the nearest facet the ray origin + t * dir crosses for
