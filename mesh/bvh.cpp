@@ -24,7 +24,7 @@ namespace {
 // centroids' Morton order). The two halves of the root build on two threads when there are two
 // cores; each half's nodes are numbered on their own and put together after, so the
 // tree is the same either way.
-constexpr int BINS = 16;
+constexpr int BINS = 8;  // 16 gave no better trees on the parts measured, and a slower build
 // A step into a node against a facet test: at 3 leaves fill to about three facets and
 // there are a third as many nodes as facets (0.57 at 1), for the same speed.
 constexpr float COST_NODE = 3.0f, COST_FACET = 1.0f;
