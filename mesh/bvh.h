@@ -40,8 +40,8 @@ struct alignas(64) MESH_BVH_NODE {
 };
 
 struct MESH_BVH {
-    std::vector<MESH_BVH_NODE> nodes;  // node 0 is the root when there are more than
-                                       // MESH_BVH_LEAF facets; else the root is one leaf
+    std::vector<MESH_BVH_NODE> nodes;  // node 0 is the root; none when every facet kept
+                                       // is in one leaf (at most MESH_BVH_LEAF)
     std::vector<int32_t> order;        // facet index of each leaf entry
     std::vector<float> tri;            // 9 per leaf entry: corner 0, edge 0->1, edge 0->2
     float lo[3], hi[3];                // box of every facet kept (lo > hi: none)
