@@ -71,6 +71,22 @@ void operator delete(void* p) noexcept { Uncounted(p); }
 void operator delete[](void* p) noexcept { Uncounted(p); }
 void operator delete(void* p, size_t) noexcept { Uncounted(p); }
 void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
+// Over-aligned types (the facet tree's nodes, a cache line each) come here.
+static void* CountedAligned(size_t n, std::align_val_t a) {
+    void* p = nullptr;
+    if (posix_memalign(&p, std::max(sizeof(void*), size_t(a)), n ? n : 1) != 0) throw std::bad_alloc();
+    int64_t live = gLive += int64_t(malloc_usable_size(p));
+    int64_t peak = gPeak.load();
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+void* operator new(size_t n, std::align_val_t a) { return CountedAligned(n, a); }
+void* operator new[](size_t n, std::align_val_t a) { return CountedAligned(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { Uncounted(p); }
 
 namespace {
 

@@ -7,8 +7,9 @@
 // part's size are taken as the facet's own neighbours and passed over.
 //
 // Threads: the facets split into parts (meshes under 20000 facets stay on one thread);
-// every facet's value depends only on the tree and its own ray, so the result is the
-// same for any thread count. About 4 bytes per facet for the result and the tree's 60.
+// every facet's value depends only on its own ray (the nearest crossing, whatever the
+// tree's shape), so the result is the same for any thread count. About 4 bytes per
+// facet for the result and the tree's 56 (its build briefly needs 32 more).
 // Errors: out of memory is reported (ERR_VIEW_NOMEM) and the function returns non-zero.
 // Depends on: mesh/bvh.h, formats/scene.h.
 #pragma once
@@ -38,3 +39,13 @@ struct MESH_THIN {
 // Sums thickness (one per facet of v) against minimum (model units); facets whose
 // thickness is below it count.
 MESH_THIN MeshThinWalls(const std::vector<float>& thickness, const VERTEX* v, float minimum);
+// The same without the thickness of every facet: each ray is cast no farther than the
+// minimum, so the walk passes over every box beyond it (on a part with few thin walls a
+// fraction of MeshThickness's work). The result is MeshThinWalls's of the full
+// thickness whenever some facet is thinner than the minimum. When none is, thinnest,
+// facet and at are those of the whole part with thinnestOfAll (a second pass, each ray
+// cast no farther than the thinnest wall found so far: about the cost of
+// MeshThickness on a part of even walls), else MESH_NO_WALL, -1 and 0. 0 on success.
+int MeshThinWallsOf(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount, float minimum,
+                    bool thinnestOfAll, int threads, MESH_THIN* out);
+int MeshThinWallsOfObject(const STL_OBJ* obj, float minimum, bool thinnestOfAll, int threads, MESH_THIN* out);

@@ -207,8 +207,10 @@ bool HasFindings(const CHECKED& c) {
     return c.fit.configured ? !c.fit.fitsConfigured : c.fit.smallest == 0;
 }
 
-// The objects of a loaded document, checked.
-std::vector<CHECKED> CheckObjects(DOCUMENT* doc, float tolerance, float minWall, int meshThreads) {
+// The objects of a loaded document, checked. thinnestOfAll: the thinnest wall is wanted
+// when no facet is below the minimum too (JSON gives it, text does not).
+std::vector<CHECKED> CheckObjects(DOCUMENT* doc, float tolerance, float minWall, int meshThreads,
+                                  bool thinnestOfAll) {
     std::vector<CHECKED> checked;
     checked.reserve(size_t(doc->objectCount));
     const MESH_OPTIONS mesh{tolerance, meshThreads, 0};
@@ -218,12 +220,12 @@ std::vector<CHECKED> CheckObjects(DOCUMENT* doc, float tolerance, float minWall,
         if (obj->kind == OBJ_STL) {
             c.report.reset(NewMeshReportOfObject(AsSTL(obj), &mesh));
             c.reportFailed = !c.report;
-            std::vector<float> thickness;
-            if (minWall > 0.0f && MeshThicknessOfObject(AsSTL(obj), meshThreads, &thickness) == 0) {
+            const float mmPerUnit = MmPerUnit();
+            if (minWall > 0.0f &&
+                MeshThinWallsOfObject(AsSTL(obj), minWall / mmPerUnit, thinnestOfAll, meshThreads, &c.thin) == 0) {
                 c.wallsChecked = true;
                 c.minWall = minWall;
-                c.mmPerUnit = MmPerUnit();
-                c.thin = MeshThinWalls(thickness, AsSTL(obj)->vertices.data(), minWall / c.mmPerUnit);
+                c.mmPerUnit = mmPerUnit;
             }
         }
         c.fit = ComputeVatFit(obj->extents, viewConfig);
@@ -277,7 +279,7 @@ void Widen(EXTENTS* b, const EXTENTS& e) {
 // The objects of doc into f.
 void Summarise(DOCUMENT* doc, float tolerance, float minWall, int meshThreads, CHECK_FORMAT format,
                FILE_CHECK* f) {
-    for (const CHECKED& c : CheckObjects(doc, tolerance, minWall, meshThreads)) {
+    for (const CHECKED& c : CheckObjects(doc, tolerance, minWall, meshThreads, format != CHECK_TEXT)) {
         if (HasFindings(c)) f->findings = true;
         if (format == CHECK_TEXT) f->text += TextOf(c) + "\n";
         else f->objects.push_back(ObjectJson(c));

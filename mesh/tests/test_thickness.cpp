@@ -126,3 +126,94 @@ TEST(MeshThickness, SameForAnyThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bounded count against MeshThinWalls over the full thickness: parts with walls
+// below, at and above the minimum, with facets of no wall, on one thread and several.
+TEST(MeshThickness, BoundedThinWallsMatchTheFullThickness) {
+    TEST_MESH tube;
+    tube.Tube(128, 10.0, 9.0, 20.0);  // walls of 1, caps of 20
+    TEST_MESH tori;
+    tori.Torus(120, 90);
+    tori.Torus(60, 40, 30);  // crossing: walls of every thickness up to 30; enough to split
+    TEST_MESH cubes;          // walls of 2 and of 0.5, a lone facet, a removed one
+    cubes.Add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    cubes.Cube(10, 0, 0, 2);
+    cubes.Cube(20, 0, 0, 0.5f);
+    cubes.marks[3] = MARK_REMOVED;
+    std::vector<float> tubeTh;
+    ASSERT_EQ(MeshThickness(tube.v.data(), tube.tris(), nullptr, 0, 1, &tubeTh), 0);
+    const struct {
+        const char* name;
+        const TEST_MESH* m;
+        float minimum;
+    } cases[] = {
+        {"tube, walls below", &tube, 1.5f},
+        {"tube, none below", &tube, 0.5f},
+        {"tube, everything below", &tube, 25.0f},
+        {"tube, at a wall exactly", &tube, tubeTh[0]},  // equal is not below
+        {"crossing tori", &tori, 10.0f},
+        {"crossing tori, none below", &tori, 1e-4f},
+        {"cubes", &cubes, 1.0f},
+        {"cubes, none below", &cubes, 0.25f},
+    };
+    for (const auto& c : cases) {
+        const TEST_MESH& m = *c.m;
+        std::vector<float> th;
+        ASSERT_EQ(MeshThickness(m.v.data(), m.tris(), m.marks.data(), m.marks.size(), 1, &th), 0) << c.name;
+        const MESH_THIN want = MeshThinWalls(th, m.v.data(), c.minimum);
+        for (int threads : {1, 3})
+            for (bool ofAll : {true, false}) {
+                MESH_THIN got{-1, 0.0f, -2, VERTEX{1, 2, 3}};
+                ASSERT_EQ(MeshThinWallsOf(m.v.data(), m.tris(), m.marks.data(), m.marks.size(), c.minimum, ofAll,
+                                          threads, &got),
+                          0);
+                SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads << ", of all " << ofAll);
+                EXPECT_EQ(got.facets, want.facets);
+                if (want.facets == 0 && !ofAll) {  // the thinnest of all was not asked for
+                    EXPECT_EQ(got.thinnest, MESH_NO_WALL);
+                    EXPECT_EQ(got.facet, -1);
+                    continue;
+                }
+                EXPECT_EQ(got.thinnest, want.thinnest);
+                EXPECT_EQ(got.facet, want.facet);
+                EXPECT_EQ(memcmp(&got.at, &want.at, sizeof(VERTEX)), 0);
+            }
+    }
+    // Sanity of the fixtures: some cases count, some do not.
+    EXPECT_EQ(MeshThinWalls(tubeTh, tube.v.data(), 1.5f).facets, 4 * 128);
+    EXPECT_EQ(MeshThinWalls(tubeTh, tube.v.data(), tubeTh[0]).facets > 0, true);
+}
+
+// Runs that bins cannot part: many facets at one place and centres spaced by powers of
+// two. The tree must still find what trying every facet finds.
+TEST(MeshBvh, CoincidentAndGeometricallySpacedFacets) {
+    TEST_MESH m;
+    for (int i = 0; i < 300; i++) m.Add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});  // one facet 300 times
+    for (int i = 0; i < 200; i++) {  // deeper than the surface-area splits go
+        const float x = std::ldexp(1.0f, i / 2 - 50);
+        m.Add({x, -1, -1}, {x, 1, -1}, {x, 0, 1});
+    }
+    MESH_BVH* bvh = NewMeshBvh(m.v.data(), m.tris(), nullptr, 0, 0);
+    ASSERT_NE(bvh, nullptr);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    for (int i = 0; i < 500; i++) {
+        const float o[3] = {-1.0f, u(rng), u(rng)}, d[3] = {1.0f, u(rng) * 1e-3f, u(rng) * 1e-3f};
+        MESH_HIT fast, ref = BruteCast(m, o, d, -1);
+        ASSERT_EQ(MeshBvhRayCast(bvh, o, d, 0.0f, INFINITY, -1, &fast), ref.facet >= 0) << i;
+        if (ref.facet >= 0) {
+            EXPECT_NEAR(fast.t, ref.t, 1e-4f * ref.t) << i;
+        }
+    }
+    // Straight at the stack of equal facets: the lowest index of them.
+    const float o[3] = {0.25f, 0.25f, 1.0f}, d[3] = {0, 0, -1};
+    MESH_HIT h;
+    ASSERT_TRUE(MeshBvhRayCast(bvh, o, d, 0.0f, INFINITY, -1, &h));
+    EXPECT_EQ(h.facet, 0);
+    EXPECT_FLOAT_EQ(h.t, 1.0f);
+    FreeMeshBvh(bvh);
+}
+
+}  // namespace
