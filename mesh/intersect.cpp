@@ -16,7 +16,9 @@
 // when their interiors overlap (a separating side among the six sides decides), so
 // that coplanar facets of a flat face that merely touch are no crossing. Facets that
 // share a point are left alone, for speed (they are most of the pairs whose boxes
-// meet): a fold at a shared corner or edge is not reported here.
+// meet): a fold at a shared corner or edge is not reported here. Each facet's corners
+// are put in coordinate order before the tests, so the answer for a pair does not
+// depend on either facet's winding, to the last rounding (the repair relies on it).
 //
 // Grid. Cells are cubes of about twice the mean facet box size (coarser when large
 // facets would enter too many cells), keyed by cell number; the (cell, facet) entries
@@ -129,6 +131,15 @@ bool SegmentMeets(const P3& a, const P3& b, int sa, int sb, const P3* t) {
     return (o1 >= 0 && o2 >= 0 && o3 >= 0) || (o1 <= 0 && o2 <= 0 && o3 <= 0);
 }
 
+inline bool Before(const P3& a, const P3& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+}
+void SortCorners(P3* p) {
+    if (Before(p[1], p[0])) std::swap(p[0], p[1]);
+    if (Before(p[2], p[1])) std::swap(p[1], p[2]);
+    if (Before(p[1], p[0])) std::swap(p[0], p[1]);
+}
+
 bool SameSide(const int* s) { return (s[0] > 0 && s[1] > 0 && s[2] > 0) || (s[0] < 0 && s[1] < 0 && s[2] < 0); }
 
 // Facets s and t sharing no point: whether the closed triangles meet.
@@ -231,6 +242,11 @@ bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint3
         if (cf[i] == cg[0] || cf[i] == cg[1] || cf[i] == cg[2]) return false;
     P3 s[3], t[3];
     for (int i = 0; i < 3; i++) s[i] = Pt(v[3 * size_t(f) + size_t(i)]), t[i] = Pt(v[3 * size_t(g) + size_t(i)]);
+    // Each facet's corners in coordinate order: the tests then see the same numbers in
+    // the same order whatever the facet's winding, so a facet turned over (as the
+    // repair does) gives the same answer to the last bit, even where a quad
+    // evaluation would round.
+    SortCorners(s), SortCorners(t);
     return Disjoint0Cross(s, t);
 }
 

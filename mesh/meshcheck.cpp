@@ -460,7 +460,8 @@ void OverlappingShells(const MESH_INPUT* in, const uint8_t* state, const std::ve
     }
 }
 
-void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, MESH_REPORT* r) {
+void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, const std::vector<uint64_t>* given,
+             MESH_REPORT* r) {
     const size_t nt = size_t(in->triangles);
     std::vector<uint8_t> state(nt);
     std::vector<PART_LISTS> facetLists(static_cast<size_t>(threads));
@@ -541,8 +542,9 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
             if (inside.items.size() < cap) inside.items.push_back(FacetItem(in->vertices, uint32_t(s.firstFacet)));
         }
 
-    std::vector<uint64_t> crossing;
-    MeshCrossingPairs(in->vertices, j->corners.data(), state.data(), FACET_SOLID, nt, threads, &crossing);
+    std::vector<uint64_t> searched;
+    if (!given) MeshCrossingPairs(in->vertices, j->corners.data(), state.data(), FACET_SOLID, nt, threads, &searched);
+    const std::vector<uint64_t>& crossing = given ? *given : searched;
     MESH_LIST& cross = r->defects[MESH_INTERSECTING_FACETS];
     cross = MESH_LIST{};
     cross.count = int64_t(crossing.size());
@@ -571,7 +573,8 @@ MESH_INPUT MeshInputOfObject(const STL_OBJ* obj) {
     return in;
 }
 
-MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt) {
+MESH_REPORT* NewMeshReportWithCrossings(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt,
+                                        const std::vector<uint64_t>* crossing) {
     if (!in || in->triangles < 0 || (in->triangles > 0 && !in->vertices)) return nullptr;
     if (join && (join->triangles != in->triangles || join->corners.size() != 3 * size_t(in->triangles)))
         return nullptr;
@@ -589,7 +592,7 @@ MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const ME
     try {
         r = new MESH_REPORT();
         r->tolerance = join->tolerance;
-        Analyse(&input, join, MeshThreads(opt ? opt->threads : 0, in->triangles), cap, r);
+        Analyse(&input, join, MeshThreads(opt ? opt->threads : 0, in->triangles), cap, crossing, r);
     } catch (const std::exception&) {
         delete r;
         r = nullptr;
@@ -597,6 +600,10 @@ MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const ME
     }
     FreeMeshJoin(own);
     return r;
+}
+
+MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt) {
+    return NewMeshReportWithCrossings(in, join, opt, nullptr);
 }
 
 MESH_REPORT* NewMeshReportOfObject(const STL_OBJ* obj, const MESH_OPTIONS* opt) {

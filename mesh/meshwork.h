@@ -144,3 +144,8 @@ bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint3
 // sorted. Runs on `threads` threads.
 void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* state, uint8_t takeBit,
                        size_t nt, int threads, std::vector<uint64_t>* pairs);
+// NewMeshReport with the crossing pairs already found: `crossing` holds every crossing
+// pair among the facets the report takes as solid (analysed, finite, of non-zero area,
+// no repeated corners after the join), as MeshCrossingPairs lists them; null searches.
+MESH_REPORT* NewMeshReportWithCrossings(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt,
+                                        const std::vector<uint64_t>* crossing);
