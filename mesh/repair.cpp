@@ -522,12 +522,22 @@ int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t mark
     const MESH_INPUT after{vertices->data(), r->facetsOut, normals->data(), normals->size(), nullptr, 0};
     const MESH_OPTIONS copt{0.0f, opt.threads, 1};
     std::unique_ptr<MESH_REPORT, ReportFree> reportIn, reportOut;
+    // The result's corners are the points' own positions, so its join is known (made
+    // once the report before is done with its own).
+    static_assert(sizeof(TRI) == 3 * sizeof(uint32_t), "facets are read as one array of corners");
+    std::unique_ptr<MESH_JOIN, JoinFree> joinOut;
+    auto joinResult = [&] {
+        joinOut.reset(NewMeshJoinOfPoints(pts.data(), pts.size(), tris.empty() ? nullptr : tris[0].data(),
+                                          r->facetsOut, opt.threads));
+        return joinOut != nullptr;
+    };
     if (mopt.tolerance > 0.0f) {
         // The report before joins exactly, the repair did not: nothing to share.
         join.reset();
         reportIn.reset(NewMeshReport(&before, nullptr, &copt));
         if (!reportIn) return 1;
-        reportOut.reset(NewMeshReport(&after, nullptr, &copt));
+        if (!joinResult()) return 1;
+        reportOut.reset(NewMeshReportWithCrossings(&after, joinOut.get(), &copt, nullptr));
     } else {
         // An exact repair moves no corner, so both reports' crossing facets come from one
         // search over the facets taken and the facets filled in: the report before
@@ -561,7 +571,8 @@ int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t mark
         reportIn.reset(NewMeshReportWithCrossings(&before, join.get(), &copt, &pairsIn));
         if (!reportIn) return 1;
         join.reset();
-        reportOut.reset(NewMeshReportWithCrossings(&after, nullptr, &copt, &pairsOut));
+        if (!joinResult()) return 1;
+        reportOut.reset(NewMeshReportWithCrossings(&after, joinOut.get(), &copt, &pairsOut));
     }
     if (!reportOut) return 1;
     r->shellsIn = reportIn->shells;
