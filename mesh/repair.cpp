@@ -123,9 +123,22 @@ bool ZeroArea(const std::vector<VERTEX>& pts, const TRI& t) {
 }
 
 // [SECTION] Orientation
-// Step 5 of repair.h; returns the facets flipped.
-int32_t MakeConsistent(std::vector<TRI>& tris, size_t points) {
-    const EDGES ed = BuildEdges(tris, points);
+// Turns facet f over in tris and in its edges: sides 0 and 2 trade places (the corners
+// a, b, c become a, c, b), side 1 runs the other way on the same edge.
+void FlipWithEdges(std::vector<TRI>& tris, EDGES& ed, uint32_t f) {
+    Flip(&tris[f]);
+    const uint32_t u0 = 3 * f, u2 = 3 * f + 2;
+    const uint32_t e0 = ed.edgeOf[u0], e2 = ed.edgeOf[u2];
+    for (uint32_t i = ed.start[e0]; i < ed.start[e0 + 1]; i++)
+        if (ed.uses[i] == u0) ed.uses[i] = u2;
+    for (uint32_t i = ed.start[e2]; i < ed.start[e2 + 1]; i++)
+        if (ed.uses[i] == u2) ed.uses[i] = u0;
+    ed.edgeOf[u0] = e2, ed.edgeOf[u2] = e0;
+}
+
+// Step 5 of repair.h; returns the facets flipped. ed (the edges of tris) follows the
+// flips; the uses of an edge may then be out of order.
+int32_t MakeConsistent(std::vector<TRI>& tris, EDGES& ed) {
     const size_t n = tris.size();
     std::vector<uint8_t> seen(n, 0), flip(n, 0);
     std::vector<uint32_t> comp;
@@ -154,7 +167,7 @@ int32_t MakeConsistent(std::vector<TRI>& tris, size_t points) {
         const bool invert = 2 * turned > comp.size();  // the other orientation flips fewer
         for (uint32_t f : comp) {
             if (bool(flip[f]) != invert) {
-                Flip(&tris[f]);
+                FlipWithEdges(tris, ed, f);
                 flipped++;
             }
         }
@@ -265,8 +278,7 @@ bool FillLoop(const std::vector<VERTEX>& pts, const std::vector<uint32_t>& loop,
 }
 
 // Step 7: chains the open edges into loops and fills them.
-void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPAIR_RESULT* r) {
-    const EDGES ed = BuildEdges(tris, pts.size());
+void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDGES& ed, MESH_REPAIR_RESULT* r) {
     // Boundary edges b -> a of each open edge a -> b, by their start point.
     std::vector<std::pair<uint32_t, uint32_t>> from;  // (start, end)
     for (size_t e = 0; e + 1 < ed.start.size(); e++) {
@@ -376,10 +388,10 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPA
 }
 
 // Step 6; keeps the facets of shells of at least `under` facets (and their sources).
-void DropSmallShells(std::vector<TRI>& tris, std::vector<uint32_t>& src, size_t points, int under,
+void DropSmallShells(std::vector<TRI>& tris, std::vector<uint32_t>& src, const EDGES& ed, int under,
                      MESH_REPAIR_RESULT* r) {
     uint32_t shells = 0;
-    const std::vector<uint32_t> shell = Shells(tris, BuildEdges(tris, points), &shells);
+    const std::vector<uint32_t> shell = Shells(tris, ed, &shells);
     std::vector<uint32_t> size(shells, 0);
     for (uint32_t s : shell) size[s]++;
     for (uint32_t s = 0; s < shells; s++)
@@ -485,10 +497,16 @@ int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t mark
     // 4. Duplicates: the first of each set of three points stays.
     DropDuplicates(tris, src, pts.size(), r);
     // 5. - 8.
-    r->facetsFlipped = MakeConsistent(tris, pts.size());
-    if (opt.dropShellsUnder > 0) DropSmallShells(tris, src, pts.size(), opt.dropShellsUnder, r);
-    const size_t keptIn = tris.size();
-    FillHoles(pts, tris, r);
+    {
+        EDGES ed = BuildEdges(tris, pts.size());
+        r->facetsFlipped = MakeConsistent(tris, ed);
+        if (opt.dropShellsUnder > 0) {
+            DropSmallShells(tris, src, ed, opt.dropShellsUnder, r);
+            ed = BuildEdges(tris, pts.size());
+        }
+        FillHoles(pts, tris, ed, r);
+    }
+    const size_t keptIn = tris.size() - size_t(r->facetsAdded);
     r->shellsTurned = TurnOutward(pts, tris);
     // 9. The result.
     vertices->resize(3 * tris.size());
