@@ -26,6 +26,7 @@ struct EDGES {
     std::vector<uint32_t> start;   // per edge: its first entry in uses; one more at the end
     std::vector<uint32_t> uses;    // grouped by edge
     std::vector<uint32_t> edgeOf;  // per use: its edge
+    std::vector<uint32_t> pointEdges;  // per point: its first edge to a higher point; one more at the end
 
     uint32_t count(uint32_t e) const { return start[e + 1] - start[e]; }
 };
@@ -53,7 +54,9 @@ EDGES BuildEdges(const std::vector<TRI>& tris, size_t points) {
     e.uses.resize(nu);
     e.edgeOf.resize(nu);
     e.start.reserve(nu / 2 + 2);
+    e.pointEdges.resize(points + 1);
     for (size_t p = 0; p < points; p++) {
+        e.pointEdges[p] = uint32_t(e.start.size());
         uint64_t* first = byLow.data() + at[p];
         uint64_t* last = byLow.data() + at[p + 1];
         for (uint64_t* i = first + 1; i < last; i++) {  // a handful each: insertion sort
@@ -70,6 +73,7 @@ EDGES BuildEdges(const std::vector<TRI>& tris, size_t points) {
             e.edgeOf[u] = uint32_t(e.start.size() - 1);
         }
     }
+    e.pointEdges[points] = uint32_t(e.start.size());
     e.start.push_back(uint32_t(nu));
     return e;
 }
@@ -294,23 +298,25 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDG
             if (!used[size_t(it - from.begin())]) return size_t(it - from.begin());
         return from.size();
     };
-    // Uses of each existing edge, by key (BuildEdges numbers edges in key order).
-    std::vector<std::pair<uint64_t, uint32_t>> existing;
-    for (uint32_t e = 0; e + 1 < ed.start.size(); e++) {
-        const uint32_t u = ed.uses[ed.start[e]];
-        existing.emplace_back(Key(UseFrom(tris, u), UseTo(tris, u)), ed.count(e));
-    }
+    // The existing edge between two points: the edges of the lower point lie together
+    // (BuildEdges numbers edges in key order); MESH_NONE when there is none.
+    auto edgeBetween = [&](uint32_t a, uint32_t b) -> uint32_t {
+        const uint32_t lo = std::min(a, b), hi = std::max(a, b);
+        for (uint32_t e = ed.pointEdges[lo]; e < ed.pointEdges[lo + 1]; e++) {
+            const uint32_t u = ed.uses[ed.start[e]];
+            if (std::max(UseFrom(tris, u), UseTo(tris, u)) == hi) return e;
+        }
+        return MESH_NONE;
+    };
     auto Existing = [&](uint64_t key) -> uint32_t {
-        auto it = std::lower_bound(existing.begin(), existing.end(), std::make_pair(key, uint32_t(0)));
-        return it != existing.end() && it->first == key ? it->second : 0;
+        const uint32_t e = edgeBetween(uint32_t(key >> 32), uint32_t(key));
+        return e == MESH_NONE ? 0 : ed.count(e);
     };
     // Whether an existing facet has the three points of t: one on t's first edge whose
     // third point is t's third.
     auto repeats = [&](const TRI& t) {
-        const uint64_t key = Key(t[0], t[1]);
-        auto it = std::lower_bound(existing.begin(), existing.end(), std::make_pair(key, uint32_t(0)));
-        if (it == existing.end() || it->first != key) return false;
-        const uint32_t e = uint32_t(it - existing.begin());
+        const uint32_t e = edgeBetween(t[0], t[1]);
+        if (e == MESH_NONE) return false;
         for (uint32_t i = ed.start[e]; i < ed.start[e + 1]; i++) {
             const TRI& f = tris[ed.uses[i] / 3];
             if (f[0] + f[1] + f[2] - t[0] - t[1] == t[2]) return true;  // (wraps back)
@@ -460,8 +466,12 @@ int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t mark
     // 1. The facets taken, joined.
     std::vector<VERTEX> in;
     in.reserve(3 * size_t(triangles));
-    for (int32_t t = 0; t < triangles; t++)
-        if (!(size_t(t) < markCount && (marks[t] & MARK_REMOVED))) in.insert(in.end(), v + 3 * t, v + 3 * t + 3);
+    for (int32_t t = 0; t < triangles;) {  // runs of facets taken, copied whole
+        int32_t end = t;
+        while (end < triangles && !(size_t(end) < markCount && (marks[end] & MARK_REMOVED))) end++;
+        in.insert(in.end(), v + 3 * size_t(t), v + 3 * size_t(end));
+        t = end + 1;
+    }
     r->facetsIn = int32_t(in.size() / 3);
     const MESH_OPTIONS mopt{opt.tolerance > 0.0f ? opt.tolerance : 0.0f, opt.threads, 1};
     std::unique_ptr<MESH_JOIN, JoinFree> join(NewMeshJoin(in.data(), r->facetsIn, &mopt));
