@@ -282,18 +282,42 @@ void Merge(std::vector<PART_LISTS>& parts, int kind, size_t cap, MESH_LIST* out)
 void NonManifoldPoints(const MESH_JOIN* j, const uint8_t* state, int threads, size_t cap, MESH_LIST* out) {
     const size_t nt = size_t(j->triangles), np = j->points.size();
     const uint32_t* c = j->corners.data();
+    // A counting sort by point on the threads: each counts and places the facets of its
+    // range of facets, after those of the ranges before it, so each point's facets stay
+    // in facet order.
     std::vector<uint32_t> start(np + 1, 0);
-    for (size_t t = 0; t < nt; t++)
-        if (state[t] & FACET_SOLID)
-            for (int k = 0; k < 3; k++) start[c[3 * t + k] + 1]++;
-    for (size_t p = 0; p < np; p++) start[p + 1] += start[p];
-    std::vector<uint32_t> facets(start[np]);
-    {
-        std::vector<uint32_t> at(start.begin(), start.end() - 1);
-        for (size_t t = 0; t < nt; t++)
+    std::vector<std::vector<uint32_t>> at(static_cast<size_t>(threads));
+    MeshRunParts(threads, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, part, &lo, &hi);
+        std::vector<uint32_t>& n = at[size_t(part)];
+        n.assign(np, 0);
+        for (size_t t = lo; t < hi; t++)
             if (state[t] & FACET_SOLID)
-                for (int k = 0; k < 3; k++) facets[at[c[3 * t + k]]++] = uint32_t(t);
+                for (int k = 0; k < 3; k++) n[c[3 * t + k]]++;
+    });
+    {
+        uint32_t total = 0;
+        for (size_t p = 0; p < np; p++) {
+            start[p] = total;
+            for (std::vector<uint32_t>& n : at) {
+                const uint32_t here = n[p];
+                n[p] = total;
+                total += here;
+            }
+        }
+        start[np] = total;
     }
+    std::vector<uint32_t> facets(start[np]);
+    MeshRunParts(threads, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, part, &lo, &hi);
+        std::vector<uint32_t>& n = at[size_t(part)];
+        for (size_t t = lo; t < hi; t++)
+            if (state[t] & FACET_SOLID)
+                for (int k = 0; k < 3; k++) facets[n[c[3 * t + k]]++] = uint32_t(t);
+    });
+    std::vector<std::vector<uint32_t>>().swap(at);
     std::vector<PART_LISTS> lists(static_cast<size_t>(threads));
     MeshRunParts(threads, [&](int part) {
         size_t lo, hi;
