@@ -86,9 +86,22 @@ inline uint64_t Key(uint32_t a, uint32_t b) { return uint64_t(std::min(a, b)) <<
 
 inline void Flip(TRI* t) { std::swap((*t)[1], (*t)[2]); }
 
+// The edge of ed between points a and b: the edges of the lower point lie together
+// (BuildEdges numbers edges in key order); MESH_NONE when there is none.
+uint32_t EdgeBetween(const std::vector<TRI>& tris, const EDGES& ed, uint32_t a, uint32_t b) {
+    const uint32_t lo = std::min(a, b), hi = std::max(a, b);
+    for (uint32_t e = ed.pointEdges[lo]; e < ed.pointEdges[lo + 1]; e++) {
+        const uint32_t u = ed.uses[ed.start[e]];
+        if (std::max(UseFrom(tris, u), UseTo(tris, u)) == hi) return e;
+    }
+    return MESH_NONE;
+}
+
 // Shells through every shared edge (non-manifold ones too): per facet, its shell number
 // in order of the shells' lowest facets.
-std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint32_t* shellCount) {
+// `more(unite)` may unite further facets (those past the edges' facets).
+template <class F>
+std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint32_t* shellCount, F&& more) {
     const size_t n = tris.size();
     std::vector<uint32_t> parent(n);
     for (size_t t = 0; t < n; t++) parent[t] = uint32_t(t);
@@ -101,6 +114,10 @@ std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint
             uint32_t x = find(ed.uses[ed.start[e]] / 3), y = find(ed.uses[i] / 3);
             if (x != y) parent[std::max(x, y)] = std::min(x, y);
         }
+    more([&](uint32_t a, uint32_t b) {
+        const uint32_t x = find(a), y = find(b);
+        if (x != y) parent[std::max(x, y)] = std::min(x, y);
+    });
     std::vector<uint32_t> shell(n);
     uint32_t count = 0;
     for (size_t t = 0; t < n; t++) {
@@ -109,6 +126,9 @@ std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint
     }
     *shellCount = count;
     return shell;
+}
+std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint32_t* shellCount) {
+    return Shells(tris, ed, shellCount, [](auto&&) {});
 }
 
 bool Finite(const VERTEX& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -179,16 +199,37 @@ int32_t MakeConsistent(std::vector<TRI>& tris, EDGES& ed) {
     return flipped;
 }
 
-// Step 8; returns the shells turned.
-int32_t TurnOutward(const std::vector<VERTEX>& pts, std::vector<TRI>& tris) {
-    const EDGES ed = BuildEdges(tris, pts.size());
+// Step 8; returns the shells turned. ed holds the edges of the facets before the fill
+// and fillUses the uses of each edge by the facets it added (after them in tris). A
+// fill leaves each edge it touches used by exactly two facets, so the open edges are
+// those of ed used once and not by the fill; the added facets join the shells of the
+// edges they share.
+int32_t TurnOutward(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDGES& ed,
+                    const std::unordered_map<uint64_t, uint32_t>& fillUses) {
+    const size_t before = ed.edgeOf.size() / 3;
     uint32_t shells = 0;
-    const std::vector<uint32_t> shell = Shells(tris, ed, &shells);
+    const std::vector<uint32_t> shell = Shells(tris, ed, &shells, [&](auto&& unite) {
+        std::unordered_map<uint64_t, uint32_t> firstAdded;  // fill-only edge -> an added facet on it
+        for (size_t t = before; t < tris.size(); t++)
+            for (uint32_t s = 0; s < 3; s++) {
+                const uint32_t a = tris[t][s], b = tris[t][(s + 1) % 3];
+                const uint32_t e = EdgeBetween(tris, ed, a, b);
+                if (e != MESH_NONE) {
+                    unite(uint32_t(t), ed.uses[ed.start[e]] / 3);
+                } else {
+                    const auto in = firstAdded.emplace(Key(a, b), uint32_t(t));
+                    if (!in.second) unite(uint32_t(t), in.first->second);
+                }
+            }
+    });
     std::vector<uint8_t> open(shells, 0);
     std::vector<double> volume(shells, 0.0);
     std::vector<uint32_t> origin(shells, MESH_NONE);
-    for (size_t e = 0; e + 1 < ed.start.size(); e++)
-        if (ed.count(uint32_t(e)) == 1) open[shell[ed.uses[ed.start[e]] / 3]] = 1;
+    for (size_t e = 0; e + 1 < ed.start.size(); e++) {
+        if (ed.count(uint32_t(e)) != 1) continue;
+        const uint32_t u = ed.uses[ed.start[e]];
+        if (!fillUses.count(Key(UseFrom(tris, u), UseTo(tris, u)))) open[shell[u / 3]] = 1;
+    }
     for (size_t t = 0; t < tris.size(); t++) {
         const uint32_t s = shell[t];
         if (origin[s] == MESH_NONE) origin[s] = tris[t][0];
@@ -282,7 +323,8 @@ bool FillLoop(const std::vector<VERTEX>& pts, const std::vector<uint32_t>& loop,
 }
 
 // Step 7: chains the open edges into loops and fills them.
-void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDGES& ed, MESH_REPAIR_RESULT* r) {
+void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDGES& ed,
+               std::unordered_map<uint64_t, uint32_t>& fillUses, MESH_REPAIR_RESULT* r) {
     // Boundary edges b -> a of each open edge a -> b, by their start point.
     std::vector<std::pair<uint32_t, uint32_t>> from;  // (start, end)
     for (size_t e = 0; e + 1 < ed.start.size(); e++) {
@@ -298,16 +340,7 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDG
             if (!used[size_t(it - from.begin())]) return size_t(it - from.begin());
         return from.size();
     };
-    // The existing edge between two points: the edges of the lower point lie together
-    // (BuildEdges numbers edges in key order); MESH_NONE when there is none.
-    auto edgeBetween = [&](uint32_t a, uint32_t b) -> uint32_t {
-        const uint32_t lo = std::min(a, b), hi = std::max(a, b);
-        for (uint32_t e = ed.pointEdges[lo]; e < ed.pointEdges[lo + 1]; e++) {
-            const uint32_t u = ed.uses[ed.start[e]];
-            if (std::max(UseFrom(tris, u), UseTo(tris, u)) == hi) return e;
-        }
-        return MESH_NONE;
-    };
+    auto edgeBetween = [&](uint32_t a, uint32_t b) { return EdgeBetween(tris, ed, a, b); };
     auto Existing = [&](uint64_t key) -> uint32_t {
         const uint32_t e = edgeBetween(uint32_t(key >> 32), uint32_t(key));
         return e == MESH_NONE ? 0 : ed.count(e);
@@ -323,7 +356,7 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDG
         }
         return false;
     };
-    std::unordered_map<uint64_t, uint32_t> fillUses, cand;  // edges of the fills taken, of the one tried
+    std::unordered_map<uint64_t, uint32_t> cand;  // edges of the fill tried (fillUses: of those taken)
     std::vector<uint32_t> loop, stack;
     std::vector<std::vector<uint32_t>> pinched;
     std::unordered_map<uint32_t, size_t> onStack;  // point -> its place in stack
@@ -514,10 +547,11 @@ int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t mark
             DropSmallShells(tris, src, ed, opt.dropShellsUnder, r);
             ed = BuildEdges(tris, pts.size());
         }
-        FillHoles(pts, tris, ed, r);
+        std::unordered_map<uint64_t, uint32_t> fillUses;
+        FillHoles(pts, tris, ed, fillUses, r);
+        r->shellsTurned = TurnOutward(pts, tris, ed, fillUses);
     }
     const size_t keptIn = tris.size() - size_t(r->facetsAdded);
-    r->shellsTurned = TurnOutward(pts, tris);
     // 9. The result.
     vertices->resize(3 * tris.size());
     normals->resize(tris.size());
