@@ -510,33 +510,64 @@ int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t mark
     std::unique_ptr<MESH_JOIN, JoinFree> join(NewMeshJoin(in.data(), r->facetsIn, &mopt));
     if (!join) return 1;
     const std::vector<VERTEX> pts(join->points.begin(), join->points.end());
-    std::vector<TRI> tris;
-    std::vector<uint32_t> src;  // per facet kept: its index among the facets taken
-    std::vector<uint8_t> solid(size_t(r->facetsIn), 0);  // per facet taken: kept by steps 2 and 3
-    tris.reserve(size_t(r->facetsIn));
-    src.reserve(size_t(r->facetsIn));
-    for (size_t t = 0; t < size_t(r->facetsIn); t++) {
-        const uint32_t* c = &join->corners[3 * t];
-        bool finite = true;
-        for (int k = 0; k < 3; k++) {
-            const VERTEX& a = in[3 * t + size_t(k)];
-            const VERTEX& p = pts[c[k]];
-            finite = finite && Finite(a);
-            if (Finite(a) && !(a.x == p.x && a.y == p.y && a.z == p.z))
-                r->cornersStitched++;  // (-0.0 against 0.0 is no move)
+    // 2. and 3., on the threads: each part marks and counts its range of facets, then
+    // places the facets kept after those of the parts before it.
+    const size_t nIn = size_t(r->facetsIn);
+    std::vector<uint8_t> solid(nIn, 0);  // per facet taken: kept by steps 2 and 3
+    const int parts = MeshThreads(opt.threads, int64_t(nIn));
+    struct COUNTS {
+        int64_t stitched = 0;
+        int32_t nonFinite = 0, degenerate = 0;
+        size_t kept = 0, at = 0;
+    };
+    std::vector<COUNTS> counts(static_cast<size_t>(parts));
+    const uint32_t* corners = join->corners.data();
+    MeshRunParts(parts, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nIn, parts, part, &lo, &hi);
+        COUNTS& n = counts[size_t(part)];
+        for (size_t t = lo; t < hi; t++) {
+            const uint32_t* c = corners + 3 * t;
+            bool finite = true;
+            for (int k = 0; k < 3; k++) {
+                const VERTEX& a = in[3 * t + size_t(k)];
+                const VERTEX& p = pts[c[k]];
+                finite = finite && Finite(a);
+                if (Finite(a) && !(a.x == p.x && a.y == p.y && a.z == p.z))
+                    n.stitched++;  // (-0.0 against 0.0 is no move)
+            }
+            const TRI f{c[0], c[1], c[2]};
+            if (!finite) {
+                n.nonFinite++;
+            } else if (f[0] == f[1] || f[1] == f[2] || f[2] == f[0] || ZeroArea(pts, f)) {
+                n.degenerate++;
+            } else {
+                solid[t] = 1;
+                n.kept++;
+            }
         }
-        const TRI f{c[0], c[1], c[2]};
-        // 2. and 3.
-        if (!finite) {
-            r->nonFiniteDropped++;
-        } else if (f[0] == f[1] || f[1] == f[2] || f[2] == f[0] || ZeroArea(pts, f)) {
-            r->degenerateDropped++;
-        } else {
-            tris.push_back(f);
-            src.push_back(uint32_t(t));
-            solid[t] = 1;
-        }
+    });
+    size_t kept = 0;
+    for (COUNTS& n : counts) {
+        r->cornersStitched += n.stitched;
+        r->nonFiniteDropped += n.nonFinite;
+        r->degenerateDropped += n.degenerate;
+        n.at = kept;
+        kept += n.kept;
     }
+    std::vector<TRI> tris(kept);
+    std::vector<uint32_t> src(kept);  // per facet kept: its index among the facets taken
+    MeshRunParts(parts, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nIn, parts, part, &lo, &hi);
+        size_t at = counts[size_t(part)].at;
+        for (size_t t = lo; t < hi; t++)
+            if (solid[t]) {
+                const uint32_t* c = corners + 3 * t;
+                tris[at] = TRI{c[0], c[1], c[2]};
+                src[at++] = uint32_t(t);
+            }
+    });
     // 4. Duplicates: the first of each set of three points stays.
     DropDuplicates(tris, src, pts.size(), r);
     // 5. - 8.
@@ -555,10 +586,10 @@ int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t mark
     // 9. The result.
     vertices->resize(3 * tris.size());
     normals->resize(tris.size());
-    const int parts = MeshThreads(opt.threads, int64_t(tris.size()));
-    MeshRunParts(parts, [&](int part) {
+    const int outParts = MeshThreads(opt.threads, int64_t(tris.size()));
+    MeshRunParts(outParts, [&](int part) {
         size_t lo, hi;
-        MeshPartRange(tris.size(), parts, part, &lo, &hi);
+        MeshPartRange(tris.size(), outParts, part, &lo, &hi);
         for (size_t t = lo; t < hi; t++) {
             VERTEX* o = &(*vertices)[3 * t];
             for (int k = 0; k < 3; k++) o[k] = pts[tris[t][size_t(k)]];

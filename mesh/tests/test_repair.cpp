@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -263,6 +264,40 @@ TEST(MeshRepair, FiguresBeforeAndAfterAreTheReports) {
         EXPECT_GE(out.r.holesFilled, 1);
         EXPECT_GT(out.r.found[MESH_INTERSECTING_FACETS], 0);
         EXPECT_GT(out.r.remaining[MESH_INTERSECTING_FACETS], 0);
+    }
+}
+
+// A part big enough to be split over threads repairs to the same bytes and counts on
+// any number of them.
+TEST(MeshRepair, ResultDoesNotDependOnThreadCount) {
+    TEST_MESH m;
+    m.Torus(160, 70);
+    for (int t = m.tris() - 1; t >= 0; t -= 41) Erase(m, t);       // holes
+    for (int t = 5; t < m.tris(); t += 67) std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);  // reversed
+    for (int t = 9; t < 2000; t += 97) m.Repeat(t, 1, 2, 0);         // duplicates
+    m.Add({0, 0, -20}, {60, 0, 20}, {0, 5, 0});                      // through the part
+    auto run = [&](int threads) {
+        REPAIRED out{};
+        const MESH_REPAIR_OPTIONS opt{0, 0, threads};
+        EXPECT_EQ(MeshRepair(m.v.data(), m.tris(), m.marks.data(), m.marks.size(), &opt, &out.v, &out.n, &out.r), 0);
+        return out;
+    };
+    const REPAIRED one = run(1);
+    EXPECT_GT(one.r.holesFilled, 0);
+    EXPECT_GT(one.r.facetsFlipped, 0);
+    EXPECT_GT(one.r.found[MESH_INTERSECTING_FACETS], 0);
+    for (int threads : {2, 3}) {
+        SCOPED_TRACE(threads);
+        const REPAIRED r = run(threads);
+        ASSERT_EQ(r.v.size(), one.v.size());
+        EXPECT_EQ(0, memcmp(r.v.data(), one.v.data(), sizeof(VERTEX) * r.v.size()));
+        EXPECT_EQ(MeshRepairActionLines(r.r), MeshRepairActionLines(one.r));
+        EXPECT_EQ(r.r.shellsIn, one.r.shellsIn);
+        EXPECT_EQ(r.r.shellsOut, one.r.shellsOut);
+        for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
+            EXPECT_EQ(r.r.found[k], one.r.found[k]) << MeshDefectName(k);
+            EXPECT_EQ(r.r.remaining[k], one.r.remaining[k]) << MeshDefectName(k);
+        }
     }
 }
 
