@@ -1,6 +1,7 @@
 // repair.cpp - the repair steps of repair.h over facets held as three point indices
-// into the join's points; the edges are rebuilt (sorted by their two points) after
-// every step that changes the facets.
+// into the join's points. The edges (uses grouped by their two points) are built once
+// for the orientation walk, follow its flips, and serve the hole fill and the outward
+// turn (a shell drop builds them again); then the reports before and after.
 #include "mesh/repair.h"
 
 #include <algorithm>
