@@ -241,7 +241,7 @@ BOX BoxOf(const VERTEX* v) {
 // Sorts entries by key (all at or above base), keeping the order of equal keys: the
 // entries come in facet order, so equal keys end in facet order. Digits of 11 bits,
 // as many as the keys' span needs.
-void RadixSort(ENTRY* first, ENTRY* last, uint64_t base) {
+void RadixSort(ENTRY* first, ENTRY* last, uint64_t base, MESH_ARRAY<ENTRY>* spare) {
     const size_t n = size_t(last - first);
     if (n < 2) return;
     uint64_t span = 0;
@@ -250,9 +250,9 @@ void RadixSort(ENTRY* first, ENTRY* last, uint64_t base) {
         std::sort(first, last);
         return;
     }
-    std::vector<ENTRY> tmp(n);
+    if (spare->size() < n) spare->resize(n);  // kept for the next bucket, not filled
     ENTRY* from = first;
-    ENTRY* to = tmp.data();
+    ENTRY* to = spare->data();
     for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += 11) {
         size_t count[2049] = {0};
         for (size_t i = 0; i < n; i++) count[((from[i].key - base) >> shift & 2047) + 1]++;
@@ -383,7 +383,7 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         }
         bucketStart[size_t(buckets)] = at;
     }
-    std::vector<ENTRY> all(bucketStart[size_t(buckets)]);
+    MESH_ARRAY<ENTRY> all(bucketStart[size_t(buckets)]);  // every entry is written below
     MeshRunParts(threads, [&](int p) {
         size_t flo, fhi;
         MeshPartRange(nt, threads, p, &flo, &fhi);
@@ -406,10 +406,11 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
     std::atomic<int> next(0);
     MeshRunParts(threads, [&](int) {
         CELL_BOXES cb;
+        MESH_ARRAY<ENTRY> spare;
         for (int b; (b = next.fetch_add(1)) < buckets;) {
             ENTRY* first = all.data() + bucketStart[size_t(b)];
             ENTRY* last = all.data() + bucketStart[size_t(b) + 1];
-            RadixSort(first, last, uint64_t(b) * perBucket);
+            RadixSort(first, last, uint64_t(b) * perBucket, &spare);
             std::vector<uint64_t>& out = found[size_t(b)];
             for (ENTRY* i = first; i < last;) {
                 ENTRY* j = i;
