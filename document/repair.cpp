@@ -26,10 +26,18 @@ int DocRepairFigures(const STL_OBJ* obj, DOC_REPAIR_FIGURES* out) {
 int DocRepairObject(DOCUMENT* doc, STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt, DOC_REPAIR_RESULT* result) {
     if (!doc || !obj || DocIndexOf(doc, &obj->head) < 0 || !result) return 1;
     *result = DOC_REPAIR_RESULT{};
-    if (DocRepairFigures(obj, &result->before) != 0) return 1;
+    // The repair reports on both sides itself, from the work it shares with them.
     std::vector<VERTEX> vertices;
     std::vector<NORMAL> normals;
+    const MESH_REPAIR_RESULT& a = result->actions;
     if (MeshRepairObject(obj, opt, &vertices, &normals, &result->actions) != 0) return 1;
+    DOC_REPAIR_FIGURES& before = result->before;
+    before.facets = a.facetsIn;
+    before.shells = a.shellsIn;
+    before.volume = obj->volume;
+    before.area = obj->area;
+    for (int k = 0; k < MESH_DEFECT_KINDS; k++) before.defects[k] = a.found[k];
+    before.defectTotal = a.foundTotal();
     ForgetDerivedData(&obj->head);  // the outline edges and layer points are of the old triangles
     obj->vertices = std::move(vertices);
     obj->normals = std::move(normals);
@@ -40,8 +48,15 @@ int DocRepairObject(DOCUMENT* doc, STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt,
     obj->head.flags |= OBJF_MODIFIED;
     ObjectCurrentExtents(doc, &obj->head, XF_FIGURES);
     Extent_Vdata(doc);
+    DOC_REPAIR_FIGURES& after = result->after;
+    after.facets = a.facetsOut;
+    after.shells = a.shellsOut;
+    after.volume = obj->volume;
+    after.area = obj->area;
+    for (int k = 0; k < MESH_DEFECT_KINDS; k++) after.defects[k] = a.remaining[k];
+    after.defectTotal = a.remainingTotal();
     DocChanged(doc, DOC_CHANGED_GEOMETRY | DOC_CHANGED_MARKS);
-    return DocRepairFigures(obj, &result->after);
+    return 0;
 }
 
 std::string DocRepairDefectText(const DOC_REPAIR_FIGURES& f) {

@@ -16,7 +16,9 @@
 // when their interiors overlap (a separating side among the six sides decides), so
 // that coplanar facets of a flat face that merely touch are no crossing. Facets that
 // share a point are left alone, for speed (they are most of the pairs whose boxes
-// meet): a fold at a shared corner or edge is not reported here.
+// meet): a fold at a shared corner or edge is not reported here. Each facet's corners
+// are put in coordinate order before the tests, so the answer for a pair does not
+// depend on either facet's winding, to the last rounding (the repair relies on it).
 //
 // Grid. Cells are cubes of about twice the mean facet box size (coarser when large
 // facets would enter too many cells), keyed by cell number; the (cell, facet) entries
@@ -24,6 +26,8 @@
 // thread. A pair is tested only in the cell holding the low corner of
 // the two boxes' overlap, so each pair is tested once: as both boxes reach into the
 // cell, that holds when along each axis one of them starts in it (one mask per box).
+// A cell's boxes are laid out by axis, and each box is tested against four others at
+// once (the box test and the start masks in one compare).
 // Boxes are not kept between passes but taken from the corners each time, which costs
 // no more time than reading an array of them and saves 36 bytes per facet.
 #include <algorithm>
@@ -129,6 +133,15 @@ bool SegmentMeets(const P3& a, const P3& b, int sa, int sb, const P3* t) {
     return (o1 >= 0 && o2 >= 0 && o3 >= 0) || (o1 <= 0 && o2 <= 0 && o3 <= 0);
 }
 
+inline bool Before(const P3& a, const P3& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+}
+void SortCorners(P3* p) {
+    if (Before(p[1], p[0])) std::swap(p[0], p[1]);
+    if (Before(p[2], p[1])) std::swap(p[1], p[2]);
+    if (Before(p[1], p[0])) std::swap(p[0], p[1]);
+}
+
 bool SameSide(const int* s) { return (s[0] > 0 && s[1] > 0 && s[2] > 0) || (s[0] < 0 && s[1] < 0 && s[2] < 0); }
 
 // Facets s and t sharing no point: whether the closed triangles meet.
@@ -170,24 +183,52 @@ struct GRID {
     }
 };
 
-// A box of a cell's sweep, laid out for comparing all three axes at once.
-struct alignas(16) CELL_BOX {
-    float lo[4], hi[4];  // the fourth lanes 0
-    uint32_t c[3];
-    uint32_t facet;
-    uint32_t starts;     // bit a: the box's low corner lies in the cell along axis a
-};
+// The boxes of one cell, by axis, with four boxes more that meet nothing, so that the
+// sweep takes four at a time.
+struct CELL_BOXES {
+    std::vector<float> lo[3], hi[3];
+    std::vector<int32_t> starts;  // bit a: the box's low corner lies in the cell along axis a
+    std::vector<uint32_t> c;      // 3 per box: the facet's points
+    std::vector<uint32_t> facet;
 
-inline bool BoxesMeet(const CELL_BOX& a, const CELL_BOX& b) {
+    void Resize(size_t k) {
+        for (int a = 0; a < 3; a++) {
+            lo[a].resize(k + 4), hi[a].resize(k + 4);
+            for (size_t x = k; x < k + 4; x++) lo[a][x] = HUGE_VALF, hi[a][x] = -HUGE_VALF;
+        }
+        starts.resize(k + 4);
+        for (size_t x = k; x < k + 4; x++) starts[x] = 0;
+        c.resize(3 * k), facet.resize(k);
+    }
+    // visit(y) for each box y after x (y < k) that meets box x, where the two boxes'
+    // starts cover all three axes.
+    template <class F>
+    void Sweep(size_t x, size_t k, F&& visit) const {
 #ifdef __SSE2__
-    const __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(a.lo), _mm_load_ps(b.hi)),
-                                _mm_cmple_ps(_mm_load_ps(b.lo), _mm_load_ps(a.hi)));
-    return _mm_movemask_ps(m) == 0xf;
+        const __m128 lx = _mm_set1_ps(lo[0][x]), ly = _mm_set1_ps(lo[1][x]), lz = _mm_set1_ps(lo[2][x]);
+        const __m128 hx = _mm_set1_ps(hi[0][x]), hy = _mm_set1_ps(hi[1][x]), hz = _mm_set1_ps(hi[2][x]);
+        const __m128i sx = _mm_set1_epi32(starts[x]), all3 = _mm_set1_epi32(7);
+        for (size_t y = x + 1; y < k; y += 4) {
+            __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&lo[0][y]), hx), _mm_cmple_ps(lx, _mm_loadu_ps(&hi[0][y])));
+            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&lo[1][y]), hy),
+                                         _mm_cmple_ps(ly, _mm_loadu_ps(&hi[1][y]))));
+            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&lo[2][y]), hz),
+                                         _mm_cmple_ps(lz, _mm_loadu_ps(&hi[2][y]))));
+            const __m128i st = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&starts[y])), sx);
+            m = _mm_and_ps(m, _mm_castsi128_ps(_mm_cmpeq_epi32(st, all3)));
+            for (unsigned bits = unsigned(_mm_movemask_ps(m)); bits; bits &= bits - 1) {
+                const size_t z = y + size_t(__builtin_ctz(bits));
+                if (z < k) visit(z);
+            }
+        }
 #else
-    return a.lo[0] <= b.hi[0] && b.lo[0] <= a.hi[0] && a.lo[1] <= b.hi[1] && b.lo[1] <= a.hi[1] &&
-           a.lo[2] <= b.hi[2] && b.lo[2] <= a.hi[2];
+        for (size_t y = x + 1; y < k; y++)
+            if ((starts[x] | starts[y]) == 7 && lo[0][y] <= hi[0][x] && lo[0][x] <= hi[0][y] &&
+                lo[1][y] <= hi[1][x] && lo[1][x] <= hi[1][y] && lo[2][y] <= hi[2][x] && lo[2][x] <= hi[2][y])
+                visit(y);
 #endif
-}
+    }
+};
 
 BOX BoxOf(const VERTEX* v) {
     BOX b;
@@ -200,7 +241,7 @@ BOX BoxOf(const VERTEX* v) {
 // Sorts entries by key (all at or above base), keeping the order of equal keys: the
 // entries come in facet order, so equal keys end in facet order. Digits of 11 bits,
 // as many as the keys' span needs.
-void RadixSort(ENTRY* first, ENTRY* last, uint64_t base) {
+void RadixSort(ENTRY* first, ENTRY* last, uint64_t base, MESH_ARRAY<ENTRY>* spare) {
     const size_t n = size_t(last - first);
     if (n < 2) return;
     uint64_t span = 0;
@@ -209,9 +250,9 @@ void RadixSort(ENTRY* first, ENTRY* last, uint64_t base) {
         std::sort(first, last);
         return;
     }
-    std::vector<ENTRY> tmp(n);
+    if (spare->size() < n) spare->resize(n);  // kept for the next bucket, not filled
     ENTRY* from = first;
-    ENTRY* to = tmp.data();
+    ENTRY* to = spare->data();
     for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += 11) {
         size_t count[2049] = {0};
         for (size_t i = 0; i < n; i++) count[((from[i].key - base) >> shift & 2047) + 1]++;
@@ -231,6 +272,11 @@ bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint3
         if (cf[i] == cg[0] || cf[i] == cg[1] || cf[i] == cg[2]) return false;
     P3 s[3], t[3];
     for (int i = 0; i < 3; i++) s[i] = Pt(v[3 * size_t(f) + size_t(i)]), t[i] = Pt(v[3 * size_t(g) + size_t(i)]);
+    // Each facet's corners in coordinate order: the tests then see the same numbers in
+    // the same order whatever the facet's winding, so a facet turned over (as the
+    // repair does) gives the same answer to the last bit, even where a quad
+    // evaluation would round.
+    SortCorners(s), SortCorners(t);
     return Disjoint0Cross(s, t);
 }
 
@@ -337,7 +383,7 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
         }
         bucketStart[size_t(buckets)] = at;
     }
-    std::vector<ENTRY> all(bucketStart[size_t(buckets)]);
+    MESH_ARRAY<ENTRY> all(bucketStart[size_t(buckets)]);  // every entry is written below
     MeshRunParts(threads, [&](int p) {
         size_t flo, fhi;
         MeshPartRange(nt, threads, p, &flo, &fhi);
@@ -359,11 +405,12 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
     std::vector<std::vector<uint64_t>> found(static_cast<size_t>(buckets));
     std::atomic<int> next(0);
     MeshRunParts(threads, [&](int) {
-        std::vector<CELL_BOX> local;
+        CELL_BOXES cb;
+        MESH_ARRAY<ENTRY> spare;
         for (int b; (b = next.fetch_add(1)) < buckets;) {
             ENTRY* first = all.data() + bucketStart[size_t(b)];
             ENTRY* last = all.data() + bucketStart[size_t(b) + 1];
-            RadixSort(first, last, uint64_t(b) * perBucket);
+            RadixSort(first, last, uint64_t(b) * perBucket, &spare);
             std::vector<uint64_t>& out = found[size_t(b)];
             for (ENTRY* i = first; i < last;) {
                 ENTRY* j = i;
@@ -373,33 +420,35 @@ void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* 
                     i = j;
                     continue;
                 }
-                // The cell's boxes side by side: one scattered load per facet, not per pair.
+                // The cell's boxes side by side: one scattered load per facet, not per pair;
+                // the facets a few entries on are asked for early.
                 const uint64_t cx = i->key % g.n[0], cy = i->key / g.n[0] % g.n[1], cz = i->key / g.n[0] / g.n[1];
-                local.resize(k);
+                cb.Resize(k);
                 for (size_t x = 0; x < k; x++) {
+                    if (i + x + 8 < last) {
+                        __builtin_prefetch(v + 3 * size_t(i[x + 8].facet));
+                        __builtin_prefetch(corners + 3 * size_t(i[x + 8].facet));
+                    }
                     const uint32_t f = i[x].facet;
-                    const BOX b = BoxOf(v + 3 * size_t(f));
+                    const BOX bx = BoxOf(v + 3 * size_t(f));
                     const uint32_t* c = corners + 3 * size_t(f);
-                    local[x] = CELL_BOX{{b.lo[0], b.lo[1], b.lo[2], 0}, {b.hi[0], b.hi[1], b.hi[2], 0},
-                                        {c[0], c[1], c[2]}, f,
-                                        uint32_t(g.Cell(0, b.lo[0]) == cx) | uint32_t(g.Cell(1, b.lo[1]) == cy) << 1 |
-                                            uint32_t(g.Cell(2, b.lo[2]) == cz) << 2};
+                    for (int a = 0; a < 3; a++) cb.lo[a][x] = bx.lo[a], cb.hi[a][x] = bx.hi[a];
+                    cb.c[3 * x] = c[0], cb.c[3 * x + 1] = c[1], cb.c[3 * x + 2] = c[2];
+                    cb.facet[x] = f;
+                    cb.starts[x] = int32_t(g.Cell(0, bx.lo[0]) == cx) | int32_t(g.Cell(1, bx.lo[1]) == cy) << 1 |
+                                   int32_t(g.Cell(2, bx.lo[2]) == cz) << 2;
                 }
                 for (size_t x = 0; x < k; x++) {
-                    const CELL_BOX& bx = local[x];
-                    for (size_t y = x + 1; y < k; y++) {
-                        const CELL_BOX& by = local[y];
-                        // Only in the cell of the overlap's low corner: both boxes reach
-                        // into this cell, so along each axis one of them starts in it.
-                        // One branch for both tests: either fails about half the time.
-                        if (((bx.starts | by.starts) != 7) | !BoxesMeet(bx, by)) continue;
+                    const uint32_t* c = &cb.c[3 * x];
+                    // Only in the cell of the overlap's low corner: both boxes reach into
+                    // this cell, so along each axis one of them starts in it.
+                    cb.Sweep(x, k, [&](size_t y) {
+                        const uint32_t* d = &cb.c[3 * y];
                         bool shared = false;
-                        for (int c = 0; c < 3; c++)
-                            shared |= bx.c[c] == by.c[0] || bx.c[c] == by.c[1] || bx.c[c] == by.c[2];
-                        if (shared) continue;
-                        if (MeshFacetsCross(v, corners, bx.facet, by.facet))
-                            out.push_back(uint64_t(bx.facet) << 32 | by.facet);  // in facet order
-                    }
+                        for (int q = 0; q < 3; q++) shared |= c[q] == d[0] || c[q] == d[1] || c[q] == d[2];
+                        if (!shared && MeshFacetsCross(v, corners, cb.facet[x], cb.facet[y]))
+                            out.push_back(uint64_t(cb.facet[x]) << 32 | cb.facet[y]);  // in facet order
+                    });
                 }
                 i = j;
             }

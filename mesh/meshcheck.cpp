@@ -282,18 +282,42 @@ void Merge(std::vector<PART_LISTS>& parts, int kind, size_t cap, MESH_LIST* out)
 void NonManifoldPoints(const MESH_JOIN* j, const uint8_t* state, int threads, size_t cap, MESH_LIST* out) {
     const size_t nt = size_t(j->triangles), np = j->points.size();
     const uint32_t* c = j->corners.data();
+    // A counting sort by point on the threads: each counts and places the facets of its
+    // range of facets, after those of the ranges before it, so each point's facets stay
+    // in facet order.
     std::vector<uint32_t> start(np + 1, 0);
-    for (size_t t = 0; t < nt; t++)
-        if (state[t] & FACET_SOLID)
-            for (int k = 0; k < 3; k++) start[c[3 * t + k] + 1]++;
-    for (size_t p = 0; p < np; p++) start[p + 1] += start[p];
-    std::vector<uint32_t> facets(start[np]);
-    {
-        std::vector<uint32_t> at(start.begin(), start.end() - 1);
-        for (size_t t = 0; t < nt; t++)
+    std::vector<std::vector<uint32_t>> at(static_cast<size_t>(threads));
+    MeshRunParts(threads, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, part, &lo, &hi);
+        std::vector<uint32_t>& n = at[size_t(part)];
+        n.assign(np, 0);
+        for (size_t t = lo; t < hi; t++)
             if (state[t] & FACET_SOLID)
-                for (int k = 0; k < 3; k++) facets[at[c[3 * t + k]]++] = uint32_t(t);
+                for (int k = 0; k < 3; k++) n[c[3 * t + k]]++;
+    });
+    {
+        uint32_t total = 0;
+        for (size_t p = 0; p < np; p++) {
+            start[p] = total;
+            for (std::vector<uint32_t>& n : at) {
+                const uint32_t here = n[p];
+                n[p] = total;
+                total += here;
+            }
+        }
+        start[np] = total;
     }
+    std::vector<uint32_t> facets(start[np]);
+    MeshRunParts(threads, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nt, threads, part, &lo, &hi);
+        std::vector<uint32_t>& n = at[size_t(part)];
+        for (size_t t = lo; t < hi; t++)
+            if (state[t] & FACET_SOLID)
+                for (int k = 0; k < 3; k++) facets[n[c[3 * t + k]]++] = uint32_t(t);
+    });
+    std::vector<std::vector<uint32_t>>().swap(at);
     std::vector<PART_LISTS> lists(static_cast<size_t>(threads));
     MeshRunParts(threads, [&](int part) {
         size_t lo, hi;
@@ -460,7 +484,8 @@ void OverlappingShells(const MESH_INPUT* in, const uint8_t* state, const std::ve
     }
 }
 
-void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, MESH_REPORT* r) {
+void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, const std::vector<uint64_t>* given,
+             MESH_REPORT* r) {
     const size_t nt = size_t(in->triangles);
     std::vector<uint8_t> state(nt);
     std::vector<PART_LISTS> facetLists(static_cast<size_t>(threads));
@@ -541,8 +566,9 @@ void Analyse(const MESH_INPUT* in, const MESH_JOIN* j, int threads, size_t cap, 
             if (inside.items.size() < cap) inside.items.push_back(FacetItem(in->vertices, uint32_t(s.firstFacet)));
         }
 
-    std::vector<uint64_t> crossing;
-    MeshCrossingPairs(in->vertices, j->corners.data(), state.data(), FACET_SOLID, nt, threads, &crossing);
+    std::vector<uint64_t> searched;
+    if (!given) MeshCrossingPairs(in->vertices, j->corners.data(), state.data(), FACET_SOLID, nt, threads, &searched);
+    const std::vector<uint64_t>& crossing = given ? *given : searched;
     MESH_LIST& cross = r->defects[MESH_INTERSECTING_FACETS];
     cross = MESH_LIST{};
     cross.count = int64_t(crossing.size());
@@ -571,7 +597,8 @@ MESH_INPUT MeshInputOfObject(const STL_OBJ* obj) {
     return in;
 }
 
-MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt) {
+MESH_REPORT* NewMeshReportWithCrossings(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt,
+                                        const std::vector<uint64_t>* crossing) {
     if (!in || in->triangles < 0 || (in->triangles > 0 && !in->vertices)) return nullptr;
     if (join && (join->triangles != in->triangles || join->corners.size() != 3 * size_t(in->triangles)))
         return nullptr;
@@ -589,7 +616,7 @@ MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const ME
     try {
         r = new MESH_REPORT();
         r->tolerance = join->tolerance;
-        Analyse(&input, join, MeshThreads(opt ? opt->threads : 0, in->triangles), cap, r);
+        Analyse(&input, join, MeshThreads(opt ? opt->threads : 0, in->triangles), cap, crossing, r);
     } catch (const std::exception&) {
         delete r;
         r = nullptr;
@@ -597,6 +624,10 @@ MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const ME
     }
     FreeMeshJoin(own);
     return r;
+}
+
+MESH_REPORT* NewMeshReport(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt) {
+    return NewMeshReportWithCrossings(in, join, opt, nullptr);
 }
 
 MESH_REPORT* NewMeshReportOfObject(const STL_OBJ* obj, const MESH_OPTIONS* opt) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "base/tkerrors.h"
 #include "mesh/mesh.h"
@@ -563,6 +564,41 @@ MESH_JOIN* NewMeshJoin(const VERTEX* v, int32_t triangles, const MESH_OPTIONS* o
         if (j->tolerance > 0.0f) SnapPoints(j, j->tolerance, threads);
         BuildEdges(j, threads);
         return j;
+    } catch (const std::exception&) {
+        delete j;
+        EMF_REPORT(ERR_VIEW_NOMEM, "mesh join");
+        return nullptr;
+    }
+}
+
+MESH_JOIN* NewMeshJoinOfPoints(const VERTEX* points, size_t pointCount, const uint32_t* corners, int32_t triangles,
+                               int threads) {
+    if (triangles < 0 || (triangles > 0 && (!points || !corners))) return nullptr;
+    if (triangles > MESH_MAX_TRIANGLES) {
+        EMF_REPORT(ERR_VIEW_NOMEM, "mesh too large to join");
+        return nullptr;
+    }
+    MESH_JOIN* j = nullptr;
+    try {
+        j = new MESH_JOIN();
+        j->triangles = triangles;
+        j->tolerance = 0.0f;
+        // Numbered again by first corner, as the exact join numbers them.
+        const size_t nc = 3 * size_t(triangles);
+        std::vector<uint32_t> number(pointCount, MESH_NONE);
+        j->corners.resize(nc);
+        j->points.reserve(pointCount);
+        for (size_t c = 0; c < nc; c++) {
+            const uint32_t p = corners[c];
+            if (p >= pointCount) throw std::out_of_range("corner");
+            if (number[p] == MESH_NONE) number[p] = uint32_t(j->points.size()), j->points.push_back(points[p]);
+            j->corners[c] = number[p];
+        }
+        BuildEdges(j, MeshThreads(threads, triangles));
+        return j;
+    } catch (const std::out_of_range&) {
+        delete j;
+        return nullptr;
     } catch (const std::exception&) {
         delete j;
         EMF_REPORT(ERR_VIEW_NOMEM, "mesh join");

@@ -144,3 +144,14 @@ bool MeshFacetsCross(const VERTEX* v, const uint32_t* corners, uint32_t f, uint3
 // sorted. Runs on `threads` threads.
 void MeshCrossingPairs(const VERTEX* v, const uint32_t* corners, const uint8_t* state, uint8_t takeBit,
                        size_t nt, int threads, std::vector<uint64_t>* pairs);
+// NewMeshReport with the crossing pairs already found: `crossing` holds every crossing
+// pair among the facets the report takes as solid (analysed, finite, of non-zero area,
+// no repeated corners after the join), as MeshCrossingPairs lists them; null searches.
+MESH_REPORT* NewMeshReportWithCrossings(const MESH_INPUT* in, const MESH_JOIN* join, const MESH_OPTIONS* opt,
+                                        const std::vector<uint64_t>* crossing);
+// The join of facets whose corners already index points of distinct positions (the
+// points of an exact join, a subset of them used): the same join NewMeshJoin makes of
+// those facets' vertices, without looking the corners up. Null on bad arguments (a
+// corner past pointCount; silent) or out of memory (reported).
+MESH_JOIN* NewMeshJoinOfPoints(const VERTEX* points, size_t pointCount, const uint32_t* corners, int32_t triangles,
+                               int threads);

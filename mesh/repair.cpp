@@ -1,6 +1,7 @@
 // repair.cpp - the repair steps of repair.h over facets held as three point indices
-// into the join's points; the edges are rebuilt (sorted by their two points) after
-// every step that changes the facets.
+// into the join's points. The edges (uses grouped by their two points) are built once
+// for the orientation walk, follow its flips, and serve the hole fill and the outward
+// turn (a shell drop builds them again); then the reports before and after.
 #include "mesh/repair.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "base/tkerrors.h"
 #include "formats/stl.h"
 #include "formats/stlobj.h"
+#include "mesh/meshwork.h"
 
 namespace {
 
@@ -25,28 +27,55 @@ struct EDGES {
     std::vector<uint32_t> start;   // per edge: its first entry in uses; one more at the end
     std::vector<uint32_t> uses;    // grouped by edge
     std::vector<uint32_t> edgeOf;  // per use: its edge
+    std::vector<uint32_t> pointEdges;  // per point: its first edge to a higher point; one more at the end
 
     uint32_t count(uint32_t e) const { return start[e + 1] - start[e]; }
 };
 
-EDGES BuildEdges(const std::vector<TRI>& tris) {
-    std::vector<std::pair<uint64_t, uint32_t>> keyed;
-    keyed.reserve(3 * tris.size());
-    for (size_t t = 0; t < tris.size(); t++)
-        for (uint32_t s = 0; s < 3; s++) {
-            const uint32_t a = tris[t][s], b = tris[t][(s + 1) % 3];
-            keyed.emplace_back(uint64_t(std::min(a, b)) << 32 | std::max(a, b), uint32_t(3 * t + s));
-        }
-    std::sort(keyed.begin(), keyed.end());
-    EDGES e;
-    e.uses.resize(keyed.size());
-    e.edgeOf.resize(keyed.size());
-    for (size_t i = 0; i < keyed.size(); i++) {
-        if (i == 0 || keyed[i].first != keyed[i - 1].first) e.start.push_back(uint32_t(i));
-        e.uses[i] = keyed[i].second;
-        e.edgeOf[keyed[i].second] = uint32_t(e.start.size() - 1);
+// The uses are bucketed by their lower point (a counting pass, in use order) and each
+// bucket is sorted by the upper point: edges come in key order with their uses in use
+// order, as one sort of (key, use) pairs would give, in time linear in the facets.
+// `points` bounds the point indices.
+EDGES BuildEdges(const std::vector<TRI>& tris, size_t points) {
+    const size_t nu = 3 * tris.size();
+    std::vector<uint32_t> at(points + 1, 0);
+    for (const TRI& t : tris)
+        for (uint32_t s = 0; s < 3; s++) at[std::min(t[s], t[(s + 1) % 3]) + 1]++;
+    for (size_t p = 0; p < points; p++) at[p + 1] += at[p];
+    std::vector<uint64_t> byLow(nu);  // per use, in buckets: upper point << 32 | use
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (size_t t = 0; t < tris.size(); t++)
+            for (uint32_t s = 0; s < 3; s++) {
+                const uint32_t a = tris[t][s], b = tris[t][(s + 1) % 3];
+                byLow[fill[std::min(a, b)]++] = uint64_t(std::max(a, b)) << 32 | uint32_t(3 * t + s);
+            }
     }
-    e.start.push_back(uint32_t(keyed.size()));
+    EDGES e;
+    e.uses.resize(nu);
+    e.edgeOf.resize(nu);
+    e.start.reserve(nu / 2 + 2);
+    e.pointEdges.resize(points + 1);
+    for (size_t p = 0; p < points; p++) {
+        e.pointEdges[p] = uint32_t(e.start.size());
+        uint64_t* first = byLow.data() + at[p];
+        uint64_t* last = byLow.data() + at[p + 1];
+        for (uint64_t* i = first + 1; i < last; i++) {  // a handful each: insertion sort
+            const uint64_t x = *i;
+            uint64_t* k = i;
+            for (; k > first && k[-1] > x; k--) *k = k[-1];
+            *k = x;
+        }
+        for (uint64_t* i = first; i < last; i++) {
+            const size_t n = size_t(i - byLow.data());
+            if (i == first || (*i >> 32) != (i[-1] >> 32)) e.start.push_back(uint32_t(n));
+            const uint32_t u = uint32_t(*i);
+            e.uses[n] = u;
+            e.edgeOf[u] = uint32_t(e.start.size() - 1);
+        }
+    }
+    e.pointEdges[points] = uint32_t(e.start.size());
+    e.start.push_back(uint32_t(nu));
     return e;
 }
 
@@ -58,9 +87,22 @@ inline uint64_t Key(uint32_t a, uint32_t b) { return uint64_t(std::min(a, b)) <<
 
 inline void Flip(TRI* t) { std::swap((*t)[1], (*t)[2]); }
 
+// The edge of ed between points a and b: the edges of the lower point lie together
+// (BuildEdges numbers edges in key order); MESH_NONE when there is none.
+uint32_t EdgeBetween(const std::vector<TRI>& tris, const EDGES& ed, uint32_t a, uint32_t b) {
+    const uint32_t lo = std::min(a, b), hi = std::max(a, b);
+    for (uint32_t e = ed.pointEdges[lo]; e < ed.pointEdges[lo + 1]; e++) {
+        const uint32_t u = ed.uses[ed.start[e]];
+        if (std::max(UseFrom(tris, u), UseTo(tris, u)) == hi) return e;
+    }
+    return MESH_NONE;
+}
+
 // Shells through every shared edge (non-manifold ones too): per facet, its shell number
 // in order of the shells' lowest facets.
-std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint32_t* shellCount) {
+// `more(unite)` may unite further facets (those past the edges' facets).
+template <class F>
+std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint32_t* shellCount, F&& more) {
     const size_t n = tris.size();
     std::vector<uint32_t> parent(n);
     for (size_t t = 0; t < n; t++) parent[t] = uint32_t(t);
@@ -73,6 +115,10 @@ std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint
             uint32_t x = find(ed.uses[ed.start[e]] / 3), y = find(ed.uses[i] / 3);
             if (x != y) parent[std::max(x, y)] = std::min(x, y);
         }
+    more([&](uint32_t a, uint32_t b) {
+        const uint32_t x = find(a), y = find(b);
+        if (x != y) parent[std::max(x, y)] = std::min(x, y);
+    });
     std::vector<uint32_t> shell(n);
     uint32_t count = 0;
     for (size_t t = 0; t < n; t++) {
@@ -81,6 +127,9 @@ std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint
     }
     *shellCount = count;
     return shell;
+}
+std::vector<uint32_t> Shells(const std::vector<TRI>& tris, const EDGES& ed, uint32_t* shellCount) {
+    return Shells(tris, ed, shellCount, [](auto&&) {});
 }
 
 bool Finite(const VERTEX& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -99,9 +148,22 @@ bool ZeroArea(const std::vector<VERTEX>& pts, const TRI& t) {
 }
 
 // [SECTION] Orientation
-// Step 5 of repair.h; returns the facets flipped.
-int32_t MakeConsistent(std::vector<TRI>& tris) {
-    const EDGES ed = BuildEdges(tris);
+// Turns facet f over in tris and in its edges: sides 0 and 2 trade places (the corners
+// a, b, c become a, c, b), side 1 runs the other way on the same edge.
+void FlipWithEdges(std::vector<TRI>& tris, EDGES& ed, uint32_t f) {
+    Flip(&tris[f]);
+    const uint32_t u0 = 3 * f, u2 = 3 * f + 2;
+    const uint32_t e0 = ed.edgeOf[u0], e2 = ed.edgeOf[u2];
+    for (uint32_t i = ed.start[e0]; i < ed.start[e0 + 1]; i++)
+        if (ed.uses[i] == u0) ed.uses[i] = u2;
+    for (uint32_t i = ed.start[e2]; i < ed.start[e2 + 1]; i++)
+        if (ed.uses[i] == u2) ed.uses[i] = u0;
+    ed.edgeOf[u0] = e2, ed.edgeOf[u2] = e0;
+}
+
+// Step 5 of repair.h; returns the facets flipped. ed (the edges of tris) follows the
+// flips; the uses of an edge may then be out of order.
+int32_t MakeConsistent(std::vector<TRI>& tris, EDGES& ed) {
     const size_t n = tris.size();
     std::vector<uint8_t> seen(n, 0), flip(n, 0);
     std::vector<uint32_t> comp;
@@ -130,7 +192,7 @@ int32_t MakeConsistent(std::vector<TRI>& tris) {
         const bool invert = 2 * turned > comp.size();  // the other orientation flips fewer
         for (uint32_t f : comp) {
             if (bool(flip[f]) != invert) {
-                Flip(&tris[f]);
+                FlipWithEdges(tris, ed, f);
                 flipped++;
             }
         }
@@ -138,16 +200,37 @@ int32_t MakeConsistent(std::vector<TRI>& tris) {
     return flipped;
 }
 
-// Step 8; returns the shells turned.
-int32_t TurnOutward(const std::vector<VERTEX>& pts, std::vector<TRI>& tris) {
-    const EDGES ed = BuildEdges(tris);
+// Step 8; returns the shells turned. ed holds the edges of the facets before the fill
+// and fillUses the uses of each edge by the facets it added (after them in tris). A
+// fill leaves each edge it touches used by exactly two facets, so the open edges are
+// those of ed used once and not by the fill; the added facets join the shells of the
+// edges they share.
+int32_t TurnOutward(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDGES& ed,
+                    const std::unordered_map<uint64_t, uint32_t>& fillUses) {
+    const size_t before = ed.edgeOf.size() / 3;
     uint32_t shells = 0;
-    const std::vector<uint32_t> shell = Shells(tris, ed, &shells);
+    const std::vector<uint32_t> shell = Shells(tris, ed, &shells, [&](auto&& unite) {
+        std::unordered_map<uint64_t, uint32_t> firstAdded;  // fill-only edge -> an added facet on it
+        for (size_t t = before; t < tris.size(); t++)
+            for (uint32_t s = 0; s < 3; s++) {
+                const uint32_t a = tris[t][s], b = tris[t][(s + 1) % 3];
+                const uint32_t e = EdgeBetween(tris, ed, a, b);
+                if (e != MESH_NONE) {
+                    unite(uint32_t(t), ed.uses[ed.start[e]] / 3);
+                } else {
+                    const auto in = firstAdded.emplace(Key(a, b), uint32_t(t));
+                    if (!in.second) unite(uint32_t(t), in.first->second);
+                }
+            }
+    });
     std::vector<uint8_t> open(shells, 0);
     std::vector<double> volume(shells, 0.0);
     std::vector<uint32_t> origin(shells, MESH_NONE);
-    for (size_t e = 0; e + 1 < ed.start.size(); e++)
-        if (ed.count(uint32_t(e)) == 1) open[shell[ed.uses[ed.start[e]] / 3]] = 1;
+    for (size_t e = 0; e + 1 < ed.start.size(); e++) {
+        if (ed.count(uint32_t(e)) != 1) continue;
+        const uint32_t u = ed.uses[ed.start[e]];
+        if (!fillUses.count(Key(UseFrom(tris, u), UseTo(tris, u)))) open[shell[u / 3]] = 1;
+    }
     for (size_t t = 0; t < tris.size(); t++) {
         const uint32_t s = shell[t];
         if (origin[s] == MESH_NONE) origin[s] = tris[t][0];
@@ -241,8 +324,8 @@ bool FillLoop(const std::vector<VERTEX>& pts, const std::vector<uint32_t>& loop,
 }
 
 // Step 7: chains the open edges into loops and fills them.
-void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPAIR_RESULT* r) {
-    const EDGES ed = BuildEdges(tris);
+void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, const EDGES& ed,
+               std::unordered_map<uint64_t, uint32_t>& fillUses, MESH_REPAIR_RESULT* r) {
     // Boundary edges b -> a of each open edge a -> b, by their start point.
     std::vector<std::pair<uint32_t, uint32_t>> from;  // (start, end)
     for (size_t e = 0; e + 1 < ed.start.size(); e++) {
@@ -258,24 +341,23 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPA
             if (!used[size_t(it - from.begin())]) return size_t(it - from.begin());
         return from.size();
     };
-    std::vector<TRI> known(tris);  // the facets' point sets, sorted, for the repeat test
-    for (TRI& t : known) std::sort(t.begin(), t.end());
-    std::sort(known.begin(), known.end());
-    auto repeats = [&](TRI t) {
-        std::sort(t.begin(), t.end());
-        return std::binary_search(known.begin(), known.end(), t);
-    };
-    // Uses of each existing edge, by key (BuildEdges numbers edges in key order).
-    std::vector<std::pair<uint64_t, uint32_t>> existing;
-    for (uint32_t e = 0; e + 1 < ed.start.size(); e++) {
-        const uint32_t u = ed.uses[ed.start[e]];
-        existing.emplace_back(Key(UseFrom(tris, u), UseTo(tris, u)), ed.count(e));
-    }
+    auto edgeBetween = [&](uint32_t a, uint32_t b) { return EdgeBetween(tris, ed, a, b); };
     auto Existing = [&](uint64_t key) -> uint32_t {
-        auto it = std::lower_bound(existing.begin(), existing.end(), std::make_pair(key, uint32_t(0)));
-        return it != existing.end() && it->first == key ? it->second : 0;
+        const uint32_t e = edgeBetween(uint32_t(key >> 32), uint32_t(key));
+        return e == MESH_NONE ? 0 : ed.count(e);
     };
-    std::unordered_map<uint64_t, uint32_t> fillUses, cand;  // edges of the fills taken, of the one tried
+    // Whether an existing facet has the three points of t: one on t's first edge whose
+    // third point is t's third.
+    auto repeats = [&](const TRI& t) {
+        const uint32_t e = edgeBetween(t[0], t[1]);
+        if (e == MESH_NONE) return false;
+        for (uint32_t i = ed.start[e]; i < ed.start[e + 1]; i++) {
+            const TRI& f = tris[ed.uses[i] / 3];
+            if (f[0] + f[1] + f[2] - t[0] - t[1] == t[2]) return true;  // (wraps back)
+        }
+        return false;
+    };
+    std::unordered_map<uint64_t, uint32_t> cand;  // edges of the fill tried (fillUses: of those taken)
     std::vector<uint32_t> loop, stack;
     std::vector<std::vector<uint32_t>> pinched;
     std::unordered_map<uint32_t, size_t> onStack;  // point -> its place in stack
@@ -345,18 +427,64 @@ void FillHoles(const std::vector<VERTEX>& pts, std::vector<TRI>& tris, MESH_REPA
     tris.insert(tris.end(), added.begin(), added.end());
 }
 
-// Step 6; keeps the facets of shells of at least `under` facets.
-void DropSmallShells(std::vector<TRI>& tris, int under, MESH_REPAIR_RESULT* r) {
+// Step 6; keeps the facets of shells of at least `under` facets (and their sources).
+void DropSmallShells(std::vector<TRI>& tris, std::vector<uint32_t>& src, const EDGES& ed, int under,
+                     MESH_REPAIR_RESULT* r) {
     uint32_t shells = 0;
-    const std::vector<uint32_t> shell = Shells(tris, BuildEdges(tris), &shells);
+    const std::vector<uint32_t> shell = Shells(tris, ed, &shells);
     std::vector<uint32_t> size(shells, 0);
     for (uint32_t s : shell) size[s]++;
     for (uint32_t s = 0; s < shells; s++)
         if (size[s] < uint32_t(under)) r->shellsDropped++, r->shellFacetsDropped += int32_t(size[s]);
     size_t kept = 0;
     for (size_t t = 0; t < tris.size(); t++)
-        if (size[shell[t]] >= uint32_t(under)) tris[kept++] = tris[t];
+        if (size[shell[t]] >= uint32_t(under)) tris[kept] = tris[t], src[kept++] = src[t];
     tris.resize(kept);
+    src.resize(kept);
+}
+
+// Step 4: drops every facet with the same three points as an earlier one. The facets
+// are bucketed by their lowest point (a counting pass, in facet order) and each bucket
+// is sorted by the other two points, then by facet.
+void DropDuplicates(std::vector<TRI>& tris, std::vector<uint32_t>& src, size_t points, MESH_REPAIR_RESULT* r) {
+    const size_t n = tris.size();
+    std::vector<uint32_t> at(points + 1, 0);
+    std::vector<TRI> sorted(n);
+    for (size_t t = 0; t < n; t++) {
+        TRI k = tris[t];
+        if (k[0] > k[1]) std::swap(k[0], k[1]);
+        if (k[1] > k[2]) std::swap(k[1], k[2]);
+        if (k[0] > k[1]) std::swap(k[0], k[1]);
+        sorted[t] = k;
+        at[k[0] + 1]++;
+    }
+    for (size_t p = 0; p < points; p++) at[p + 1] += at[p];
+    struct REST {
+        uint64_t key;  // the two higher points
+        uint32_t facet;
+        bool operator<(const REST& o) const { return key != o.key ? key < o.key : facet < o.facet; }
+    };
+    std::vector<REST> byLow(n);
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (size_t t = 0; t < n; t++)
+            byLow[fill[sorted[t][0]]++] = REST{uint64_t(sorted[t][1]) << 32 | sorted[t][2], uint32_t(t)};
+    }
+    std::vector<TRI>().swap(sorted);
+    std::vector<uint8_t> drop(n, 0);
+    for (size_t p = 0; p < points; p++) {
+        REST* first = byLow.data() + at[p];
+        REST* last = byLow.data() + at[p + 1];
+        if (last - first < 2) continue;
+        std::sort(first, last);
+        for (REST* i = first + 1; i < last; i++)
+            if (i->key == i[-1].key) drop[i->facet] = 1, r->duplicateDropped++;
+    }
+    size_t kept = 0;
+    for (size_t t = 0; t < n; t++)
+        if (!drop[t]) tris[kept] = tris[t], src[kept++] = src[t];
+    tris.resize(kept);
+    src.resize(kept);
 }
 
 struct JoinFree {
@@ -366,89 +494,198 @@ struct ReportFree {
     void operator()(MESH_REPORT* r) const { FreeMeshReport(r); }
 };
 
-int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount,
-           const MESH_REPAIR_OPTIONS& opt, std::vector<VERTEX>* vertices, std::vector<NORMAL>* normals,
+int Repair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount, const NORMAL* normalsIn,
+           size_t normalCount, const MESH_REPAIR_OPTIONS& opt, std::vector<VERTEX>* vertices, std::vector<NORMAL>* normals,
            MESH_REPAIR_RESULT* r) {
     // 1. The facets taken, joined.
     std::vector<VERTEX> in;
     in.reserve(3 * size_t(triangles));
-    for (int32_t t = 0; t < triangles; t++)
-        if (!(size_t(t) < markCount && (marks[t] & MARK_REMOVED))) in.insert(in.end(), v + 3 * t, v + 3 * t + 3);
+    for (int32_t t = 0; t < triangles;) {  // runs of facets taken, copied whole
+        int32_t end = t;
+        while (end < triangles && !(size_t(end) < markCount && (marks[end] & MARK_REMOVED))) end++;
+        in.insert(in.end(), v + 3 * size_t(t), v + 3 * size_t(end));
+        t = end + 1;
+    }
     r->facetsIn = int32_t(in.size() / 3);
     const MESH_OPTIONS mopt{opt.tolerance > 0.0f ? opt.tolerance : 0.0f, opt.threads, 1};
     std::unique_ptr<MESH_JOIN, JoinFree> join(NewMeshJoin(in.data(), r->facetsIn, &mopt));
     if (!join) return 1;
     const std::vector<VERTEX> pts(join->points.begin(), join->points.end());
-    std::vector<TRI> tris;
-    tris.reserve(size_t(r->facetsIn));
-    for (size_t t = 0; t < size_t(r->facetsIn); t++) {
-        const uint32_t* c = &join->corners[3 * t];
-        bool finite = true;
-        for (int k = 0; k < 3; k++) {
-            const VERTEX& a = in[3 * t + size_t(k)];
-            const VERTEX& p = pts[c[k]];
-            finite = finite && Finite(a);
-            if (Finite(a) && !(a.x == p.x && a.y == p.y && a.z == p.z))
-                r->cornersStitched++;  // (-0.0 against 0.0 is no move)
+    // 2. and 3., on the threads: each part marks and counts its range of facets, then
+    // places the facets kept after those of the parts before it.
+    const size_t nIn = size_t(r->facetsIn);
+    std::vector<uint8_t> solid(nIn, 0);  // per facet taken: kept by steps 2 and 3
+    const int parts = MeshThreads(opt.threads, int64_t(nIn));
+    struct COUNTS {
+        int64_t stitched = 0;
+        int32_t nonFinite = 0, degenerate = 0;
+        size_t kept = 0, at = 0;
+    };
+    std::vector<COUNTS> counts(static_cast<size_t>(parts));
+    const uint32_t* corners = join->corners.data();
+    MeshRunParts(parts, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nIn, parts, part, &lo, &hi);
+        COUNTS& n = counts[size_t(part)];
+        for (size_t t = lo; t < hi; t++) {
+            const uint32_t* c = corners + 3 * t;
+            bool finite = true;
+            for (int k = 0; k < 3; k++) {
+                const VERTEX& a = in[3 * t + size_t(k)];
+                const VERTEX& p = pts[c[k]];
+                finite = finite && Finite(a);
+                if (Finite(a) && !(a.x == p.x && a.y == p.y && a.z == p.z))
+                    n.stitched++;  // (-0.0 against 0.0 is no move)
+            }
+            const TRI f{c[0], c[1], c[2]};
+            if (!finite) {
+                n.nonFinite++;
+            } else if (f[0] == f[1] || f[1] == f[2] || f[2] == f[0] || ZeroArea(pts, f)) {
+                n.degenerate++;
+            } else {
+                solid[t] = 1;
+                n.kept++;
+            }
         }
-        const TRI f{c[0], c[1], c[2]};
-        // 2. and 3.
-        if (!finite) {
-            r->nonFiniteDropped++;
-        } else if (f[0] == f[1] || f[1] == f[2] || f[2] == f[0] || ZeroArea(pts, f)) {
-            r->degenerateDropped++;
-        } else {
-            tris.push_back(f);
-        }
+    });
+    size_t kept = 0;
+    for (COUNTS& n : counts) {
+        r->cornersStitched += n.stitched;
+        r->nonFiniteDropped += n.nonFinite;
+        r->degenerateDropped += n.degenerate;
+        n.at = kept;
+        kept += n.kept;
     }
-    join.reset();
+    std::vector<TRI> tris(kept);
+    std::vector<uint32_t> src(kept);  // per facet kept: its index among the facets taken
+    MeshRunParts(parts, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(nIn, parts, part, &lo, &hi);
+        size_t at = counts[size_t(part)].at;
+        for (size_t t = lo; t < hi; t++)
+            if (solid[t]) {
+                const uint32_t* c = corners + 3 * t;
+                tris[at] = TRI{c[0], c[1], c[2]};
+                src[at++] = uint32_t(t);
+            }
+    });
     // 4. Duplicates: the first of each set of three points stays.
-    {
-        std::vector<std::pair<TRI, uint32_t>> keyed(tris.size());
-        for (size_t t = 0; t < tris.size(); t++) {
-            TRI k = tris[t];
-            std::sort(k.begin(), k.end());
-            keyed[t] = {k, uint32_t(t)};
-        }
-        std::sort(keyed.begin(), keyed.end());
-        std::vector<uint8_t> drop(tris.size(), 0);
-        for (size_t i = 1; i < keyed.size(); i++)
-            if (keyed[i].first == keyed[i - 1].first) drop[keyed[i].second] = 1, r->duplicateDropped++;
-        size_t kept = 0;
-        for (size_t t = 0; t < tris.size(); t++)
-            if (!drop[t]) tris[kept++] = tris[t];
-        tris.resize(kept);
-    }
+    DropDuplicates(tris, src, pts.size(), r);
     // 5. - 8.
-    r->facetsFlipped = MakeConsistent(tris);
-    if (opt.dropShellsUnder > 0) DropSmallShells(tris, opt.dropShellsUnder, r);
-    FillHoles(pts, tris, r);
-    r->shellsTurned = TurnOutward(pts, tris);
+    {
+        EDGES ed = BuildEdges(tris, pts.size());
+        r->facetsFlipped = MakeConsistent(tris, ed);
+        if (opt.dropShellsUnder > 0) {
+            DropSmallShells(tris, src, ed, opt.dropShellsUnder, r);
+            ed = BuildEdges(tris, pts.size());
+        }
+        std::unordered_map<uint64_t, uint32_t> fillUses;
+        FillHoles(pts, tris, ed, fillUses, r);
+        r->shellsTurned = TurnOutward(pts, tris, ed, fillUses);
+    }
+    const size_t keptIn = tris.size() - size_t(r->facetsAdded);
     // 9. The result.
     vertices->resize(3 * tris.size());
     normals->resize(tris.size());
-    for (size_t t = 0; t < tris.size(); t++) {
-        VERTEX* o = &(*vertices)[3 * t];
-        for (int k = 0; k < 3; k++) o[k] = pts[tris[t][size_t(k)]];
-        NORMAL& n = (*normals)[t];
-        n = NORMAL{0, 0, 0};
-        ComputeNormal(o, &n.x, &n.y, &n.z);
-    }
+    const int outParts = MeshThreads(opt.threads, int64_t(tris.size()));
+    MeshRunParts(outParts, [&](int part) {
+        size_t lo, hi;
+        MeshPartRange(tris.size(), outParts, part, &lo, &hi);
+        for (size_t t = lo; t < hi; t++) {
+            VERTEX* o = &(*vertices)[3 * t];
+            for (int k = 0; k < 3; k++) o[k] = pts[tris[t][size_t(k)]];
+            NORMAL& n = (*normals)[t];
+            n = NORMAL{0, 0, 0};
+            ComputeNormal(o, &n.x, &n.y, &n.z);
+        }
+    });
     r->facetsOut = int32_t(tris.size());
-    const MESH_INPUT check{vertices->data(), r->facetsOut, normals->data(), normals->size(), nullptr, 0};
+
+    // The reports before and after. The stored normals of the facets taken, for the
+    // report before.
+    std::vector<NORMAL> takenNormals;
+    const NORMAL* nin = normalsIn;
+    size_t ninCount = normalsIn ? normalCount : 0;
+    if (normalsIn && size_t(r->facetsIn) != size_t(triangles)) {
+        for (size_t t = 0; t < normalCount && t < size_t(triangles); t++)
+            if (!(t < markCount && (marks[t] & MARK_REMOVED))) takenNormals.push_back(normalsIn[t]);
+        nin = takenNormals.data();
+        ninCount = takenNormals.size();
+    }
+    MESH_INPUT before{in.data(), r->facetsIn, nin, ninCount, nullptr, 0};
+    const MESH_INPUT after{vertices->data(), r->facetsOut, normals->data(), normals->size(), nullptr, 0};
     const MESH_OPTIONS copt{0.0f, opt.threads, 1};
-    std::unique_ptr<MESH_REPORT, ReportFree> report(NewMeshReport(&check, nullptr, &copt));
-    if (!report) return 1;
-    for (int k = 0; k < MESH_DEFECT_KINDS; k++) r->remaining[k] = report->defects[k].count;
+    std::unique_ptr<MESH_REPORT, ReportFree> reportIn, reportOut;
+    // The result's corners are the points' own positions, so its join is known (made
+    // once the report before is done with its own).
+    static_assert(sizeof(TRI) == 3 * sizeof(uint32_t), "facets are read as one array of corners");
+    std::unique_ptr<MESH_JOIN, JoinFree> joinOut;
+    auto joinResult = [&] {
+        joinOut.reset(NewMeshJoinOfPoints(pts.data(), pts.size(), tris.empty() ? nullptr : tris[0].data(),
+                                          r->facetsOut, opt.threads));
+        return joinOut != nullptr;
+    };
+    if (mopt.tolerance > 0.0f) {
+        // The report before joins exactly, the repair did not: nothing to share.
+        join.reset();
+        reportIn.reset(NewMeshReport(&before, nullptr, &copt));
+        if (!reportIn) return 1;
+        if (!joinResult()) return 1;
+        reportOut.reset(NewMeshReportWithCrossings(&after, joinOut.get(), &copt, nullptr));
+    } else {
+        // An exact repair moves no corner, so both reports' crossing facets come from one
+        // search over the facets taken and the facets filled in: the report before
+        // takes the pairs among the first, the report after those among the facets kept
+        // and added, renumbered (kept facets keep their order and the added ones follow,
+        // so the pairs stay sorted). The search takes the facets each report takes as
+        // solid: those steps 2 and 3 kept (finite, three points, non-zero area) and the
+        // added ones; a facet turned over tests the same (see MeshFacetsCross).
+        const size_t nin3 = 3 * size_t(r->facetsIn), added = tris.size() - keptIn;
+        solid.resize(size_t(r->facetsIn) + added, 1);
+        std::vector<uint32_t> outOf(size_t(r->facetsIn), MESH_NONE);  // taken facet -> result facet
+        for (size_t t = 0; t < keptIn; t++) outOf[src[t]] = uint32_t(t);
+        std::vector<uint32_t> corners(join->corners.begin(), join->corners.end());
+        for (size_t i = 0; i < added; i++) {
+            const TRI& f = tris[keptIn + i];
+            for (int k = 0; k < 3; k++) in.push_back(pts[f[size_t(k)]]), corners.push_back(f[size_t(k)]);
+        }
+        std::vector<uint64_t> pairs, pairsIn, pairsOut;
+        MeshCrossingPairs(in.data(), corners.data(), solid.data(), 1, solid.size(),
+                          MeshThreads(opt.threads, int64_t(solid.size())), &pairs);
+        std::vector<uint32_t>().swap(corners);
+        for (uint64_t q : pairs) {
+            const uint32_t f = uint32_t(q >> 32), g = uint32_t(q);
+            if (g < uint32_t(r->facetsIn)) pairsIn.push_back(q);
+            const uint32_t fo = f < uint32_t(r->facetsIn) ? outOf[f] : uint32_t(keptIn + f - r->facetsIn);
+            const uint32_t go = g < uint32_t(r->facetsIn) ? outOf[g] : uint32_t(keptIn + g - r->facetsIn);
+            if (fo != MESH_NONE && go != MESH_NONE) pairsOut.push_back(uint64_t(fo) << 32 | go);
+        }
+        in.resize(nin3);
+        before.vertices = in.data();  // (the added corners may have moved the array)
+        reportIn.reset(NewMeshReportWithCrossings(&before, join.get(), &copt, &pairsIn));
+        if (!reportIn) return 1;
+        join.reset();
+        if (!joinResult()) return 1;
+        reportOut.reset(NewMeshReportWithCrossings(&after, joinOut.get(), &copt, &pairsOut));
+    }
+    if (!reportOut) return 1;
+    r->shellsIn = reportIn->shells;
+    r->shellsOut = reportOut->shells;
+    for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
+        r->found[k] = reportIn->defects[k].count;
+        r->remaining[k] = reportOut->defects[k].count;
+    }
     return 0;
 }
 
 }  // namespace
 
-int MeshRepair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount,
-               const MESH_REPAIR_OPTIONS* opt, std::vector<VERTEX>* vertices, std::vector<NORMAL>* normals,
-               MESH_REPAIR_RESULT* result) {
-    if (triangles < 0 || (triangles > 0 && !v) || !vertices || !normals || !result) return 1;
+namespace {
+
+int RepairChecked(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount, const NORMAL* normals,
+                  size_t normalCount, const MESH_REPAIR_OPTIONS* opt, std::vector<VERTEX>* vertices,
+                  std::vector<NORMAL>* normalsOut, MESH_REPAIR_RESULT* result) {
+    if (triangles < 0 || (triangles > 0 && !v) || !vertices || !normalsOut || !result) return 1;
     if (triangles > MESH_MAX_TRIANGLES) {
         EMF_REPORT(ERR_VIEW_NOMEM, "mesh too large to repair");
         return 1;
@@ -456,12 +693,21 @@ int MeshRepair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t 
     *result = MESH_REPAIR_RESULT{};
     const MESH_REPAIR_OPTIONS o = opt ? *opt : MESH_REPAIR_OPTIONS{0.0f, 0, 0};
     if (!marks) markCount = 0;
+    if (!normals) normalCount = 0;
     try {
-        return Repair(v, triangles, marks, markCount, o, vertices, normals, result);
+        return Repair(v, triangles, marks, markCount, normals, normalCount, o, vertices, normalsOut, result);
     } catch (const std::exception&) {
         EMF_REPORT(ERR_VIEW_NOMEM, "mesh repair");
         return 1;
     }
+}
+
+}  // namespace
+
+int MeshRepair(const VERTEX* v, int32_t triangles, const uint8_t* marks, size_t markCount,
+               const MESH_REPAIR_OPTIONS* opt, std::vector<VERTEX>* vertices, std::vector<NORMAL>* normals,
+               MESH_REPAIR_RESULT* result) {
+    return RepairChecked(v, triangles, marks, markCount, nullptr, 0, opt, vertices, normals, result);
 }
 
 int MeshRepairObject(const STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt, std::vector<VERTEX>* vertices,
@@ -472,8 +718,8 @@ int MeshRepairObject(const STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt, std::ve
         EMF_REPORT(ERR_VIEW_NOMEM, "mesh too large to repair");
         return 1;
     }
-    return MeshRepair(obj->vertices.data(), int32_t(n), obj->marks.data(), obj->marks.size(), opt, vertices,
-                      normals, result);
+    return RepairChecked(obj->vertices.data(), int32_t(n), obj->marks.data(), obj->marks.size(),
+                         obj->normals.data(), obj->normals.size(), opt, vertices, normals, result);
 }
 
 std::vector<std::string> MeshRepairActionLines(const MESH_REPAIR_RESULT& r) {

@@ -43,6 +43,13 @@
 //   8. Outward: a closed shell (no open edge left) whose signed volume is negative is
 //      flipped whole. Open shells keep their orientation (their volume means nothing).
 //   9. Normals: from each output facet's winding (unit length).
+// The figures before and after are the exact defect report (NewMeshReport, corners
+// joined only when equal) of the facets taken and of the result. The report before
+// counts what a report of the whole input with its marks counts (removed facets take
+// no part in either); MeshRepair has no stored normals, so its report before finds no
+// bad normals, MeshRepairObject checks the object's. An exact repair (tolerance 0)
+// shares its join with the report before and searches for crossing facets once, over
+// the facets taken and those it adds.
 // Known limits: non-manifold edges (used by three or more facets) are left as they
 // are: they do not carry the orientation walk and are reported as remaining. Holes are
 // not checked for facets of the fill crossing existing facets. Each ear is tested
@@ -79,7 +86,16 @@ struct MESH_REPAIR_RESULT {
     int32_t holesFilled;        // boundary loops closed
     int32_t holesFanned;        // of those, filled (partly) as a fan when clipping failed
     int32_t facetsAdded;        // facets made to fill them
+    int32_t shellsIn;           // shells of the report before
+    int32_t shellsOut;          // shells of the result's report
+    int64_t found[MESH_DEFECT_KINDS];      // the report of the facets taken, by kind
     int64_t remaining[MESH_DEFECT_KINDS];  // the result's defect report, by kind
+
+    int64_t foundTotal() const {
+        int64_t n = 0;
+        for (int64_t f : found) n += f;
+        return n;
+    }
 
     int64_t remainingTotal() const {
         int64_t n = 0;

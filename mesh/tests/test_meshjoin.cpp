@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mesh/mesh.h"
+#include "mesh/meshwork.h"
 #include "mesh/tests/mesh_fixtures.h"
 
 namespace {
@@ -199,6 +200,41 @@ TEST(MeshJoin, ResultDoesNotDependOnThreadCount) {
             }
         }
     }
+}
+
+// Facets already numbered over the points of an exact join (every seventh left out, so
+// some points go unused) join as their vertices would.
+TEST(MeshJoin, OfPointsEqualsTheJoinOfTheVertices) {
+    TEST_MESH m = BigMesh();
+    JoinPtr base = Join(m);
+    ASSERT_TRUE(base);
+    std::vector<uint32_t> corners;
+    std::vector<VERTEX> v;
+    for (int32_t t = 0; t < m.tris(); t++)
+        if (t % 7 != 3)
+            for (int k = 0; k < 3; k++) {
+                corners.push_back(base->corners[3 * size_t(t) + size_t(k)]);
+                v.push_back(base->points[corners.back()]);
+            }
+    const int32_t n = int32_t(corners.size() / 3);
+    const MESH_OPTIONS exact{0, 1, 0};
+    JoinPtr want(NewMeshJoin(v.data(), n, &exact));
+    ASSERT_TRUE(want);
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        JoinPtr j(NewMeshJoinOfPoints(base->points.data(), base->points.size(), corners.data(), n, threads));
+        ASSERT_TRUE(j);
+        EXPECT_EQ(j->triangles, n);
+        EXPECT_EQ(j->corners, want->corners);
+        ASSERT_EQ(j->points.size(), want->points.size());
+        EXPECT_EQ(0, memcmp(j->points.data(), want->points.data(), 12 * j->points.size()));
+        EXPECT_EQ(j->edgeEnds, want->edgeEnds);
+        EXPECT_EQ(j->edgeSecond, want->edgeSecond);
+        EXPECT_EQ(j->owner, want->owner);
+        EXPECT_EQ(UsesOf(j.get()), UsesOf(want.get()));
+    }
+    corners[4] = uint32_t(base->points.size());  // a corner past the points
+    EXPECT_EQ(NewMeshJoinOfPoints(base->points.data(), base->points.size(), corners.data(), n, 1), nullptr);
 }
 
 // [SECTION] Tolerance

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,6 +217,88 @@ TEST(MeshRepair, FillsAWideRoundHole) {
     EXPECT_EQ(out.r.shellsTurned, 0);
     EXPECT_EQ(out.r.remainingTotal(), 0);
     EXPECT_NEAR(Volume(out.v), intact, 1e-3 * intact);
+}
+
+// The figures on both sides are what a fresh exact report of the input (with its
+// marks) and of the result give, also where crossing facets are kept, dropped as
+// duplicates, turned over or added by a fill (the exact repair finds them in one search).
+TEST(MeshRepair, FiguresBeforeAndAfterAreTheReports) {
+    auto crossing = [](TEST_MESH& m) {
+        m.Cube();
+        Erase(m, 5);                          // a hole in the -y face
+        m.Cube(0.5f, 0.5f, 0.5f);             // a second cube through the first
+        std::swap(m.v[3 * 14 + 1], m.v[3 * 14 + 2]);  // one of its facets reversed
+        m.Repeat(13, 1, 2, 0);                // and one repeated (it crosses the first cube)
+        m.Add({0.3f, -0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}, {0.7f, 0.5f, 0.6f});  // through the hole's fill
+    };
+    struct CASE {
+        const char* name;
+        float tolerance;
+        int removed;  // facet marked removed, -1 none
+    } cases[] = {{"exact", 0, -1}, {"exact, a facet removed", 0, 12}, {"with a tolerance", 1e-4f, 12}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEST_MESH m;
+        crossing(m);
+        if (c.removed >= 0) m.marks[size_t(c.removed)] = MARK_REMOVED;
+        const REPAIRED out = Repaired(m, c.tolerance, 0);
+        const MESH_OPTIONS exact{0, 1, 0};
+        MESH_INPUT in = m.Input();
+        in.normals = nullptr, in.normalCount = 0;  // MeshRepair takes no stored normals
+        std::unique_ptr<MESH_REPORT, ReportFree> before(NewMeshReport(&in, nullptr, &exact));
+        const MESH_INPUT res{out.v.data(), int32_t(out.v.size() / 3), out.n.data(), out.n.size(), nullptr, 0};
+        std::unique_ptr<MESH_REPORT, ReportFree> after(NewMeshReport(&res, nullptr, &exact));
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(out.r.facetsIn, before->facets);
+        EXPECT_EQ(out.r.shellsIn, before->shells);
+        EXPECT_EQ(out.r.facetsOut, after->facets);
+        EXPECT_EQ(out.r.shellsOut, after->shells);
+        for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
+            SCOPED_TRACE(MeshDefectName(k));
+            EXPECT_EQ(out.r.found[k], before->defects[k].count);
+            EXPECT_EQ(out.r.remaining[k], after->defects[k].count);
+        }
+        EXPECT_EQ(out.r.foundTotal(), before->defectTotal());
+        // The case does what it is for: crossings on both sides, some of them the fill's.
+        EXPECT_EQ(out.r.duplicateDropped, 1);
+        EXPECT_GE(out.r.holesFilled, 1);
+        EXPECT_GT(out.r.found[MESH_INTERSECTING_FACETS], 0);
+        EXPECT_GT(out.r.remaining[MESH_INTERSECTING_FACETS], 0);
+    }
+}
+
+// A part big enough to be split over threads repairs to the same bytes and counts on
+// any number of them.
+TEST(MeshRepair, ResultDoesNotDependOnThreadCount) {
+    TEST_MESH m;
+    m.Torus(160, 70);
+    for (int t = m.tris() - 1; t >= 0; t -= 41) Erase(m, t);       // holes
+    for (int t = 5; t < m.tris(); t += 67) std::swap(m.v[3 * t + 1], m.v[3 * t + 2]);  // reversed
+    for (int t = 9; t < 2000; t += 97) m.Repeat(t, 1, 2, 0);         // duplicates
+    m.Add({0, 0, -20}, {60, 0, 20}, {0, 5, 0});                      // through the part
+    auto run = [&](int threads) {
+        REPAIRED out{};
+        const MESH_REPAIR_OPTIONS opt{0, 0, threads};
+        EXPECT_EQ(MeshRepair(m.v.data(), m.tris(), m.marks.data(), m.marks.size(), &opt, &out.v, &out.n, &out.r), 0);
+        return out;
+    };
+    const REPAIRED one = run(1);
+    EXPECT_GT(one.r.holesFilled, 0);
+    EXPECT_GT(one.r.facetsFlipped, 0);
+    EXPECT_GT(one.r.found[MESH_INTERSECTING_FACETS], 0);
+    for (int threads : {2, 3}) {
+        SCOPED_TRACE(threads);
+        const REPAIRED r = run(threads);
+        ASSERT_EQ(r.v.size(), one.v.size());
+        EXPECT_EQ(0, memcmp(r.v.data(), one.v.data(), sizeof(VERTEX) * r.v.size()));
+        EXPECT_EQ(MeshRepairActionLines(r.r), MeshRepairActionLines(one.r));
+        EXPECT_EQ(r.r.shellsIn, one.r.shellsIn);
+        EXPECT_EQ(r.r.shellsOut, one.r.shellsOut);
+        for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
+            EXPECT_EQ(r.r.found[k], one.r.found[k]) << MeshDefectName(k);
+            EXPECT_EQ(r.r.remaining[k], one.r.remaining[k]) << MeshDefectName(k);
+        }
+    }
 }
 
 TEST(MeshRepair, ActionLinesNameWhatWasDone) {
