@@ -290,7 +290,8 @@ bool TakeReadAhead(const std::string& given, void* progressParent, OBJ_HEADER** 
 }
 }  // namespace
 
-bool DocStartReadAhead(const std::vector<std::string>& files, const LOAD_OPTIONS& options) {
+bool DocStartReadAhead(const std::vector<std::string>& files, const LOAD_OPTIONS& options,
+                       DOC_PREPARE_FN prepare) {
     if (files.empty() || readAhead.thread.joinable()) return false;
     const DOC_FILE_ARG a = DocResolveFileArgument(files[0]);
     if (!a.row || !a.row->readAhead || !a.row->read || a.directory.empty()) return false;
@@ -302,13 +303,17 @@ bool DocStartReadAhead(const std::vector<std::string>& files, const LOAD_OPTIONS
     readAhead.progress.cancel = 0;
     readAhead.progress.opened = false;
     try {
-        readAhead.thread = std::thread([options] {
+        readAhead.thread = std::thread([options, prepare] {
             SetThreadProgressHook(&kSharedProgress);
             // The readers open their progress only with a parent; the hook above never
             // looks at it.
             const DOC_FILE_ARG& arg = readAhead.arg;
             readAhead.obj = DocReadFile(arg.row, arg.arg.c_str(), arg.name.c_str(), arg.directory.c_str(), &options,
                                         &readAhead, &readAhead.reports, &readAhead.more);
+            if (prepare && readAhead.obj && !readAhead.progress.cancel.load()) {
+                prepare(readAhead.obj);
+                for (const OBJ_HEADER* o : readAhead.more) prepare(o);
+            }
             SetThreadProgressHook(nullptr);
             readAhead.done.store(1, std::memory_order_release);
         });

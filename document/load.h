@@ -94,5 +94,9 @@ DOC_LOAD_RESULT DocLoadFiles(DOCUMENT* doc, const std::vector<std::string>& file
 // Starts reading the first file argument on a thread of its own when its kind may be
 // read ahead and the file exists (the window and the graphics open meanwhile);
 // DocLoadFiles takes the object from there, with any reports the reading raised. True
-// when the reading started.
-bool DocStartReadAhead(const std::vector<std::string>& files, const LOAD_OPTIONS& options);
+// when the reading started. prepare (may be null) is then called on that thread for
+// each object the file gave, before it is handed over: what the front end would
+// otherwise build for it after taking it (the viewer: its outline edges).
+typedef void (*DOC_PREPARE_FN)(const OBJ_HEADER* obj);
+bool DocStartReadAhead(const std::vector<std::string>& files, const LOAD_OPTIONS& options,
+                       DOC_PREPARE_FN prepare = nullptr);

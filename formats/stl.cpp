@@ -508,6 +508,54 @@ static size_t SourceRead(BYTE_SOURCE* src, void* buf, size_t n) {
     return got;
 }
 
+// Facets [0, n) at r (STL_FACET_BYTES each) into nout and vout, widening *extents. The
+// index of the first facet with a corner coordinate that is no finite number, or n
+// (the facets after it are left undone).
+static size_t DecodeFacets(const unsigned char* r, size_t n, NORMAL* nout, VERTEX* vout, EXTENTS* extents) {
+    for (size_t i = 0; i < n; i++, r += STL_FACET_BYTES) {
+        nout[i] = NORMAL{LEFloat(r), LEFloat(r + 4), LEFloat(r + 8)};
+        // NaN and infinity are the floats whose exponent bits are all set.
+        uint32_t special = 0;
+        for (int k = 0; k < 9; k++) special |= uint32_t((LE32(r + 12 + 4 * k) & 0x7F800000u) == 0x7F800000u);
+        if (special) return i;
+        for (int k = 0; k < 3; k++) {
+            const unsigned char* q = r + 12 + 12 * k;
+            VERTEX v{LEFloat(q), LEFloat(q + 4), LEFloat(q + 8)};
+            vout[3 * i + k] = v;
+            WidenExtents(extents, v.x, v.y, v.z);
+        }
+    }
+    return n;
+}
+
+// DecodeFacets with the second half on a thread of its own from kSplitFacets facets up
+// (when there is a second core and a thread to be had): the same arrays, extents and
+// first bad facet as on one thread.
+static constexpr size_t kSplitFacets = 65536;
+static size_t DecodeFacetsSplit(const unsigned char* r, size_t n, NORMAL* nout, VERTEX* vout, EXTENTS* extents) {
+    static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+    if (n < kSplitFacets || !twoCores) return DecodeFacets(r, n, nout, vout, extents);
+    const size_t half = n / 2;
+    EXTENTS upper;
+    ResetExtents(&upper);
+    size_t badUpper = n - half;
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            badUpper = DecodeFacets(r + half * STL_FACET_BYTES, n - half, nout + half, vout + 3 * half, &upper);
+        });
+    } catch (const std::system_error&) {
+        return DecodeFacets(r, n, nout, vout, extents);
+    }
+    const size_t badLower = DecodeFacets(r, half, nout, vout, extents);
+    other.join();
+    if (badLower < half) return badLower;
+    if (badUpper < n - half) return half + badUpper;
+    WidenExtents(extents, upper.xmin, upper.ymin, upper.zmin);
+    WidenExtents(extents, upper.xmax, upper.ymax, upper.zmax);
+    return n;
+}
+
 static void ClearArrays(std::vector<VERTEX>& verts, std::vector<NORMAL>& normals) {
     std::vector<VERTEX>().swap(verts);
     std::vector<NORMAL>().swap(normals);
@@ -521,7 +569,7 @@ static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VE
     char detail[600];
     std::vector<unsigned char> buffer;
     try {
-        buffer.resize(STL_BUFFER_BYTES);
+        if (src->fd >= 0) buffer.resize(STL_BUFFER_BYTES);
     } catch (const std::bad_alloc&) {
         snprintf(detail, sizeof detail, "%.500s: %zu bytes for the input buffer", path, STL_BUFFER_BYTES);
         EMF_REPORT(ERR_STL_NOMEM, detail);
@@ -574,34 +622,29 @@ static int ReadBinarySections(BYTE_SOURCE* src, const char* path, std::vector<VE
         }
         size_t at = total - count;  // first triangle of this section
         size_t done = 0;
+        // Memory is decoded where it lies, in bigger steps shared by two cores.
+        const size_t step = src->fd >= 0 ? STL_BUFFER_BYTES / STL_FACET_BYTES : size_t(1) << 18;
         while (done < count) {
             size_t n = count - done;
-            if (n > STL_BUFFER_BYTES / STL_FACET_BYTES) n = STL_BUFFER_BYTES / STL_FACET_BYTES;
-            if (SourceRead(src, buffer.data(), n * STL_FACET_BYTES) != n * STL_FACET_BYTES) {
+            if (n > step) n = step;
+            const unsigned char* r;
+            if (src->fd < 0) {
+                r = src->data + src->pos;  // the count check above keeps this inside
+                src->pos += n * STL_FACET_BYTES;
+            } else if (SourceRead(src, buffer.data(), n * STL_FACET_BYTES) == n * STL_FACET_BYTES) {
+                r = buffer.data();
+            } else {
                 snprintf(detail, sizeof detail, "%.500s: %s", path, errno ? strerror(errno) : "the file ended early");
                 EMF_REPORT(ERR_STL_READTRI, detail);
                 ClearArrays(verts, normals);
                 return 1;
             }
-            const unsigned char* r = buffer.data();
-            NORMAL* nout = normals.data() + at + done;
-            VERTEX* vout = verts.data() + 3 * (at + done);
-            for (size_t i = 0; i < n; i++, r += STL_FACET_BYTES) {
-                nout[i] = NORMAL{LEFloat(r), LEFloat(r + 4), LEFloat(r + 8)};
-                // NaN and infinity are the floats whose exponent bits are all set.
-                uint32_t special = 0;
-                for (int k = 0; k < 9; k++) special |= uint32_t((LE32(r + 12 + 4 * k) & 0x7F800000u) == 0x7F800000u);
-                if (special) {
-                    ReportNonFinite(path, at + done + i, -1);
-                    ClearArrays(verts, normals);
-                    return 1;
-                }
-                for (int k = 0; k < 3; k++) {
-                    const unsigned char* q = r + 12 + 12 * k;
-                    VERTEX v{LEFloat(q), LEFloat(q + 4), LEFloat(q + 8)};
-                    vout[3 * i + k] = v;
-                    WidenExtents(extents, v.x, v.y, v.z);
-                }
+            const size_t bad = DecodeFacetsSplit(r, n, normals.data() + at + done, verts.data() + 3 * (at + done),
+                                                 extents);
+            if (bad < n) {
+                ReportNonFinite(path, at + done + bad, -1);
+                ClearArrays(verts, normals);
+                return 1;
             }
             done += n;
             ProgressSet(prog, long(done));
@@ -659,8 +702,16 @@ static int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vect
         std::string title = "Reading " + path;
         prog = ProgressOpen(progressParent, 200, 100, title.c_str(), 0, 100, cancelAllowed);
     }
-    BYTE_SOURCE src{fd, nullptr, size_t(st.st_size), 0};
+    // Mapped and decoded where it lies (no copy into a buffer), else read in blocks.
+    const size_t len = size_t(st.st_size);
+    void* map = mmap(nullptr, len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    BYTE_SOURCE src{fd, nullptr, len, 0};
+    if (map != MAP_FAILED) {
+        src.fd = -1;
+        src.data = static_cast<const unsigned char*>(map);
+    }
     int rc = ReadBinarySections(&src, path.c_str(), verts, normals, extents, header, prog);
+    if (map != MAP_FAILED) munmap(map, len);
     close(fd);
     ProgressClose(prog);
     return rc;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -54,6 +55,15 @@ struct ObjEdges {
 std::unordered_map<const STL_OBJ*, ObjEdges>& edgeTable = *new std::unordered_map<const STL_OBJ*, ObjEdges>;
 OBJ_FREE_HOOK chainedFreeHook = nullptr;
 bool hookInstalled = false;
+
+// Joins done ahead of an object's first draw (PrepareSTLOutlineEdges, on any thread),
+// until the main thread's Update takes them into the table. Never destroyed, as above.
+struct Prepared {
+    std::mutex lock;
+    std::atomic<int> count{0};  // entries in jobs: the draws look only when there are some
+    std::unordered_map<const STL_OBJ*, std::unique_ptr<EdgeJob>> jobs;
+};
+Prepared& prepared = *new Prepared;
 }  // namespace
 
 static inline uint64_t Mix(uint64_t h, uint64_t w) {
@@ -110,13 +120,13 @@ static uint64_t MarksHash(const STL_OBJ* obj, size_t triangles) {
 // and edge list against 130 ms saved in the draw; five million: 350 ms against 750).
 constexpr int32_t kJoinAtOnceTriangles = 200000;
 
-// threads 0: all cores, on the calling thread; 1: one thread at low priority (a
-// background join while the main thread draws).
-static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles, int threads) {
+// threads 0: all cores, on the calling thread; 1: one thread (lowered to the lowest
+// priority when lower is set: a background join while the main thread draws).
+static void RunJob(EdgeJob* job, const VERTEX* v, int32_t triangles, int threads, bool lower) {
     // Background work in earnest: the software rasteriser's threads, drawing the first
     // frame per triangle meanwhile, must not share their cores with the join. (Linux
     // gives each thread its own nice value.)
-    if (threads == 1) setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+    if (lower) setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
     MESH_OPTIONS opt = {0.0f, threads, 0};
     MESH_JOIN* join = NewMeshJoin(v, triangles, &opt);
     if (join) {
@@ -149,8 +159,21 @@ static void WaitJob(ObjEdges& e) {
     e.job.reset();
 }
 
+// obj's join done ahead, taken out of the prepared ones; null when there is none.
+static std::unique_ptr<EdgeJob> TakePrepared(const STL_OBJ* obj) {
+    if (prepared.count.load(std::memory_order_acquire) == 0) return nullptr;
+    std::lock_guard<std::mutex> hold(prepared.lock);
+    auto it = prepared.jobs.find(obj);
+    if (it == prepared.jobs.end()) return nullptr;
+    std::unique_ptr<EdgeJob> job = std::move(it->second);
+    prepared.jobs.erase(it);
+    prepared.count.store(int(prepared.jobs.size()), std::memory_order_release);
+    return job;
+}
+
 void ForgetSTLOutlineEdges(STL_OBJ* obj) {
     ForgetSTLCoarse(obj);  // built from the same vertices, under the same rule
+    TakePrepared(obj);
     auto it = edgeTable.find(obj);
     if (it == edgeTable.end()) return;
     WaitJob(it->second);
@@ -178,11 +201,15 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
     want->shape = ShapeHash(obj);
     want->marks = MarksHash(obj, size_t(n));
     want->step = step < 1 ? 1 : step;
+    // A join done ahead is taken like a background one that has ended (dropped below
+    // when the object changed since).
+    if (std::unique_ptr<EdgeJob> ahead = TakePrepared(obj))
+        if (!e.job && !e.handle) e.job = std::move(ahead);
     // A big mesh without buffers: join it now (the per-triangle picture is the slower).
     if (upload && !e.job && !e.handle && n >= kJoinAtOnceTriangles && n <= MESH_MAX_TRIANGLES &&
         !(e.failed && e.failedShape == want->shape)) {
         e.job = NewJob(obj, *want, n);
-        RunJob(e.job.get(), obj->vertices.data(), n, 0);
+        RunJob(e.job.get(), obj->vertices.data(), n, 0, false);
     }
     if (e.job && upload && e.job->done.load(std::memory_order_acquire)) {
         if (e.job->thread.joinable()) e.job->thread.join();
@@ -211,7 +238,7 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
         n <= MESH_MAX_TRIANGLES) {
         auto job = NewJob(obj, *want, n);
         try {
-            job->thread = std::thread(RunJob, job.get(), obj->vertices.data(), n, 1);
+            job->thread = std::thread(RunJob, job.get(), obj->vertices.data(), n, 1, true);
             e.job = std::move(job);
         } catch (const std::system_error&) {
             e.failed = true;  // no thread to be had: per triangle it stays
@@ -219,6 +246,20 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
         }
     }
     return e;
+}
+
+void PrepareSTLOutlineEdges(const STL_OBJ* obj) {
+    if (!obj) return;
+    const int32_t n = obj->triangleCount();
+    if (n < 1 || n > MESH_MAX_TRIANGLES) return;
+    EdgeKey key;
+    key.shape = ShapeHash(obj);
+    key.marks = MarksHash(obj, size_t(n));
+    auto job = NewJob(obj, key, n);
+    RunJob(job.get(), obj->vertices.data(), n, 0, false);
+    std::lock_guard<std::mutex> hold(prepared.lock);
+    prepared.jobs[obj] = std::move(job);
+    prepared.count.store(int(prepared.jobs.size()), std::memory_order_release);
 }
 
 int DrawSTLOutlineEdges(STL_OBJ* obj, int step) {

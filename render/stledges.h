@@ -20,7 +20,8 @@
 // triangle can slip through, so code that moves single vertices calls
 // ForgetSTLOutlineEdges). The join only reads the vertex array: code that resizes it or
 // writes into it calls ForgetSTLOutlineEdges first (freeing the object does it), which
-// waits for a running join. Everything else runs on the main (GL) thread.
+// waits for a running join. Everything else runs on the main (GL) thread, except
+// PrepareSTLOutlineEdges.
 // Depends on: mesh/mesh.h, platform/gfx.h, formats/scene.h.
 #pragma once
 
@@ -37,6 +38,13 @@ enum {  // STLOutlineEdgesState
 // (yet) there or the layer cannot draw them (picking, line style): the caller draws
 // per triangle.
 int DrawSTLOutlineEdges(STL_OBJ* obj, int step);
+// Joins obj's corners and lists its outline edges (triangle step 1, its marks as they
+// are now) on the calling thread and every core, with no graphics call: for an object
+// just read on a thread of its own and not yet in a view, so that the join overlaps the
+// opening of the window and the first outline draw only uploads them (when the object
+// has not changed since; else they are dropped and that draw proceeds as without).
+// Nothing else may touch obj meanwhile.
+void PrepareSTLOutlineEdges(const STL_OBJ* obj);
 // Waits for a running join and frees the object's buffers (null allowed), and the
 // object's coarse levels (render/coarse.h), built from the same vertices.
 void ForgetSTLOutlineEdges(STL_OBJ* obj);

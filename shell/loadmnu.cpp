@@ -53,8 +53,8 @@ std::string SkippedFilesMessage(const std::vector<std::string>& skipped) {
     return m;
 }
 
-bool StartFileArgumentReadAhead(const std::vector<std::string>& files) {
-    return DocStartReadAhead(files, ConfiguredLoadOptions());
+bool StartFileArgumentReadAhead(const std::vector<std::string>& files, DOC_PREPARE_FN prepare) {
+    return DocStartReadAhead(files, ConfiguredLoadOptions(), prepare);
 }
 
 FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vector<std::string>& files) {

@@ -34,8 +34,8 @@ FILE_ARGS_RESULT LoadFileArguments(VIEW_DATA* vd, WINDOW* view, const std::vecto
 // Starts reading the first file argument ahead, on a thread of its own (any kind of
 // the table), while the window and the graphics open; LoadFileArguments takes the
 // object from there, showing the reading's progress dialog with Cancel while it
-// waits. True when the reading started.
-bool StartFileArgumentReadAhead(const std::vector<std::string>& files);
+// waits. True when the reading started. prepare: as DocStartReadAhead's.
+bool StartFileArgumentReadAhead(const std::vector<std::string>& files, DOC_PREPARE_FN prepare = nullptr);
 // The text of that dialog ("" when nothing was skipped).
 std::string SkippedFilesMessage(const std::vector<std::string>& skipped);
 

@@ -2,6 +2,7 @@
 #include "shell/main.h"
 #include "partfiles/rprtfile.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -34,6 +35,7 @@
 #include "base/tkerrors.h"
 #include "shell/viewdata.h"
 #include "render/coarse.h"
+#include "render/stledges.h"
 #include "document/load.h"
 
 const char* const releaseNum = "1.9.1";
@@ -428,6 +430,49 @@ static int QueryAndExit(const STARTUP_OPTIONS& opt) {
 }
 
 // [SECTION] The viewer
+// KELMO_TIMELINE set: the viewer's start-up steps on standard error, in milliseconds
+// since the process began (its start time has the kernel's 10 ms tick).
+static double timelineStartMs = -1;  // < 0: off
+
+static double MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+static void StartTimeline() {
+    const char* on = getenv("KELMO_TIMELINE");
+    if (!on || !*on) return;
+    timelineStartMs = MonotonicMs();
+    // Field 22 of /proc/self/stat: the start in clock ticks after boot, the clock
+    // CLOCK_BOOTTIME counts; the process began that long before now.
+    FILE* f = fopen("/proc/self/stat", "r");
+    char buf[1024];
+    const size_t got = f ? fread(buf, 1, sizeof buf - 1, f) : 0;
+    if (f) fclose(f);
+    buf[got] = 0;
+    const char* p = strrchr(buf, ')');
+    unsigned long long ticks = 0;
+    for (int field = 2; p && *p && field < 22; p++)
+        if (*p == ' ') field++;
+    if (p && sscanf(p, "%llu", &ticks) == 1) {
+        timespec boot;
+        clock_gettime(CLOCK_BOOTTIME, &boot);
+        const double bootMs = boot.tv_sec * 1e3 + boot.tv_nsec / 1e6;
+        const double startedMs = double(ticks) * 1e3 / double(sysconf(_SC_CLK_TCK));
+        if (bootMs >= startedMs) timelineStartMs -= bootMs - startedMs;
+    }
+    fprintf(stderr, "timeline %7.1f ms  main\n", MonotonicMs() - timelineStartMs);
+}
+
+static void TimelineMark(const char* step) {
+    if (timelineStartMs >= 0) fprintf(stderr, "timeline %7.1f ms  %s\n", MonotonicMs() - timelineStartMs, step);
+}
+
+static void PrepareOutlines(const OBJ_HEADER* obj) {
+    if (obj->kind == OBJ_STL) PrepareSTLOutlineEdges(AsSTL(obj));
+}
+
 float StartupScale(float fromSwitch, const char* env, double dpi) {
     if (fromSwitch > 0) return fromSwitch;
     if (env && *env) {
@@ -455,7 +500,11 @@ static void InitProgramWindowPosition(const WINDOW_GEOMETRY& g) {
 
 
 static int RunViewer(const STARTUP_OPTIONS& opt) {
-    StartFileArgumentReadAhead(opt.files);
+    StartTimeline();
+    // The start-up view shows outlines unless -flat: their edges are joined on the
+    // reading thread too, while the window opens.
+    StartFileArgumentReadAhead(opt.files, opt.flat ? nullptr : PrepareOutlines);
+    TimelineMark("read-ahead started");
     TK_SetLibDir(zel_lib_dir.c_str());
     WM_SetScale(StartupScale(opt.scale, getenv("KELMO_SCALE"), opt.scale > 0 ? 0 : gfx_screendpi()));
     InitProgramWindowPosition(opt.geometry);
@@ -465,8 +514,10 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
         fprintf(stderr, "Kelmo: cannot open the program window (is DISPLAY set?)\n");
         return 1;
     }
+    TimelineMark("window manager");
     InitGL();
     InitItemDefs("Settings.dat", "Defines.dat", nullptr);
+    TimelineMark("graphics and item defaults");
     gfx_shademodel(GFX_FLAT);
     EnablePrintScreen();
     InstallTiffDump();
@@ -489,6 +540,7 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     gfx_icontitle("Kelmo");
     // Before the loads: their message dialogs are described too.
     InstallUIStateDump(view);
+    TimelineMark("view window mapped");
 
     VIEW_DATA* vd = static_cast<VIEW_DATA*>(view->userData);
     LoadFileArguments(vd, view, opt.files);
@@ -498,12 +550,15 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     if (!opt.view.empty() || opt.flat) DrawWindow(view, 1, view->visRects);
     // The parts on the screen now; the standing dialogs follow.
     if (!opt.files.empty()) gfx_gflush();
+    if (timelineStartMs >= 0) gfx_finish();  // the mark below then means the picture is finished
+    TimelineMark("files loaded and drawn");
 
     WINDOW* bar = ViewMenuBar(view);
     TK_MENU* menu = MenuOf(bar);
     if (TK_ITEM* it = FindMenuId(menu, MID_VIEW_TRANSFORM)) MH_View(MID_VIEW_TRANSFORM, bar, it);
     if (TK_ITEM* it = FindMenuId(menu, MID_CONFIG)) MH_File(MID_CONFIG, bar, it);
     InstallChildHandler();
+    TimelineMark("standing dialogs");
     GetEvents(0);
     ExitWinMan(0);
 }

@@ -297,6 +297,27 @@ TEST_F(StlTest, BinarySectionsJoinAndTheLastHeaderWins) {
     EXPECT_EQ(last.xmax, 6.0f);
 }
 
+// A file decoded in steps shared by two threads reads as one: every facet in its place
+// and the extents of both halves of each step.
+TEST_F(StlTest, BigBinaryKeepsEveryFacetInOrderAndAllExtents) {
+    std::vector<VERTEX> many;
+    for (int i = 0; i < 300000; i++) many.insert(many.end(), {{float(i), 0, 0}, {0, float(i), 0}, {0, 0, 1}});
+    many[3 * 70000] = {-5.0f, 2.0f, 0.5f};  // lowest x in the upper half of the first step
+    many[3 * 280000 + 2] = {1.0f, -7.0f, 9.0f};  // lowest y, highest z in the last step
+    std::vector<VERTEX> v;
+    std::vector<NORMAL> n;
+    ASSERT_EQ(Read(Write("many.stl", BinarySection(many)), v, n), 0);
+    ASSERT_EQ(v.size(), many.size());
+    EXPECT_EQ(n.size(), many.size() / 3);
+    EXPECT_EQ(memcmp(v.data(), many.data(), v.size() * sizeof(VERTEX)), 0);
+    EXPECT_EQ(last.xmin, -5.0f);
+    EXPECT_EQ(last.xmax, 299999.0f);
+    EXPECT_EQ(last.ymin, -7.0f);
+    EXPECT_EQ(last.ymax, 299999.0f);
+    EXPECT_EQ(last.zmin, 0.0f);
+    EXPECT_EQ(last.zmax, 9.0f);
+}
+
 TEST_F(StlTest, BinaryFailures) {
     std::string zero = BinarySection({}, "nothing");
     std::string cube = BinarySection(Cube());
@@ -539,6 +560,12 @@ TEST_F(StlTest, NonFiniteVertexRefusesTheFileNamingTheFirstFacet) {
     std::string twoSections = BinarySection(cube) + BinarySection(with(cube, 30, -inf));
     std::string nanNormal = AsciiOf(cube);
     nanNormal.replace(nanNormal.find("normal 0 0 0"), 12, "normal nan 0 0");
+    // Big enough to be decoded in steps shared by two threads.
+    std::vector<VERTEX> many;
+    for (int i = 0; i < 12500; i++) {
+        const std::vector<VERTEX> c = Cube(float(i % 50), 0.5f);
+        many.insert(many.end(), c.begin(), c.end());
+    }
     std::string big = AsciiOf(cube);  // a number beyond the float range
     big.replace(big.find("vertex 0 0 0"), 12, "vertex 0 1e39 0");
     struct {
@@ -551,6 +578,9 @@ TEST_F(StlTest, NonFiniteVertexRefusesTheFileNamingTheFirstFacet) {
         {"nf_binary_nan.stl", BinarySection(with(cube, 35, nan)), "facet 12"},
         {"nf_binary_inf.stl", BinarySection(with(cube, 8, inf)), "facet 3"},
         {"nf_second_section.stl", twoSections, "facet 23"},
+        {"nf_many_upper_half.stl", BinarySection(with(many, 3 * 140000 + 2, nan)), "facet 140001"},
+        {"nf_many_both_halves.stl", BinarySection(with(with(many, 3 * 130000, inf), 3 * 20000 + 1, nan)),
+         "facet 20001"},
         {"nf_normal_only.stl", nanNormal, ""},
         {"nf_largest.stl", BinarySection(with(cube, 0, 3.4028235e38f)), ""},
     };

@@ -1,5 +1,6 @@
 // Outlines from the edge buffers against each triangle's own outline: the same view
 // drawn both ways must give the same pixels.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -113,6 +114,32 @@ TEST_F(EdgeOutlines, SamePixelsAsEachTrianglesOutline) {
     o->marks[0] = MARK_BLANKED;
     EXPECT_EQ(STLOutlineEdgesState(o, 1, 0), STL_EDGES_BUILDING);
     EXPECT_TRUE(WaitReady(o, 1));
+}
+
+// Edges joined ahead on the thread that read the object serve its first outline draw
+// (a mesh this small would otherwise start a background join and be drawn per
+// triangle), with the per-triangle picture; joined for a state the object has left
+// since, they are not used.
+TEST_F(EdgeOutlines, EdgesJoinedAheadOnAnotherThreadServeTheFirstDraw) {
+    vd->displayFlags = DF_VECTORS;
+    STL_OBJ* ahead = NewSheet(14);
+    STL_OBJ* changed = NewSheet(12);
+    std::thread([&] {
+        PrepareSTLOutlineEdges(ahead);
+        PrepareSTLOutlineEdges(changed);
+    }).join();
+    Add(ahead);
+    EXPECT_EQ(STLOutlineEdgesState(ahead, 1, 1), STL_EDGES_READY);
+    const std::vector<uint32_t> fromEdges = Frame();
+    ForgetSTLOutlineEdges(ahead);
+    const std::vector<uint32_t> perTriangle = Frame();
+    EXPECT_EQ(std::count_if(perTriangle.begin(), perTriangle.end(), [](uint32_t p) { return p != 0; }) > 2000, true);
+    EXPECT_TRUE(fromEdges == perTriangle);
+
+    changed->marks[3] = MARK_REMOVED;
+    EXPECT_EQ(STLOutlineEdgesState(changed, 1, 1), STL_EDGES_BUILDING);
+    EXPECT_TRUE(WaitReady(changed, 1));
+    FreeSTLObj(changed);
 }
 
 }  // namespace

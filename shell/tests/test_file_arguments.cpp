@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/tests/report_capture.h"
@@ -162,9 +163,21 @@ TEST(FileArguments, AFailedLoadLeadsWithTheMessage) {
     EXPECT_NE(r.err.find("(error "), std::string::npos) << r.err;
 }
 
+// What the read-ahead handed to its prepare function, and on which thread.
+struct PREPARED_SEEN {
+    std::vector<const OBJ_HEADER*> objects;
+    std::vector<std::thread::id> threads;
+} prepared;
+
+void RecordPrepare(const OBJ_HEADER* obj) {
+    prepared.objects.push_back(obj);
+    prepared.threads.push_back(std::this_thread::get_id());
+}
+
 // The first argument read ahead on its own thread gives the object the loader gives
-// when it opens the file itself: name, folder, figures; a file it refuses is reported
-// once, through the reporter of the thread that loads the arguments.
+// when it opens the file itself: name, folder, figures, after its prepare function ran
+// for it on that thread; a file it refuses is reported once, naming the file, through
+// the reporter of the thread that loads the arguments, and is not prepared.
 TEST(FileArguments, ReadAheadGivesWhatTheLoaderGivesAndItsReports) {
     const std::string dir = WildNamesFolder();
     std::ofstream(dir + "/broken.stl", std::ios::binary) << std::string(84, '\x01');  // count past the end
@@ -178,10 +191,14 @@ TEST(FileArguments, ReadAheadGivesWhatTheLoaderGivesAndItsReports) {
         ASSERT_EQ(chdir(dir.c_str()), 0);
         EXPECT_EQ(LoadFileArguments(plain, nullptr, {arg}).failed, 0);
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_TRUE(StartFileArgumentReadAhead({arg}));
+        prepared = PREPARED_SEEN{};
+        ASSERT_TRUE(StartFileArgumentReadAhead({arg}, RecordPrepare));
         EXPECT_EQ(LoadFileArguments(ahead, nullptr, {arg}).failed, 0);
         ASSERT_EQ(plain->objectCount, 1);
         ASSERT_EQ(ahead->objectCount, 1);
+        ASSERT_EQ(prepared.objects.size(), 1u);
+        EXPECT_EQ(prepared.objects[0], ahead->objects[0]);
+        EXPECT_NE(prepared.threads[0], std::this_thread::get_id());
         const STL_OBJ* p = AsSTL(plain->objects[0]);
         const STL_OBJ* a = AsSTL(ahead->objects[0]);
         EXPECT_STREQ(a->head.name, p->head.name);
@@ -197,9 +214,12 @@ TEST(FileArguments, ReadAheadGivesWhatTheLoaderGivesAndItsReports) {
     VIEW_DATA* vd = NewViewData();
     {
         ReportCapture rc;
-        ASSERT_TRUE(StartFileArgumentReadAhead({"broken.stl"}));
+        prepared = PREPARED_SEEN{};
+        ASSERT_TRUE(StartFileArgumentReadAhead({"broken.stl"}, RecordPrepare));
         EXPECT_EQ(LoadFileArguments(vd, nullptr, {"broken.stl"}).failed, 1);
-        EXPECT_EQ(rc.reports.size(), 1u) << "the reader's report, once";
+        ASSERT_EQ(rc.reports.size(), 1u) << "the reader's report, once";
+        EXPECT_NE(rc.reports[0].detail.find("broken.stl"), std::string::npos) << rc.reports[0].detail;
+        EXPECT_TRUE(prepared.objects.empty());
     }
     EXPECT_EQ(vd->objectCount, 0);
     FreeViewData(vd);
