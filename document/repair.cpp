@@ -23,6 +23,20 @@ int DocRepairFigures(const STL_OBJ* obj, DOC_REPAIR_FIGURES* out) {
     return 0;
 }
 
+// One side of the figures: the counts the repair gave, the volume and area the object now has.
+static void SetFigures(DOC_REPAIR_FIGURES* out, int32_t facets, int32_t shells, const STL_OBJ* obj,
+                       const int64_t (&defects)[MESH_DEFECT_KINDS]) {
+    out->facets = facets;
+    out->shells = shells;
+    out->volume = obj->volume;
+    out->area = obj->area;
+    out->defectTotal = 0;
+    for (int k = 0; k < MESH_DEFECT_KINDS; k++) {
+        out->defects[k] = defects[k];
+        out->defectTotal += defects[k];
+    }
+}
+
 int DocRepairObject(DOCUMENT* doc, STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt, DOC_REPAIR_RESULT* result) {
     if (!doc || !obj || DocIndexOf(doc, &obj->head) < 0 || !result) return 1;
     *result = DOC_REPAIR_RESULT{};
@@ -31,13 +45,7 @@ int DocRepairObject(DOCUMENT* doc, STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt,
     std::vector<NORMAL> normals;
     const MESH_REPAIR_RESULT& a = result->actions;
     if (MeshRepairObject(obj, opt, &vertices, &normals, &result->actions) != 0) return 1;
-    DOC_REPAIR_FIGURES& before = result->before;
-    before.facets = a.facetsIn;
-    before.shells = a.shellsIn;
-    before.volume = obj->volume;
-    before.area = obj->area;
-    for (int k = 0; k < MESH_DEFECT_KINDS; k++) before.defects[k] = a.found[k];
-    before.defectTotal = a.foundTotal();
+    SetFigures(&result->before, a.facetsIn, a.shellsIn, obj, a.found);
     ForgetDerivedData(&obj->head);  // the outline edges and layer points are of the old triangles
     obj->vertices = std::move(vertices);
     obj->normals = std::move(normals);
@@ -48,13 +56,7 @@ int DocRepairObject(DOCUMENT* doc, STL_OBJ* obj, const MESH_REPAIR_OPTIONS* opt,
     obj->head.flags |= OBJF_MODIFIED;
     ObjectCurrentExtents(doc, &obj->head, XF_FIGURES);
     Extent_Vdata(doc);
-    DOC_REPAIR_FIGURES& after = result->after;
-    after.facets = a.facetsOut;
-    after.shells = a.shellsOut;
-    after.volume = obj->volume;
-    after.area = obj->area;
-    for (int k = 0; k < MESH_DEFECT_KINDS; k++) after.defects[k] = a.remaining[k];
-    after.defectTotal = a.remainingTotal();
+    SetFigures(&result->after, a.facetsOut, a.shellsOut, obj, a.remaining);
     DocChanged(doc, DOC_CHANGED_GEOMETRY | DOC_CHANGED_MARKS);
     return 0;
 }

@@ -109,18 +109,25 @@ static void FillMeasureDlg(MEASURE_DLG* md, VIEW_DATA* vd) {
 // The bar: one column per step of the scale from the minimum to the top; the swatches
 // of the warning and no-wall colours before their words. Empty (the dialog's
 // background) while the walls are not shown.
-static int EF_WallBar(int event, WINDOW* win, void* data) {
+// The common part of the scale's widgets: forgets the dialog on WE_DISPOSE; on WE_DRAW
+// clears the widget to the dialog's background and returns the dialog to draw from.
+static MEASURE_DLG* ScaleWidgetToDraw(int event, WINDOW* win, void* data) {
     MEASURE_DLG* md = static_cast<MEASURE_DLG*>(win->userData);
     if (event == WE_DISPOSE) {
         win->userData = nullptr;
-        return 0;
+        return nullptr;
     }
-    if (event != WE_DRAW || !md) return 0;
+    if (event != WE_DRAW || !md) return nullptr;
     DevSetScreenMask(win, static_cast<const RECT_LIST*>(data));
-    const int w = win->inner.w, h = win->inner.h;
     SETcolorPacked(md->dialog ? md->dialog->bgColor : SYSCLR[0], 1);
-    gfx_rectfi(0, 0, w - 1, h - 1);
-    if (!(md->barMin > 0.0f) || w < 2) return 0;
+    gfx_rectfi(0, 0, win->inner.w - 1, win->inner.h - 1);
+    return md;
+}
+
+static int EF_WallBar(int event, WINDOW* win, void* data) {
+    MEASURE_DLG* md = ScaleWidgetToDraw(event, win, data);
+    const int w = win->inner.w, h = win->inner.h;
+    if (!md || !(md->barMin > 0.0f) || w < 2) return 0;
     for (int i = 0; i < w; i++) {
         const float t = md->barMin * (1.0f + (WALL_SCALE_TOP - 1.0f) * float(i) / float(w - 1));
         uint8_t rgb[3];
@@ -132,16 +139,8 @@ static int EF_WallBar(int event, WINDOW* win, void* data) {
 }
 
 static int EF_WallSwatch(int event, WINDOW* win, void* data) {
-    MEASURE_DLG* md = static_cast<MEASURE_DLG*>(win->userData);
-    if (event == WE_DISPOSE) {
-        win->userData = nullptr;
-        return 0;
-    }
-    if (event != WE_DRAW || !md) return 0;
-    DevSetScreenMask(win, static_cast<const RECT_LIST*>(data));
-    SETcolorPacked(md->dialog ? md->dialog->bgColor : SYSCLR[0], 1);
-    gfx_rectfi(0, 0, win->inner.w - 1, win->inner.h - 1);
-    if (!(md->barMin > 0.0f)) return 0;
+    MEASURE_DLG* md = ScaleWidgetToDraw(event, win, data);
+    if (!md || !(md->barMin > 0.0f)) return 0;
     const VIEW_COLOR& c = win == md->belowSwatch ? ThinWallColor : NoWallColor;
     SETcolor(c.r, c.g, c.b, 1);
     gfx_rectfi(0, 0, win->inner.w - 1, win->inner.h - 1);
