@@ -33,7 +33,9 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Input::SetUp());
         testwin::RaiseWindow();
-        ASSERT_EQ(testwin::Shell("xdotool mousemove --sync 1275 1019"), 0);
+        // Through a neighbouring point: xdotool's --sync waits for the pointer to move, and
+        // the previous test leaves it at this corner (a move to where it is waits 15 s).
+        ASSERT_EQ(testwin::Shell("xdotool mousemove --sync 1270 1014 mousemove --sync 1275 1019"), 0);
         Drain(50);
         gfx_qreset();
     }
