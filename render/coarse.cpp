@@ -14,6 +14,7 @@
 
 #include "mesh/coarse.h"
 #include "platform/gfx.h"
+#include "render/objkey.h"
 #include "render/stldraw.h"
 #include "render/viewcolor.h"
 
@@ -63,48 +64,14 @@ struct {
     int64_t drawn = 0;                  // facets drawn in the current frame
 } moving;
 
-inline uint64_t Mix(uint64_t h, uint64_t w) {
-    h ^= w;
-    h *= 0x100000001b3ull;
-    return h ^ (h >> 29);
-}
 }  // namespace
 
 static CoarseKey KeyOf(const STL_OBJ* obj) {
     CoarseKey k;
     k.count = obj->vertices.size();
     k.data = obj->vertices.data();
-    uint64_t h = 0xcbf29ce484222325ull;
-    const size_t n = k.count, samples = n < 256 ? n : 256;
-    for (size_t i = 0; i < samples; i++) {
-        const VERTEX& v = obj->vertices[samples == n ? i : i * (n - 1) / (samples - 1)];
-        uint32_t w[3];
-        memcpy(w, &v, sizeof w);
-        h = Mix(h, uint64_t(w[0]) | uint64_t(w[1]) << 32);
-        h = Mix(h, w[2]);
-    }
-    k.sample = h;
-    const size_t tris = n / 3;
-    if (obj->marks.size() >= tris) {
-        const uint8_t* m = obj->marks.data();
-        const uint64_t mask = 0x0101010101010101ull * STL_HIDDEN_MARKS;
-        uint64_t mh = 0, any = 0;
-        size_t i = 0;
-        for (; i + 8 <= tris; i += 8) {
-            uint64_t w;
-            memcpy(&w, m + i, 8);
-            if (w & mask) {
-                any = 1;
-                mh = Mix(mh, (w & mask) ^ i);
-            }
-        }
-        for (; i < tris; i++)
-            if (m[i] & STL_HIDDEN_MARKS) {
-                any = 1;
-                mh = Mix(mh, uint64_t(m[i] & STL_HIDDEN_MARKS) << 40 ^ i);
-            }
-        k.marks = any ? (mh | 1) : 0;
-    }
+    k.sample = ObjVertexSampleHash(obj, 256);
+    k.marks = ObjMarksHash(obj, k.count / 3, STL_HIDDEN_MARKS);
     return k;
 }
 

@@ -18,6 +18,7 @@
 #include "mesh/mesh.h"
 #include "platform/gfx.h"
 #include "render/coarse.h"
+#include "render/objkey.h"
 #include "render/stldraw.h"
 
 namespace {
@@ -66,53 +67,14 @@ struct Prepared {
 Prepared& prepared = *new Prepared;
 }  // namespace
 
-static inline uint64_t Mix(uint64_t h, uint64_t w) {
-    h ^= w;
-    h *= 0x100000001b3ull;
-    return h ^ (h >> 29);
-}
-
+// The vertices' fingerprint, with their array's size and address.
 static uint64_t ShapeHash(const STL_OBJ* obj) {
-    const size_t n = obj->vertices.size();
-    uint64_t h = Mix(0xcbf29ce484222325ull, n);
-    h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(obj->vertices.data())));
-    const size_t samples = n < 1024 ? n : 1024;
-    for (size_t i = 0; i < samples; i++) {
-        const VERTEX& v = obj->vertices[samples == n ? i : i * (n - 1) / (samples - 1)];
-        uint32_t w[3];
-        memcpy(w, &v, sizeof w);
-        h = Mix(h, uint64_t(w[0]) | uint64_t(w[1]) << 32);
-        h = Mix(h, w[2]);
-    }
-    return h;
+    uint64_t h = ObjKeyMix(ObjVertexSampleHash(obj, 1024), obj->vertices.size());
+    return ObjKeyMix(h, uint64_t(reinterpret_cast<uintptr_t>(obj->vertices.data())));
 }
 
-// Only the mark bits the outline display reads count: a word at a time, as this runs
-// on every redraw (about half a millisecond for five million triangles).
-// A mark array shorter than the triangles is not used (as the per-triangle path does).
-static uint64_t MarksHash(const STL_OBJ* obj, size_t triangles) {
-    if (obj->marks.size() < triangles) return 0;
-    const size_t n = triangles;
-    const uint8_t* m = obj->marks.data();
-    const uint64_t mask = 0x0101010101010101ull * kOutlineSkip;
-    uint64_t h = Mix(0x84222325cbf29ce4ull, n), any = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        memcpy(&w, m + i, 8);
-        w &= mask;
-        if (w) {
-            any = 1;
-            h = Mix(h, w ^ i);
-        }
-    }
-    for (; i < n; i++)
-        if (m[i] & kOutlineSkip) {
-            any = 1;
-            h = Mix(h, uint64_t(m[i] & kOutlineSkip) << 40 ^ i);
-        }
-    return any ? h : 0;  // 0: no triangle hidden or selected
-}
+// Only the mark bits the outline display reads count.
+static uint64_t MarksHash(const STL_OBJ* obj, size_t triangles) { return ObjMarksHash(obj, triangles, kOutlineSkip); }
 
 // The join of a mesh this big that has no buffers yet is done at once, on every core,
 // before its first outline draw: joining and drawing each edge once beats drawing each
