@@ -16,31 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/tests/cli_fixture.h"
+
 namespace {
 
-typedef std::array<float, 3> P;
-struct Tri {
-    P a, b, c;
-};
-
-// A cube of side s at offset o, facets wound outwards.
-std::vector<Tri> Cube(float s, P o = {0, 0, 0}) {
-    auto v = [&](int x, int y, int z) { return P{o[0] + x * s, o[1] + y * s, o[2] + z * s}; };
-    return {
-        {v(0, 0, 0), v(0, 1, 0), v(1, 1, 0)}, {v(0, 0, 0), v(1, 1, 0), v(1, 0, 0)},  // bottom
-        {v(0, 0, 1), v(1, 0, 1), v(1, 1, 1)}, {v(0, 0, 1), v(1, 1, 1), v(0, 1, 1)},  // top
-        {v(0, 0, 0), v(1, 0, 0), v(1, 0, 1)}, {v(0, 0, 0), v(1, 0, 1), v(0, 0, 1)},  // front
-        {v(0, 1, 0), v(0, 1, 1), v(1, 1, 1)}, {v(0, 1, 0), v(1, 1, 1), v(1, 1, 0)},  // back
-        {v(0, 0, 0), v(0, 0, 1), v(0, 1, 1)}, {v(0, 0, 0), v(0, 1, 1), v(0, 1, 0)},  // left
-        {v(1, 0, 0), v(1, 1, 0), v(1, 1, 1)}, {v(1, 0, 0), v(1, 1, 1), v(1, 0, 1)},  // right
-    };
-}
-
-std::string Dir() {
-    std::string d = std::string(KELMO_TEST_OUT_DIR) + "/check";
-    mkdir(d.c_str(), 0755);
-    return d;
-}
+std::string Dir() { return TestOutDir("check"); }
 
 std::string WriteStl(const std::string& name, const std::vector<Tri>& tris) {
     std::string path = Dir() + "/" + name;
@@ -86,24 +66,6 @@ std::string WriteBinaryStl(const std::string& name, const std::vector<Tri>& tris
     return path;
 }
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-// Runs a command line made here from fixed paths (no outside input reaches it).
-RunResult Exec(const std::string& cmd) {
-    RunResult r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
 // Lines of out that start with prefix.
 int CountLines(const std::string& out, const std::string& prefix) {
     int n = 0;
@@ -112,7 +74,7 @@ int CountLines(const std::string& out, const std::string& prefix) {
 }
 
 RunResult Check(const std::string& args) {
-    return Exec("cd '" + Dir() + "' && ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' -check " + args +
+    return RunShell("cd '" + Dir() + "' && ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' -check " + args +
                 " 2>/dev/null");
 }
 
@@ -241,7 +203,7 @@ TEST(PreflightCheck, JsonIsOneDocumentWithTheSameFigures) {
 // admesh counts, per facet, edges with no exactly matching neighbour; on fixtures
 // without non-manifold edges that sum is our open-edge count.
 TEST(PreflightCheck, OpenEdgesAgreeWithAdmesh) {
-    if (Exec("command -v admesh >/dev/null 2>&1 && echo yes").out != "yes\n") GTEST_SKIP() << "admesh not installed";
+    if (RunShell("command -v admesh >/dev/null 2>&1 && echo yes").out != "yes\n") GTEST_SKIP() << "admesh not installed";
     struct Case {
         const char* file;
         std::vector<Tri> tris;
@@ -252,7 +214,7 @@ TEST(PreflightCheck, OpenEdgesAgreeWithAdmesh) {
     };
     for (const Case& c : cases) {
         std::string path = WriteStl(c.file, c.tris);
-        RunResult a = Exec("admesh '" + path + "' 2>&1");
+        RunResult a = RunShell("admesh '" + path + "' 2>&1");
         long sum = 0;
         for (int k = 1; k <= 3; k++) {
             std::string key = "Facets with " + std::to_string(k) + " disconnected edge";
@@ -416,8 +378,8 @@ TEST(PreflightCheck, ThinWallsBelowTheMinimumAreFindings) {
     std::ofstream(dir + "/lotwarden.cnf") << "MachineType = 2\nunits = \"mm\"\nminWallKB = 1.2\nminWallKA = 0\n";
     WriteStl("walls/tube.stl", Tube(64, 10, 9, 20));
     const std::string run = "cd '" + dir + "' && '" KELMO_BIN "' -check ";
-    EXPECT_EQ(Exec(run + "tube.stl 2>/dev/null").status, 2);
-    EXPECT_EQ(Exec(run + "-min-wall 0.9 tube.stl 2>/dev/null").status, 0);
+    EXPECT_EQ(RunShell(run + "tube.stl 2>/dev/null").status, 2);
+    EXPECT_EQ(RunShell(run + "-min-wall 0.9 tube.stl 2>/dev/null").status, 0);
     std::ofstream(dir + "/lotwarden.cnf") << "MachineType = 1\nunits = \"mm\"\nminWallKB = 1.2\nminWallKA = 0\n";
-    EXPECT_EQ(Exec(run + "tube.stl 2>/dev/null").status, 0);  // KA: not checked
+    EXPECT_EQ(RunShell(run + "tube.stl 2>/dev/null").status, 0);  // KA: not checked
 }

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "formats/meshio.h"
+#include "shell/tests/cli_fixture.h"
 
 namespace {
-
-typedef std::array<float, 3> P;
 
 // A cube of side 10 at (5, 0, 2), facets wound outwards; its corners each once.
 const P kCorners[8] = {{5, 0, 2}, {15, 0, 2}, {15, 10, 2}, {5, 10, 2},
@@ -25,12 +24,7 @@ const P kCorners[8] = {{5, 0, 2}, {15, 0, 2}, {15, 10, 2}, {5, 10, 2},
 const int kFacets[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
                             {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
 
-std::string Dir() {
-    std::string d = std::string(KELMO_TEST_OUT_DIR) + "/meshkinds";
-    mkdir(KELMO_TEST_OUT_DIR, 0755);
-    mkdir(d.c_str(), 0755);
-    return d;
-}
+std::string Dir() { return TestOutDir("meshkinds"); }
 
 void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(Dir() + "/" + name, std::ios::binary) << bytes;
@@ -71,24 +65,8 @@ void WriteCube(const std::string& base, int skip) {
     ASSERT_EQ(Write3MF((Dir() + "/" + base + ".3mf").c_str(), {MESH_PART{tris.data(), tris.size(), "cube"}}), 0);
 }
 
-struct RunResult {
-    int status;
-    std::string out;  // standard output
-};
-
-// Runs a command line made here from fixed names (no outside input reaches it).
 RunResult Kelmo(const std::string& args) {
-    RunResult r{-1, ""};
-    const std::string cmd = "cd '" + Dir() + "' && ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' " + args +
-                            " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return RunShell("cd '" + Dir() + "' && ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' " + args + " 2>/dev/null");
 }
 
 // The output without the lines that name the file.

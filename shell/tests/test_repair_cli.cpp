@@ -14,32 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/tests/cli_fixture.h"
+
 namespace {
 
-typedef std::array<float, 3> P;
-struct Tri {
-    P a, b, c;
-};
-
-// A cube of side s at offset o, facets wound outwards.
-std::vector<Tri> Cube(float s, P o = {0, 0, 0}) {
-    auto v = [&](int x, int y, int z) { return P{o[0] + x * s, o[1] + y * s, o[2] + z * s}; };
-    return {
-        {v(0, 0, 0), v(0, 1, 0), v(1, 1, 0)}, {v(0, 0, 0), v(1, 1, 0), v(1, 0, 0)},
-        {v(0, 0, 1), v(1, 0, 1), v(1, 1, 1)}, {v(0, 0, 1), v(1, 1, 1), v(0, 1, 1)},
-        {v(0, 0, 0), v(1, 0, 0), v(1, 0, 1)}, {v(0, 0, 0), v(1, 0, 1), v(0, 0, 1)},
-        {v(0, 1, 0), v(0, 1, 1), v(1, 1, 1)}, {v(0, 1, 0), v(1, 1, 1), v(1, 1, 0)},
-        {v(0, 0, 0), v(0, 0, 1), v(0, 1, 1)}, {v(0, 0, 0), v(0, 1, 1), v(0, 1, 0)},
-        {v(1, 0, 0), v(1, 1, 0), v(1, 1, 1)}, {v(1, 0, 0), v(1, 1, 1), v(1, 0, 1)},
-    };
-}
-
-std::string Dir() {
-    std::string d = std::string(KELMO_TEST_OUT_DIR) + "/repair";
-    mkdir(KELMO_TEST_OUT_DIR, 0755);
-    mkdir(d.c_str(), 0755);
-    return d;
-}
+std::string Dir() { return TestOutDir("repair"); }
 
 void WriteStl(const std::string& name, const std::vector<Tri>& tris) {
     std::ofstream f(Dir() + "/" + name);
@@ -53,23 +32,8 @@ void WriteStl(const std::string& name, const std::vector<Tri>& tris) {
     f << "endsolid " << name << "\n";
 }
 
-struct RunResult {
-    int status;
-    std::string out;  // standard output and error
-};
-
-// Runs a command line made here from fixed names (no outside input reaches it).
-RunResult Exec(const std::string& cmd) {
-    RunResult r{-1, ""};
-    FILE* p = popen(("cd '" + Dir() + "' && " + cmd + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+// Standard output and error, in the fixtures' folder.
+RunResult Exec(const std::string& cmd) { return RunShell("cd '" + Dir() + "' && " + cmd + " 2>&1"); }
 
 RunResult Kelmo(const std::string& args) {
     return Exec("ZELLIBDIR='" KELMO_SOURCE_DIR "/lib' '" KELMO_BIN "' " + args);
@@ -140,7 +104,7 @@ TEST(RepairCommand, BrokenCubesBecomeCleanFiles) {
         EXPECT_EQ(check.status, 0) << check.out;
         EXPECT_NE(check.out.find("\nDefects: 0\n"), std::string::npos) << check.out;
         EXPECT_NE(check.out.find("\nVolume: 1000.0000\n"), std::string::npos) << check.out;
-        if (admesh) EXPECT_EQ(AdmeshFindings(out), "") << out;
+        if (admesh) { EXPECT_EQ(AdmeshFindings(out), "") << out; }
     }
 }
 
