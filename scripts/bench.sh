@@ -101,7 +101,7 @@ if [ -n "${DISPLAY:-}" ]; then
   python3 -c "import sys; e, f = int(sys.argv[1]), int(sys.argv[2]); print(f'== memory: empty viewer {e // 1024} MB, with 5M triangles {f // 1024} MB: {(f - e) * 1024 / 4999696:.0f} bytes per triangle')" "$empty" "$full"
 
   command -v f3d >/dev/null || apt-get install -y -qq f3d >/dev/null
-  g++ -O2 -o "$work/frameprobe" "$root/bench/frameprobe.cpp" -lX11
+  g++ -O2 -I"$root" -o "$work/frameprobe" "$root/bench/frameprobe.cpp" -lX11
   for n in 1000000 5000000; do
     f="torus_${n}_binary.stl"
     echo "== first frame, $n triangles"
@@ -128,7 +128,7 @@ PY
   # medians of three runs each are printed. DRAGPROBE_QUIET_MS: how long the picture
   # must stay still before the drag (a 5M load sits behind a still progress dialog).
   command -v fstl >/dev/null || apt-get install -y -qq fstl >/dev/null
-  g++ -O2 -o "$work/dragprobe" "$root/bench/dragprobe.cpp" -lX11 -ldl
+  g++ -O2 -I"$root" -o "$work/dragprobe" "$root/bench/dragprobe.cpp" -lX11 -ldl
   for n in 1000000 5000000; do
     f="torus_${n}_binary.stl"
     echo "== first frame beside fstl, $n triangles"
