@@ -38,29 +38,35 @@ Rect ViewInterior(const std::string& state) {
     return Rect{o.x + std::stoi(m[1]), o.y + std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
 }
 
+// Starts kelmo on a cube seen from the top, flat shaded. The top face is one colour in
+// the middle of the view: its box on the screen (face) has the face's corners at its
+// corners.
+void ShowCubeFromTheTop(Kelmo& k, Rect* view, Box* face) {
+    WriteCube(k.dir + "/cube.stl");
+    k.Start({"-view", "top", "-flat", "cube.stl"});
+    const std::string s = k.State("title=\" Configuration\"");
+    if (s.empty() && k.Exited(100)) FAIL() << "kelmo ended early: " << k.HowEnded();
+    ASSERT_NE(s, "") << "no window description from kelmo";
+    *view = ViewInterior(s);
+    ASSERT_GT(view->w, 100) << s;
+    const std::vector<unsigned char> mid = ScreenRGB(Rect{view->x + view->w / 2, view->y + view->h / 2, 1, 1});
+    ASSERT_EQ(mid.size(), 3u);
+    *face = FindColour(view->x, view->y, view->w, view->h, mid[0], mid[1], mid[2]);
+    ASSERT_GT(face->x1 - face->x0, 100) << "the top face fills much of the view";
+}
+
 }  // namespace
 
 TEST(Measure, TwoCornersPickedInTheViewGiveTheirDistance) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
     Kelmo k("e2e_measure");
-    WriteCube(k.dir + "/cube.stl");
-    k.Start({"-view", "top", "-flat", "cube.stl"});
-    std::string s = k.State("title=\" Configuration\"");
-    if (s.empty() && k.Exited(100)) FAIL() << "kelmo ended early: " << k.HowEnded();
-    ASSERT_NE(s, "") << "no window description from kelmo";
-
-    // The top face, flat shaded, is one colour in the middle of the view: its box on the
-    // screen has the face's corners at its corners.
-    const Rect view = ViewInterior(s);
-    ASSERT_GT(view.w, 100) << s;
-    const std::vector<unsigned char> mid = ScreenRGB(Rect{view.x + view.w / 2, view.y + view.h / 2, 1, 1});
-    ASSERT_EQ(mid.size(), 3u);
-    const Box face = FindColour(view.x, view.y, view.w, view.h, mid[0], mid[1], mid[2]);
-    ASSERT_GT(face.x1 - face.x0, 100) << "the top face fills much of the view";
+    Rect view;
+    Box face;
+    ASSERT_NO_FATAL_FAILURE(ShowCubeFromTheTop(k, &view, &face));
     ASSERT_GT(face.y1 - face.y0, 100);
 
     ChooseMenu(k, " Query", " Measure ");
-    s = k.State("title=\" Measure\"");
+    std::string s = k.State("title=\" Measure\"");
     ASSERT_NE(s, "") << "no Measure dialog";
     EXPECT_NE(s.find("text=\"Right click the first point on a part\""), std::string::npos) << s;
 
@@ -85,20 +91,12 @@ TEST(Measure, TwoCornersPickedInTheViewGiveTheirDistance) {
 TEST(Measure, SnapMarkerFollowsThePointerWithoutAButton) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
     Kelmo k("e2e_measure_hover");
-    WriteCube(k.dir + "/cube.stl");
-    k.Start({"-view", "top", "-flat", "cube.stl"});
-    std::string s = k.State("title=\" Configuration\"");
-    if (s.empty() && k.Exited(100)) FAIL() << "kelmo ended early: " << k.HowEnded();
-    ASSERT_NE(s, "") << "no window description from kelmo";
-    const Rect view = ViewInterior(s);
-    ASSERT_GT(view.w, 100) << s;
-    const std::vector<unsigned char> mid = ScreenRGB(Rect{view.x + view.w / 2, view.y + view.h / 2, 1, 1});
-    ASSERT_EQ(mid.size(), 3u);
-    const Box face = FindColour(view.x, view.y, view.w, view.h, mid[0], mid[1], mid[2]);
-    ASSERT_GT(face.x1 - face.x0, 100) << "the top face fills much of the view";
+    Rect view;
+    Box face;
+    ASSERT_NO_FATAL_FAILURE(ShowCubeFromTheTop(k, &view, &face));
 
     ChooseMenu(k, " Query", " Measure ");
-    s = k.State("title=\" Measure\"");
+    std::string s = k.State("title=\" Measure\"");
     ASSERT_NE(s, "") << "no Measure dialog";
     const Point hint = At(s, "text=\"Right click the first point on a part\"");
     ASSERT_TRUE(hint.ok()) << s;
