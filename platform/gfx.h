@@ -422,6 +422,16 @@ void gfx_trianglearray(int n, const float v[][3], const float normals[][3],
 // bracket the triangles are handed to gfx_poly one at a time instead.
 void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8_t skipMask,
                           int step);
+// Fine segments. On a software rasteriser (where a line costs about two triangles) the
+// two bulk outline paths, gfx_triangleoutlines and gfx_drawlinebuffer, do not hand GL
+// a segment under a pixel long: with both ends inside the clip volume and less than one
+// pixel apart across and up the window, the pixels of its two ends are drawn instead
+// (each pixel once per draw, at the depth of the nearest end in it). This holds for lines
+// one pixel wide without a line style; otherwise every segment is a line. gfx_finelines(1) does it on any
+// GL, 0 never, -1 (the start) only on a software rasteriser. gfx_getfinelines: 1 when
+// the open window's context does it (under the conditions above), else 0.
+void gfx_finelines(int mode);
+int gfx_getfinelines();
 // The order of segment ends the outline paths use: p before q when p is lower in x,
 // then y, then z (-0 and 0 equal; with a NaN coordinate false both ways).
 inline bool gfx_lowerpoint(const float p[3], const float q[3]) {

@@ -297,6 +297,7 @@ void gfxPresent(int force) {
 // [SECTION] Set-up and shutdown with the GL context
 void gfxDrawInit() {
     D.glReady = 1;
+    FineLinesContextOpened();
     LoadProc(&D.windowPos3f, "glWindowPos3f");
     const GfxWindowGeom& g = gfxGeom();
     D.fb = FrameBuffers();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,56 @@ void ApplyPattern();
 // gfx_poly's do) with the normal array off until EndPlainLines.
 void BeginPlainLines();
 void EndPlainLines();
+
+// [SECTION] Fine segments (gfx_finelines.cpp): short segments of the bulk outline paths
+// drawn as the pixels they cross.
+struct FineView {
+    double m[16];            // the composite matrix: points * m = clip coordinates
+    double x0, y0, w, h;     // the viewport, GL window coordinates (rows from the bottom)
+    int px0, py0, px1, py1;  // the pixels that can be lit: the viewport's within the window
+    bool operator==(const FineView& o) const;
+};
+void FineLinesContextOpened();  // learns whether GL is a software rasteriser
+// Whether plain lines drawn now may be split: the setting allows it, one pixel wide, no
+// line style, not picking.
+bool FineLinesOn();
+FineView CurrentFineView();
+// p's window coordinates into out[0..1] and its normalised depth (-1 .. 1) into out[2];
+// false when p is outside the clip volume.
+bool FineProject(const FineView& v, const float* p, float* out);
+int FineParts(size_t work);  // threads worth using on this many segments
+// The pixels lit by fine segments, each with the nearest depth that fell in it. Each
+// part (thread) marks its own map; Collect takes them together.
+class FinePixels {
+public:
+    static constexpr float kFineSpan = 8;  // pixels: shorter segments are fine
+    void Begin(const FineView& v, int parts);  // none lit, for this view
+    // The segment from a to b (window x, y and depth, from FineProject): its pixels are
+    // marked when it is fine; false, and nothing marked, when it is not.
+    bool Segment(int part, const float* a, const float* b);
+    // x, y of each lit pixel's centre and z to draw it at (the nearest depth in it)
+    void Collect(std::vector<float>* centres) const;
+    void Release();  // gives the maps' memory back
+private:
+    static constexpr uint32_t kUnlit = 0xFFFFFFFFu;
+    void Mark(int part, float x, float y, float z);
+    FineView view{};
+    int w = 0, h = 0;
+    std::vector<std::vector<uint32_t>> maps;  // per part, per pixel: the nearest depth key, or kUnlit
+};
+// Index pairs into points (x, y, z each), each pair from its lower end: the fine ones
+// light their pixels in px, the others are copied to longIdx. px is begun for v here.
+// False when no thread could be had.
+bool SplitIndexedLines(const FineView& v, const float* points, size_t n, const uint32_t* idx, size_t m,
+                       std::vector<uint32_t>* longIdx, FinePixels* px);
+// The segments gfx_triangleoutlines draws for these triangles: the fine ones light
+// their pixels in px (begun here), the others go to longSeg (6 floats each, from the
+// lower end). False when no thread could be had.
+bool SplitTriangleOutlines(const FineView& v, int n, const float (*tri)[3], const uint8_t* marks, uint8_t skipMask,
+                           int step, std::vector<float>* longSeg, FinePixels* px);
+// GL_POINTS at the centres (window coordinates and depth) in the current colour; the
+// matrices are left as they were.
+void DrawFinePixels(const FineView& v, const std::vector<float>& centres);
 // gfx_text.cpp
 void FreeFontLists();
 void DefineDefaultFont();

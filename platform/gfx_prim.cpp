@@ -480,6 +480,25 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
     if (!D.glReady) return;
     // Plain segments from the caller's vertices. Chunks keep the copy small and in cache.
     BeginPlainLines();
+    if (FineLinesOn()) {
+        // Short segments as their pixels, the others as lines (gfx_finelines).
+        static FinePixels pixels;
+        std::vector<float>& seg = D.scratch;
+        const FineView view = CurrentFineView();
+        if (SplitTriangleOutlines(view, n, v, marks, skipMask, step, &seg, &pixels)) {
+            if (!seg.empty()) {
+                glVertexPointer(3, GL_FLOAT, 0, seg.data());
+                glDrawArrays(GL_LINES, 0, GLsizei(seg.size() / 3));
+            }
+            std::vector<float> centres;
+            pixels.Collect(&centres);
+            pixels.Release();
+            DrawFinePixels(view, centres);
+            seg.clear();
+            EndPlainLines();
+            return;
+        }
+    }
     std::vector<float>& seg = D.scratch;  // big meshes are drawn again and again
     const size_t kChunk = 18 * 8192;  // floats of 8192 triangles' segments
     seg.clear();

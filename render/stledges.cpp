@@ -80,6 +80,8 @@ static uint64_t MarksHash(const STL_OBJ* obj, size_t triangles) { return ObjMark
 // before its first outline draw: joining and drawing each edge once beats drawing each
 // triangle's three sides from about this size up (a million triangles: 70 ms of join
 // and edge list against 130 ms saved in the draw; five million: 350 ms against 750).
+// Not where the graphics layer draws short segments as pixels (gfx_getfinelines): a
+// mesh seen whole is mostly those, and the picture per triangle is then the quicker.
 constexpr int32_t kJoinAtOnceTriangles = 200000;
 
 // threads 0: all cores, on the calling thread; 1: one thread (lowered to the lowest
@@ -168,7 +170,7 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
     if (std::unique_ptr<EdgeJob> ahead = TakePrepared(obj))
         if (!e.job && !e.handle) e.job = std::move(ahead);
     // A big mesh without buffers: join it now (the per-triangle picture is the slower).
-    if (upload && !e.job && !e.handle && n >= kJoinAtOnceTriangles && n <= MESH_MAX_TRIANGLES &&
+    if (upload && !e.job && !e.handle && n >= kJoinAtOnceTriangles && !gfx_getfinelines() && n <= MESH_MAX_TRIANGLES &&
         !(e.failed && e.failedShape == want->shape)) {
         e.job = NewJob(obj, *want, n);
         RunJob(e.job.get(), obj->vertices.data(), n, 0, false);

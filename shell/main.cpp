@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "formats/byteorder.h"
 #include "shell/check.h"
@@ -469,8 +471,30 @@ static void TimelineMark(const char* step) {
     if (timelineStartMs >= 0) fprintf(stderr, "timeline %7.1f ms  %s\n", MonotonicMs() - timelineStartMs, step);
 }
 
+// Whether the start-up parts' edges are joined before their first outline draw: not
+// where the graphics layer draws short segments as pixels (gfx_getfinelines), as then
+// the picture per triangle comes first sooner, and the edges are joined after it. The
+// window must be open to know; the reading thread waits for the answer. Never
+// destroyed: the reading thread may still wait when the program exits.
+struct OUTLINE_JOIN_GATE {
+    std::mutex lock;
+    std::condition_variable decided;
+    int join = -1;  // -1 not known yet
+};
+static OUTLINE_JOIN_GATE& outlineJoinGate = *new OUTLINE_JOIN_GATE;
+
+static void DecideOutlineJoin(bool join) {
+    std::lock_guard<std::mutex> hold(outlineJoinGate.lock);
+    outlineJoinGate.join = join ? 1 : 0;
+    outlineJoinGate.decided.notify_all();
+}
+
 static void PrepareOutlines(const OBJ_HEADER* obj) {
-    if (obj->kind == OBJ_STL) PrepareSTLOutlineEdges(AsSTL(obj));
+    std::unique_lock<std::mutex> hold(outlineJoinGate.lock);
+    outlineJoinGate.decided.wait(hold, [] { return outlineJoinGate.join >= 0; });
+    const bool join = outlineJoinGate.join == 1;
+    hold.unlock();
+    if (join && obj->kind == OBJ_STL) PrepareSTLOutlineEdges(AsSTL(obj));
 }
 
 float StartupScale(float fromSwitch, const char* env, double dpi) {
@@ -511,11 +535,13 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     const std::string title = ViewTitle(nullptr);
     gfx_winicon(kKelmoIcon, kKelmoIconSize, kKelmoIconSize);
     if (InitWinMan(0x30, title.c_str()) != 0) {
+        DecideOutlineJoin(false);
         fprintf(stderr, "Kelmo: cannot open the program window (is DISPLAY set?)\n");
         return 1;
     }
     TimelineMark("window manager");
     InitGL();
+    DecideOutlineJoin(!gfx_getfinelines());
     InitItemDefs("Settings.dat", "Defines.dat", nullptr);
     TimelineMark("graphics and item defaults");
     gfx_shademodel(GFX_FLAT);
@@ -549,8 +575,7 @@ static int RunViewer(const STARTUP_OPTIONS& opt) {
     if (opt.flat) SetFlatShade(vd, true);
     if (!opt.view.empty() || opt.flat) DrawWindow(view, 1, view->visRects);
     // The parts on the screen now; the standing dialogs follow.
-    if (!opt.files.empty()) gfx_gflush();
-    if (timelineStartMs >= 0) gfx_finish();  // the mark below then means the picture is finished
+    if (!opt.files.empty() || timelineStartMs >= 0) gfx_finish();
     TimelineMark("files loaded and drawn");
 
     WINDOW* bar = ViewMenuBar(view);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/tests/testwin.h"
 
@@ -589,4 +590,94 @@ TEST(LineBuffers, SamePixelsAsOutlinesIndicesReplacedBadInputRefused) {
     gfx_freelinebuffer(0);
     EXPECT_EQ(gfx_drawlinebuffer(h), -1);
     EXPECT_EQ(errors.codes.size(), 3u);
+}
+
+// Short segments of the bulk outline paths are drawn as the pixels they cross: the same
+// pixels from each triangle's outline and from a buffer of the shared edges, what GL's
+// own lines light give or take a pixel, and every pixel of a mesh finer than the
+// pixels; segments of several pixels are lines as before.
+TEST(FineLines, ShortSegmentsDrawTheirPixelsAlikeInBothPathsLongOnesAsLines) {
+    ASSERT_NO_FATAL_FAILURE(testwin::Open());
+    // A grid of 121 x 121 points half a pixel apart over pixels 10 .. 69, two triangles
+    // per cell.
+    const int n = 121;
+    std::vector<float> pts;
+    for (int j = 0; j < n; j++)
+        for (int i = 0; i < n; i++) pts.insert(pts.end(), {10.1f + 0.49f * float(i), 10.2f + 0.49f * float(j), 0});
+    auto at = [&](int i, int j) { return &pts[3 * size_t(j * n + i)]; };
+    std::vector<float> tris;
+    std::vector<uint32_t> edges;
+    auto edge = [&](int a, int b) {
+        if (gfx_lowerpoint(&pts[3 * size_t(b)], &pts[3 * size_t(a)])) std::swap(a, b);
+        edges.insert(edges.end(), {uint32_t(a), uint32_t(b)});
+    };
+    for (int j = 0; j + 1 < n; j++)
+        for (int i = 0; i + 1 < n; i++) {
+            for (const float* p : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+                tris.insert(tris.end(), p, p + 3);
+            const int k = j * n + i;
+            edge(k, k + 1), edge(k, k + n), edge(k, k + n + 1);
+            if (i + 2 == n) edge(k + 1, k + n + 1);
+            if (j + 2 == n) edge(k + n, k + n + 1);
+        }
+    const int triangles = int(tris.size() / 9);
+    const float(*tv)[3] = reinterpret_cast<const float(*)[3]>(tris.data());
+    const int h = gfx_newlinebuffer(reinterpret_cast<const float(*)[3]>(pts.data()), pts.size() / 3, edges.data(),
+                                    edges.size());
+    ASSERT_GT(h, 0);
+    auto frame = [](const std::function<void()>& draw) {
+        gfx_cpack(0);
+        gfx_rectfi(0, 0, 99, 99);
+        gfx_cpack(kRed);
+        draw();
+        return Pixels(0, 0, 80, 80);
+    };
+    auto outline = [&] { gfx_triangleoutlines(triangles, tv, nullptr, 0, 1); };
+    auto buffer = [&] { EXPECT_EQ(gfx_drawlinebuffer(h), 0); };
+
+    gfx_finelines(0);
+    EXPECT_EQ(gfx_getfinelines(), 0);
+    const std::vector<uint32_t> glLines = frame(outline);
+    gfx_finelines(1);
+    EXPECT_EQ(gfx_getfinelines(), 1);
+    const std::vector<uint32_t> fine = frame(outline);
+    EXPECT_EQ(frame(buffer), fine);
+    EXPECT_EQ(frame(buffer), fine) << "drawn again from the kept split";
+    // Every pixel the grid spans, and no other; GL's lines miss a few of them.
+    int lit = 0, glLit = 0;
+    for (int y = 0; y < 80; y++)
+        for (int x = 0; x < 80; x++) {
+            const bool inside = x >= 10 && x <= 68 && y >= 10 && y <= 68;
+            if (inside) {
+                EXPECT_EQ(fine[size_t(y) * 80 + size_t(x)], kRed) << x << "," << y;
+            }
+            lit += fine[size_t(y) * 80 + size_t(x)] == kRed;
+            glLit += glLines[size_t(y) * 80 + size_t(x)] == kRed;
+        }
+    EXPECT_LE(lit, 61 * 61);
+    EXPECT_GE(glLit, lit * 9 / 10);
+
+    // Tiny triangles apart from each other, each inside one pixel (integer coordinates
+    // are pixel centres here): each lights its pixel and nothing else, where GL's lines
+    // would leave most of them out.
+    std::vector<float> dots;
+    for (int y = 4; y < 76; y += 6)
+        for (int x = 4; x < 76; x += 6)
+            dots.insert(dots.end(), {float(x) - 0.1f, float(y) - 0.05f, 0, float(x) + 0.1f, float(y), 0, float(x),
+                                     float(y) + 0.1f, 0});
+    const std::vector<uint32_t> dotFrame = frame([&] {
+        gfx_triangleoutlines(int(dots.size() / 9), reinterpret_cast<const float(*)[3]>(dots.data()), nullptr, 0, 1);
+    });
+    std::vector<uint32_t> dotPixels(80 * 80, 0);
+    for (size_t k = 0; k < dots.size(); k += 9) dotPixels[size_t(dots[k + 4]) * 80 + size_t(dots[k + 3])] = kRed;
+    EXPECT_EQ(dotFrame, dotPixels);
+
+    // A triangle of long sides: lines, whichever way.
+    const float big[3][3] = {{10.3f, 10.6f, 0}, {60.2f, 22.7f, 0}, {25.5f, 70.1f, 0}};
+    auto bigOutline = [&] { gfx_triangleoutlines(1, big, nullptr, 0, 1); };
+    const std::vector<uint32_t> bigFine = frame(bigOutline);
+    gfx_finelines(0);
+    EXPECT_EQ(frame(bigOutline), bigFine);
+    gfx_finelines(-1);
+    gfx_freelinebuffer(h);
 }
