@@ -80,9 +80,10 @@ bool gfxi::FineProject(const FineView& v, const float* p, float* out) {
     const double cw = x * v.m[3] + y * v.m[7] + z * v.m[11] + v.m[15];
     // NaN fails every test here, so such a point is never inside.
     if (!(cw > 0) || !(std::fabs(cx) <= cw) || !(std::fabs(cy) <= cw) || !(std::fabs(cz) <= cw)) return false;
-    out[0] = float(v.x0 + (cx / cw + 1) * 0.5 * v.w);
-    out[1] = float(v.y0 + (cy / cw + 1) * 0.5 * v.h);
-    out[2] = float(cz / cw);
+    const double inv = 1 / cw;
+    out[0] = float(v.x0 + (cx * inv + 1) * 0.5 * v.w);
+    out[1] = float(v.y0 + (cy * inv + 1) * 0.5 * v.h);
+    out[2] = float(cz * inv);
     return true;
 }
 
@@ -109,12 +110,18 @@ void FinePixels::Begin(const FineView& v, int parts) {
     for (std::vector<uint32_t>& m : maps) m.assign(n, kUnlit);
 }
 
-inline void FinePixels::Mark(int part, float x, float y, float z) {
-    const int px = int(std::floor(x)) - view.px0, py = int(std::floor(y)) - view.py0;
+// floor(v) for window coordinates (well inside int's range).
+static inline int Floor(float v) {
+    const int i = int(v);
+    return i - (v < float(i));
+}
+
+inline void FinePixels::Mark(uint32_t* map, float x, float y, float z) const {
+    const int px = Floor(x) - view.px0, py = Floor(y) - view.py0;
     // A point on the viewport's far side, or outside the window, lights nothing.
-    if (px < 0 || py < 0 || px >= w || py >= h) return;
+    if (unsigned(px) >= unsigned(w) || unsigned(py) >= unsigned(h)) return;
     // The nearest point in the pixel gives its depth, as the z-buffer would keep it.
-    uint32_t& at = maps[size_t(part)][size_t(py) * size_t(w) + size_t(px)];
+    uint32_t& at = map[size_t(py) * size_t(w) + size_t(px)];
     at = std::min(at, DepthKey(z));
 }
 
@@ -122,12 +129,13 @@ bool FinePixels::Segment(int part, const float* a, const float* b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     const float span = std::max(std::fabs(dx), std::fabs(dy));
     if (!(span < kFineSpan)) return false;  // NaN (outside the clip volume) too
+    uint32_t* map = maps[size_t(part)].data();
     const int k = int(std::ceil(span));
     for (int i = 0; i < k; i++) {
         const float t = float(i) / float(k);
-        Mark(part, a[0] + dx * t, a[1] + dy * t, a[2] + dz * t);
+        Mark(map, a[0] + dx * t, a[1] + dy * t, a[2] + dz * t);
     }
-    Mark(part, b[0], b[1], b[2]);
+    Mark(map, b[0], b[1], b[2]);
     return true;
 }
 

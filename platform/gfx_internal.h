@@ -291,7 +291,7 @@ public:
     void Release();  // gives the maps' memory back
 private:
     static constexpr uint32_t kUnlit = 0xFFFFFFFFu;
-    void Mark(int part, float x, float y, float z);
+    void Mark(uint32_t* map, float x, float y, float z) const;
     FineView view{};
     int w = 0, h = 0;
     std::vector<std::vector<uint32_t>> maps;  // per part, per pixel: the nearest depth key, or kUnlit
