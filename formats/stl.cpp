@@ -1,6 +1,7 @@
 // stl.cpp - STL reading and writing.
 #include "formats/stl.h"
 
+#include "base/mappedfile.h"
 #include "base/safewrite.h"
 
 #include <fcntl.h>
@@ -444,6 +445,14 @@ int ParseAsciiSTL(const char* data, size_t len, const char* path, const char* na
     return 0;
 }
 
+// A file cut short by another program while it was read: what was read is dropped.
+static int FailShrunk(const std::string& path, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals) {
+    std::vector<VERTEX>().swap(verts);
+    std::vector<NORMAL>().swap(normals);
+    EMF_REPORT(ERR_STL_READ, (path + ": the file was cut short while it was read").c_str());
+    return 1;
+}
+
 int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMAL>& normals,
                  EXTENTS* extents, WINDOW* progressParent, int cancelAllowed, int* fileType,
                  char* header) {
@@ -463,10 +472,10 @@ int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMA
         return 1;
     }
     size_t len = size_t(st.st_size);
-    void* map = len ? mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    MAPPED_FILE map;
     std::vector<char> copy;
-    const char* data = static_cast<const char*>(map);
-    if (map == MAP_FAILED) {  // not mappable: read it whole
+    const char* data = nullptr;
+    if (!MapFileForRead(fd, len, 0, &map)) {  // not mappable: read it whole
         try {
             copy.resize(len);
         } catch (const std::bad_alloc&) {
@@ -477,7 +486,8 @@ int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMA
         len = ReadFully(fd, copy.data(), len);
         data = copy.data();
     } else {
-        madvise(map, len, MADV_SEQUENTIAL);
+        data = reinterpret_cast<const char*>(map.data);
+        madvise(const_cast<unsigned char*>(map.data), len, MADV_SEQUENTIAL);
     }
     close(fd);
     PROGRESS* prog = nullptr;
@@ -487,7 +497,8 @@ int ReadAsciiSTL(const char* name, std::vector<VERTEX>& verts, std::vector<NORMA
     }
     int rc = ParseAsciiSTL(data, len, path.c_str(), name, verts, normals, extents, header, prog);
     ProgressClose(prog);
-    if (map != MAP_FAILED) munmap(map, st.st_size);
+    if (MappedFileShrank(&map)) rc = FailShrunk(path, verts, normals);
+    UnmapFile(&map);
     return rc;
 }
 
@@ -704,14 +715,15 @@ static int ReadBinarySTL(const char* name, std::vector<VERTEX>& verts, std::vect
     }
     // Mapped and decoded where it lies (no copy into a buffer), else read in blocks.
     const size_t len = size_t(st.st_size);
-    void* map = mmap(nullptr, len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    MAPPED_FILE map;
     BYTE_SOURCE src{fd, nullptr, len, 0};
-    if (map != MAP_FAILED) {
+    if (MapFileForRead(fd, len, MAP_POPULATE, &map)) {
         src.fd = -1;
-        src.data = static_cast<const unsigned char*>(map);
+        src.data = map.data;
     }
     int rc = ReadBinarySections(&src, path.c_str(), verts, normals, extents, header, prog);
-    if (map != MAP_FAILED) munmap(map, len);
+    if (MappedFileShrank(&map)) rc = FailShrunk(path, verts, normals);
+    UnmapFile(&map);
     close(fd);
     ProgressClose(prog);
     return rc;
