@@ -101,60 +101,82 @@ static inline float DepthOfKey(uint32_t k) {
     return z;
 }
 
-void FinePixels::Begin(const FineView& v, int parts) {
-    view = v;
-    w = std::max(0, v.px1 - v.px0);
-    h = std::max(0, v.py1 - v.py0);
-    const size_t n = size_t(w) * size_t(h);
-    maps.resize(size_t(std::max(1, parts)));
-    for (std::vector<uint32_t>& m : maps) m.assign(n, kUnlit);
-}
-
 // floor(v) for window coordinates (well inside int's range).
 static inline int Floor(float v) {
     const int i = int(v);
     return i - (v < float(i));
 }
 
-inline void FinePixels::Mark(uint32_t* map, float x, float y, float z) const {
+void FinePixels::Begin(const FineView& v, int parts, size_t segments) {
+    view = v;
+    w = std::max(0, v.px1 - v.px0);
+    h = std::max(0, v.py1 - v.py0);
+    const size_t n = size_t(w) * size_t(h);
+    // A map of every pixel where the marks may cover a good part of the view; else a list
+    // of the marks (a few small parts drawn each frame must not clear and scan the view).
+    dense = segments >= n / 16;
+    maps.resize(size_t(std::max(1, parts)));
+    marks.resize(maps.size());
+    for (std::vector<uint32_t>& m : maps) dense ? m.assign(n, kUnlit) : std::vector<uint32_t>().swap(m);
+    for (std::vector<uint64_t>& m : marks) m.clear();
+}
+
+inline void FinePixels::Mark(int part, uint32_t* map, float x, float y, float z) {
     const int px = Floor(x) - view.px0, py = Floor(y) - view.py0;
     // A point on the viewport's far side, or outside the window, lights nothing.
     if (unsigned(px) >= unsigned(w) || unsigned(py) >= unsigned(h)) return;
+    const size_t i = size_t(py) * size_t(w) + size_t(px);
+    if (!map) {
+        marks[size_t(part)].push_back(uint64_t(i) << 32 | DepthKey(z));
+        return;
+    }
     // The nearest point in the pixel gives its depth, as the z-buffer would keep it.
-    uint32_t& at = map[size_t(py) * size_t(w) + size_t(px)];
-    at = std::min(at, DepthKey(z));
+    map[i] = std::min(map[i], DepthKey(z));
 }
 
 bool FinePixels::Segment(int part, const float* a, const float* b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     const float span = std::max(std::fabs(dx), std::fabs(dy));
     if (!(span < kFineSpan)) return false;  // NaN (outside the clip volume) too
-    uint32_t* map = maps[size_t(part)].data();
+    uint32_t* map = dense ? maps[size_t(part)].data() : nullptr;
     const int k = int(std::ceil(span));
     for (int i = 0; i < k; i++) {
         const float t = float(i) / float(k);
-        Mark(map, a[0] + dx * t, a[1] + dy * t, a[2] + dz * t);
+        Mark(part, map, a[0] + dx * t, a[1] + dy * t, a[2] + dz * t);
     }
-    Mark(map, b[0], b[1], b[2]);
+    Mark(part, map, b[0], b[1], b[2]);
     return true;
 }
 
-void FinePixels::Collect(std::vector<float>* centres) const {
+void FinePixels::Collect(std::vector<float>* centres) {
     centres->clear();
+    // z: the glOrtho of DrawFinePixels takes -1 .. 1 to depths 1 .. -1.
+    auto add = [&](size_t i, uint32_t key) {
+        centres->insert(centres->end(), {float(view.px0 + int(i % size_t(w))) + 0.5f,
+                                         float(view.py0 + int(i / size_t(w))) + 0.5f, -DepthOfKey(key)});
+    };
+    if (!dense) {
+        // Pixel by pixel in the map's order, the nearest depth first in each.
+        std::vector<uint64_t>& all = marks[0];
+        for (size_t p = 1; p < marks.size(); p++) all.insert(all.end(), marks[p].begin(), marks[p].end());
+        std::sort(all.begin(), all.end());
+        for (size_t k = 0; k < all.size(); k++)
+            if (k == 0 || all[k] >> 32 != all[k - 1] >> 32) add(size_t(all[k] >> 32), uint32_t(all[k]));
+        return;
+    }
     if (maps.empty()) return;
     const std::vector<uint32_t>& first = maps[0];
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            uint32_t k = first[i];
-            for (size_t p = 1; p < maps.size(); p++) k = std::min(k, maps[p][i]);
-            if (k == kUnlit) continue;
-            // z: the glOrtho of DrawFinePixels takes -1 .. 1 to depths 1 .. -1.
-            centres->insert(centres->end(), {float(view.px0 + x) + 0.5f, float(view.py0 + y) + 0.5f, -DepthOfKey(k)});
-        }
+    for (size_t i = 0, n = first.size(); i < n; i++) {
+        uint32_t k = first[i];
+        for (size_t p = 1; p < maps.size(); p++) k = std::min(k, maps[p][i]);
+        if (k != kUnlit) add(i, k);
+    }
 }
 
-void FinePixels::Release() { std::vector<std::vector<uint32_t>>().swap(maps); }
+void FinePixels::Release() {
+    std::vector<std::vector<uint32_t>>().swap(maps);
+    std::vector<std::vector<uint64_t>>().swap(marks);
+}
 
 void gfxi::DrawFinePixels(const FineView& v, const std::vector<float>& centres) {
     if (centres.empty() || v.w <= 0 || v.h <= 0) return;
@@ -208,7 +230,7 @@ bool gfxi::SplitIndexedLines(const FineView& v, const float* points, size_t n, c
     m &= ~size_t(1);
     longIdx->clear();
     const int parts = FineParts(m);
-    px->Begin(v, parts);
+    px->Begin(v, parts, m / 2);
     // Each point once: its window position and depth, or NaN outside the clip volume.
     std::vector<float> at(3 * n);
     std::vector<uint32_t> second;
@@ -234,7 +256,7 @@ bool gfxi::SplitTriangleOutlines(const FineView& v, int n, const float (*tri)[3]
     longSeg->clear();
     const size_t count = n > 0 ? (size_t(n) + size_t(step) - 1) / size_t(step) : 0;
     const int parts = FineParts(3 * count);
-    px->Begin(v, parts);
+    px->Begin(v, parts, 3 * count);
     std::vector<float> second;
     return RunParts(parts, [&](int p) {
         std::vector<float>& out = p == 0 ? *longSeg : second;

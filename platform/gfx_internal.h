@@ -282,19 +282,23 @@ int FineParts(size_t work);  // threads worth using on this many segments
 class FinePixels {
 public:
     static constexpr float kFineSpan = 8;  // pixels: shorter segments are fine
-    void Begin(const FineView& v, int parts);  // none lit, for this view
+    // None lit, for this view, marked by `parts` threads, for about `segments` segments.
+    void Begin(const FineView& v, int parts, size_t segments);
     // The segment from a to b (window x, y and depth, from FineProject): its pixels are
     // marked when it is fine; false, and nothing marked, when it is not.
     bool Segment(int part, const float* a, const float* b);
-    // x, y of each lit pixel's centre and z to draw it at (the nearest depth in it)
-    void Collect(std::vector<float>* centres) const;
-    void Release();  // gives the maps' memory back
+    // x, y of each lit pixel's centre and z to draw it at (the nearest depth in it), in
+    // the order of the pixels, bottom row first.
+    void Collect(std::vector<float>* centres);
+    void Release();  // gives the memory back
 private:
     static constexpr uint32_t kUnlit = 0xFFFFFFFFu;
-    void Mark(uint32_t* map, float x, float y, float z) const;
+    void Mark(int part, uint32_t* map, float x, float y, float z);
     FineView view{};
     int w = 0, h = 0;
-    std::vector<std::vector<uint32_t>> maps;  // per part, per pixel: the nearest depth key, or kUnlit
+    bool dense = true;
+    std::vector<std::vector<uint32_t>> maps;   // dense, per part and pixel: the nearest depth key, or kUnlit
+    std::vector<std::vector<uint64_t>> marks;  // sparse, per part: pixel << 32 | depth key of each mark
 };
 // Index pairs into points (x, y, z each), each pair from its lower end: the fine ones
 // light their pixels in px, the others are copied to longIdx. px is begun for v here.
