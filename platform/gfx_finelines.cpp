@@ -134,17 +134,31 @@ inline void FinePixels::Mark(int part, uint32_t* map, float x, float y, float z)
     map[i] = std::min(map[i], DepthKey(z));
 }
 
-bool FinePixels::Segment(int part, const float* a, const float* b) {
+bool FinePixels::Fine(const float* a, const float* b) {
+    const float span = std::max(std::fabs(b[0] - a[0]), std::fabs(b[1] - a[1]));
+    return span < kFineSpan;  // false for NaN (outside the clip volume) too
+}
+
+void FinePixels::Point(int part, const float* a) {
+    Mark(part, dense ? maps[size_t(part)].data() : nullptr, a[0], a[1], a[2]);
+}
+
+void FinePixels::Between(int part, const float* a, const float* b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    const float span = std::max(std::fabs(dx), std::fabs(dy));
-    if (!(span < kFineSpan)) return false;  // NaN (outside the clip volume) too
+    const int k = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    if (k < 2) return;
     uint32_t* map = dense ? maps[size_t(part)].data() : nullptr;
-    const int k = int(std::ceil(span));
-    for (int i = 0; i < k; i++) {
+    for (int i = 1; i < k; i++) {
         const float t = float(i) / float(k);
         Mark(part, map, a[0] + dx * t, a[1] + dy * t, a[2] + dz * t);
     }
-    Mark(part, map, b[0], b[1], b[2]);
+}
+
+bool FinePixels::Segment(int part, const float* a, const float* b) {
+    if (!Fine(a, b)) return false;
+    Point(part, a);
+    Between(part, a, b);
+    Point(part, b);
     return true;
 }
 
@@ -269,13 +283,21 @@ bool gfxi::SplitTriangleOutlines(const FineView& v, int n, const float (*tri)[3]
             float at[3][3];
             for (int k = 0; k < 3; k++)
                 if (!FineProject(v, corner[k], at[k])) at[k][0] = at[k][1] = NAN;
+            // Each corner is marked once for the fine sides it ends, not once per side.
+            bool fine[3];
             for (int k = 0; k < 3; k++) {
                 int a = k, b = (k + 1) % 3;
                 if (gfx_lowerpoint(corner[b], corner[a])) std::swap(a, b);  // from the lower end
-                if (px->Segment(p, at[a], at[b])) continue;
+                fine[k] = FinePixels::Fine(at[a], at[b]);
+                if (fine[k]) {
+                    px->Between(p, at[a], at[b]);
+                    continue;
+                }
                 out.insert(out.end(), corner[a], corner[a] + 3);
                 out.insert(out.end(), corner[b], corner[b] + 3);
             }
+            for (int k = 0; k < 3; k++)
+                if (fine[k] || fine[(k + 2) % 3]) px->Point(p, at[k]);
         }
     }) && (longSeg->insert(longSeg->end(), second.begin(), second.end()), true);
 }

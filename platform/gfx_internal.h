@@ -285,8 +285,12 @@ public:
     // None lit, for this view, marked by `parts` threads, for about `segments` segments.
     void Begin(const FineView& v, int parts, size_t segments);
     // The segment from a to b (window x, y and depth, from FineProject): its pixels are
-    // marked when it is fine; false, and nothing marked, when it is not.
+    // marked when it is fine; false, and nothing marked, when it is not. Its pixels are
+    // Point(a), Between(a, b) and Point(b).
     bool Segment(int part, const float* a, const float* b);
+    static bool Fine(const float* a, const float* b);
+    void Point(int part, const float* a);
+    void Between(int part, const float* a, const float* b);  // the steps strictly between
     // x, y of each lit pixel's centre and z to draw it at (the nearest depth in it), in
     // the order of the pixels, bottom row first.
     void Collect(std::vector<float>* centres);

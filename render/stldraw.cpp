@@ -72,9 +72,11 @@ void DrawSTLObjVectors(WINDOW*, VIEW_DATA* vd, STL_OBJ* obj) {
     if ((vd->displayFlags & DF_STEP) && vd->triangleStep > 1) step = vd->triangleStep;
     // Selected triangles are left out here: DrawSTLSelectedTris outlines them next.
     // Shared edges come from the edge buffers once their background join is done.
-    if (DrawSTLOutlineEdges(obj, step) != 0)
+    if (DrawSTLOutlineEdges(obj, step) != 0) {
         gfx_triangleoutlines(TriCount(obj), reinterpret_cast<const float(*)[3]>(obj->vertices.data()),
                              MarksOf(obj), MARK_SELECTED | STL_HIDDEN_MARKS, step);
+        StartSTLOutlineEdges(obj, step);
+    }
     DrawSTLSelectedTris(obj);
     SetViewColor(ObjColor(obj), ObjHilite(obj));
     DrawDrainTriangles(vd, obj);

@@ -155,7 +155,7 @@ static std::unique_ptr<EdgeJob> NewJob(const STL_OBJ* obj, const EdgeKey& key, i
 
 // Brings e up to date with the object as far as can be done without waiting; the key
 // the buffers must have comes back in want.
-static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
+static ObjEdges& Update(STL_OBJ* obj, int step, int upload, bool start, EdgeKey* want) {
     if (!hookInstalled) {
         chainedFreeHook = SetObjectFreeHook(FreeHook);
         hookInstalled = true;
@@ -198,7 +198,7 @@ static ObjEdges& Update(STL_OBJ* obj, int step, int upload, EdgeKey* want) {
         e.handle = 0;
     }
     const bool current = e.handle && e.built == *want;
-    if (!current && !e.job && !(e.failed && e.failedShape == want->shape) && n > 0 &&
+    if (start && !current && !e.job && !(e.failed && e.failedShape == want->shape) && n > 0 &&
         n <= MESH_MAX_TRIANGLES) {
         auto job = NewJob(obj, *want, n);
         try {
@@ -229,15 +229,23 @@ void PrepareSTLOutlineEdges(const STL_OBJ* obj) {
 int DrawSTLOutlineEdges(STL_OBJ* obj, int step) {
     if (!obj || obj->triangleCount() < 1) return -1;
     EdgeKey want;
-    ObjEdges& e = Update(obj, step, 1, &want);
+    // A background join starts after the caller's per-triangle picture, which it would
+    // slow down (StartSTLOutlineEdges).
+    ObjEdges& e = Update(obj, step, 1, false, &want);
     if (!e.handle || !(e.built == want)) return -1;
     return gfx_drawlinebuffer(e.handle);
+}
+
+void StartSTLOutlineEdges(STL_OBJ* obj, int step) {
+    if (!obj || obj->triangleCount() < 1) return;
+    EdgeKey want;
+    Update(obj, step, 0, true, &want);
 }
 
 int STLOutlineEdgesState(STL_OBJ* obj, int step, int upload) {
     if (!obj || obj->triangleCount() < 1) return STL_EDGES_NONE;
     EdgeKey want;
-    ObjEdges& e = Update(obj, step, upload, &want);
+    ObjEdges& e = Update(obj, step, upload, true, &want);
     if (e.handle && e.built == want) return STL_EDGES_READY;
     return e.job ? STL_EDGES_BUILDING : STL_EDGES_NONE;
 }

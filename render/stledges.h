@@ -4,9 +4,9 @@
 // The first outline draw of a big object (200,000 triangles and more) joins its
 // corners (mesh/mesh.h) at once on every core and draws from the edges: that is
 // quicker than drawing each triangle's sides. For smaller objects, and whenever the
-// buffers must be built again (marks, step or vertices changed), the draw starts the
-// join on a thread of its own and answers "not drawn": the caller draws each
-// triangle's outline itself meanwhile. A later draw that finds the join done uploads the points and the
+// buffers must be built again (marks, step or vertices changed), the draw answers "not
+// drawn": the caller draws each triangle's outline itself and then starts the join on
+// a thread of its own (StartSTLOutlineEdges). A later draw that finds the join done uploads the points and the
 // edge list (gfx_newlinebuffer; the join's own arrays are then freed, so only the
 // graphics side holds the edges) and draws from them from then on. The picture is the
 // one of the per-triangle outlines: the same segments, an edge drawn while any shown
@@ -36,8 +36,10 @@ enum {  // STLOutlineEdgesState
 // Draws obj's outlines (the triangles t % step == 0 without STL_HIDDEN_MARKS and
 // MARK_SELECTED) from its edge buffers in the current colour: 0. -1 when they are not
 // (yet) there or the layer cannot draw them (picking, line style): the caller draws
-// per triangle.
+// per triangle, then calls StartSTLOutlineEdges, which starts the background join
+// when one is wanted (not before: it would slow that picture down).
 int DrawSTLOutlineEdges(STL_OBJ* obj, int step);
+void StartSTLOutlineEdges(STL_OBJ* obj, int step);
 // Joins obj's corners and lists its outline edges (triangle step 1, its marks as they
 // are now) on the calling thread and every core, with no graphics call: for an object
 // just read on a thread of its own and not yet in a view, so that the join overlaps the
