@@ -55,19 +55,24 @@ void ShowCubeFromTheTop(Kelmo& k, Rect* view, Box* face) {
     ASSERT_GT(face->x1 - face->x0, 100) << "the top face fills much of the view";
 }
 
+// The cube from the top with Measure open; its window description in state.
+void OpenMeasureOnTheCube(Kelmo& k, Rect* view, Box* face, std::string* state) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
+    ASSERT_NO_FATAL_FAILURE(ShowCubeFromTheTop(k, view, face));
+    ChooseMenu(k, " Query", " Measure ");
+    *state = k.State("title=\" Measure\"");
+    ASSERT_NE(*state, "") << "no Measure dialog";
+}
+
 }  // namespace
 
 TEST(Measure, TwoCornersPickedInTheViewGiveTheirDistance) {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
     Kelmo k("e2e_measure");
     Rect view;
     Box face;
-    ASSERT_NO_FATAL_FAILURE(ShowCubeFromTheTop(k, &view, &face));
+    std::string s;
+    ASSERT_NO_FATAL_FAILURE(OpenMeasureOnTheCube(k, &view, &face, &s));
     ASSERT_GT(face.y1 - face.y0, 100);
-
-    ChooseMenu(k, " Query", " Measure ");
-    std::string s = k.State("title=\" Measure\"");
-    ASSERT_NE(s, "") << "no Measure dialog";
     EXPECT_NE(s.find("text=\"Right click the first point on a part\""), std::string::npos) << s;
 
     // Three pixels inside each corner: within the snap distance of the corner.
@@ -89,15 +94,11 @@ TEST(Measure, TwoCornersPickedInTheViewGiveTheirDistance) {
 // corner marker in the snap colour appears when the pointer rests near a corner of the
 // top face, and goes when the pointer leaves the part and when it leaves the view.
 TEST(Measure, SnapMarkerFollowsThePointerWithoutAButton) {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "the end-to-end test needs a display";
     Kelmo k("e2e_measure_hover");
     Rect view;
     Box face;
-    ASSERT_NO_FATAL_FAILURE(ShowCubeFromTheTop(k, &view, &face));
-
-    ChooseMenu(k, " Query", " Measure ");
-    std::string s = k.State("title=\" Measure\"");
-    ASSERT_NE(s, "") << "no Measure dialog";
+    std::string s;
+    ASSERT_NO_FATAL_FAILURE(OpenMeasureOnTheCube(k, &view, &face, &s));
     const Point hint = At(s, "text=\"Right click the first point on a part\"");
     ASSERT_TRUE(hint.ok()) << s;
 
