@@ -424,9 +424,9 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
                           int step);
 // Fine segments. On a software rasteriser (where a line costs about two triangles) the
 // two bulk outline paths, gfx_triangleoutlines and gfx_drawlinebuffer, do not hand GL
-// a segment under a pixel long: with both ends inside the clip volume and less than one
-// pixel apart across and up the window, the pixels of its two ends are drawn instead
-// (each pixel once per draw, at the depth of the nearest end in it). This holds for lines
+// a short segment: with both ends inside the clip volume and less than 8 pixels apart
+// across and up the window, the pixels it crosses are drawn instead (each pixel once
+// per draw, at the depth of the nearest segment point in it). This holds for lines
 // one pixel wide without a line style; otherwise every segment is a line. gfx_finelines(1) does it on any
 // GL, 0 never, -1 (the start) only on a software rasteriser. gfx_getfinelines: 1 when
 // the open window's context does it (under the conditions above), else 0.

@@ -23,10 +23,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -185,11 +183,6 @@ void FinePixels::Collect(std::vector<float>* centres) {
         for (size_t p = 1; p < maps.size(); p++) k = std::min(k, maps[p][i]);
         if (k != kUnlit) add(i, k);
     }
-}
-
-void FinePixels::Release() {
-    std::vector<std::vector<uint32_t>>().swap(maps);
-    std::vector<std::vector<uint64_t>>().swap(marks);
 }
 
 void gfxi::DrawFinePixels(const FineView& v, const std::vector<float>& centres) {

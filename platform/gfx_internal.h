@@ -294,7 +294,6 @@ public:
     // x, y of each lit pixel's centre and z to draw it at (the nearest depth in it), in
     // the order of the pixels, bottom row first.
     void Collect(std::vector<float>* centres);
-    void Release();  // gives the memory back
 private:
     static constexpr uint32_t kUnlit = 0xFFFFFFFFu;
     void Mark(int part, uint32_t* map, float x, float y, float z);

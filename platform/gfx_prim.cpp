@@ -482,7 +482,7 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
     BeginPlainLines();
     if (FineLinesOn()) {
         // Short segments as their pixels, the others as lines (gfx_finelines).
-        static FinePixels pixels;
+        FinePixels pixels;
         std::vector<float>& seg = D.scratch;
         const FineView view = CurrentFineView();
         if (SplitTriangleOutlines(view, n, v, marks, skipMask, step, &seg, &pixels)) {
@@ -492,7 +492,6 @@ void gfx_triangleoutlines(int n, const float v[][3], const uint8_t* marks, uint8
             }
             std::vector<float> centres;
             pixels.Collect(&centres);
-            pixels.Release();
             DrawFinePixels(view, centres);
             seg.clear();
             EndPlainLines();
